@@ -1,0 +1,206 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QList>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// A key line, or a comment line kept verbatim in value.
+struct Entry {
+    QString key;
+    QString value;
+    bool comment = false;
+};
+
+struct Section {
+    QString name;
+    QList<Entry> entries;
+};
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Section * or const Section *, following the constness of sections; null when absent.
+auto findSection(auto &sections, const QString &name) -> decltype(sections.data())
+{
+    for (auto &section : sections)
+        if (sameName(section.name, name))
+            return &section;
+    return nullptr;
+}
+
+auto findEntry(auto &sections, const QString &sectionName, const QString &key)
+    -> decltype(sections.data()->entries.data())
+{
+    if (auto *section = findSection(sections, sectionName))
+        for (auto &entry : section->entries)
+            if (!entry.comment && sameName(entry.key, key))
+                return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+struct IniFile::Data {
+    QStringList leadingComments;
+    QList<Section> sections;
+
+    Section &sectionForWriting(const QString &name)
+    {
+        if (Section *section = findSection(sections, name))
+            return *section;
+        sections.append(Section{name, {}});
+        return sections.last();
+    }
+
+    void parse(const QString &text);
+    QString compose() const;
+};
+
+void IniFile::Data::parse(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    Section *current = nullptr;
+    for (const QString &line : text.split(lineBreak)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        if (trimmed.startsWith(QLatin1Char(';'))) {
+            if (current)
+                current->entries.append(Entry{QString(), trimmed, true});
+            else
+                leadingComments.append(trimmed);
+        } else if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            current = &sectionForWriting(trimmed.mid(1, trimmed.size() - 2).trimmed());
+        } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); current && equals >= 0) {
+            current->entries.append(Entry{line.left(equals).trimmed(), line.mid(equals + 1)});
+        }
+    }
+}
+
+QString IniFile::Data::compose() const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    for (const QString &comment : leadingComments)
+        text += comment + crlf;
+    for (const Section &section : sections) {
+        text += QLatin1Char('[') + section.name + QLatin1Char(']') + crlf;
+        for (const Entry &entry : section.entries)
+            text += (entry.comment ? entry.value : entry.key + QLatin1Char('=') + entry.value) + crlf;
+        text += crlf;
+    }
+    return text;
+}
+
+IniFile::IniFile(const QString &fileName, Encoding writeEncoding)
+    : m_fileName(fileName), m_encoding(writeEncoding), d(std::make_shared<Data>())
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    d->parse(decoder.decode(bytes));
+}
+
+QString IniFile::FileName() const
+{
+    return m_fileName;
+}
+
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Entry *entry = findEntry(std::as_const(d->sections), section, key);
+    return entry ? entry->value : defaultValue;
+}
+
+int IniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    bool ok = false;
+    const int value = ReadString(section, key).trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    if (Entry *entry = findEntry(d->sections, section, key))
+        entry->value = value;
+    else
+        d->sectionForWriting(section).entries.append(Entry{key.trimmed(), value});
+}
+
+void IniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::SectionExists(const QString &section) const
+{
+    return findSection(std::as_const(d->sections), section) != nullptr;
+}
+
+bool IniFile::ValueExists(const QString &section, const QString &key) const
+{
+    return findEntry(std::as_const(d->sections), section, key) != nullptr;
+}
+
+QStringList IniFile::ReadSections() const
+{
+    QStringList names;
+    for (const Section &section : std::as_const(d->sections))
+        names.append(section.name);
+    return names;
+}
+
+QStringList IniFile::ReadSection(const QString &section) const
+{
+    QStringList keys;
+    if (const Section *found = findSection(std::as_const(d->sections), section))
+        for (const Entry &entry : found->entries)
+            if (!entry.comment)
+                keys.append(entry.key);
+    return keys;
+}
+
+void IniFile::EraseSection(const QString &section)
+{
+    d->sections.removeIf([&](const Section &candidate) { return sameName(candidate.name, section); });
+}
+
+void IniFile::DeleteKey(const QString &section, const QString &key)
+{
+    if (Section *found = findSection(d->sections, section))
+        found->entries.removeIf([&](const Entry &entry) { return !entry.comment && sameName(entry.key, key); });
+}
+
+void IniFile::UpdateFile()
+{
+    QStringEncoder encoder = m_encoding == Encoding::Utf16LE
+        ? QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+        : QStringEncoder(QStringConverter::Utf8);
+    const QByteArray bytes = encoder.encode(d->compose());
+
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("Cannot write " + m_fileName.toStdString() + ": " + file.errorString().toStdString());
+}
