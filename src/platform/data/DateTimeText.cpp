@@ -1,0 +1,191 @@
+#include "DateTimeText.h"
+
+#include <cmath>
+
+namespace {
+const QDate DayZero(1899, 12, 30);
+const qint64 MSecsPerDay = 86400000;
+
+// Reads exactly `count` digits at `pos`.
+bool readDigits(QStringView text, qsizetype &pos, int count, int *value)
+{
+    if (pos + count > text.size())
+        return false;
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (!c.isDigit())
+            return false;
+        result = result * 10 + c.digitValue();
+    }
+    pos += count;
+    *value = result;
+    return true;
+}
+
+bool readChar(QStringView text, qsizetype &pos, QChar c)
+{
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+// "hh:mm[:ss[.fff]]" from pos to the end of text, an optional trailing 'Z' allowed.
+bool readTime(QStringView text, qsizetype pos, QTime *time)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (!readDigits(text, pos, 2, &h) || !readChar(text, pos, QLatin1Char(':')) || !readDigits(text, pos, 2, &m))
+        return false;
+    if (readChar(text, pos, QLatin1Char(':'))) {
+        if (!readDigits(text, pos, 2, &s))
+            return false;
+        if (readChar(text, pos, QLatin1Char('.'))) {
+            int scale = 100, digits = 0;
+            while (pos < text.size() && text[pos].isDigit()) {
+                ms += text[pos].digitValue() * scale;
+                scale /= 10;
+                ++pos;
+                ++digits;
+            }
+            if (digits == 0)
+                return false;
+        }
+    }
+    readChar(text, pos, QLatin1Char('Z'));
+    if (pos != text.size())
+        return false;
+    *time = QTime(h, m, s, ms);
+    return time->isValid();
+}
+
+void appendNumber(QString &out, int value, int width)
+{
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(QLatin1StringView(digits, width));
+}
+
+bool isMidnight(const QTime &time)
+{
+    return !time.isValid() || time.msecsSinceStartOfDay() == 0;
+}
+}
+
+QString DateTimeText::toIso(const QDate &date, const QTime &time)
+{
+    QString out;
+    out.reserve(23);
+    appendNumber(out, date.year(), 4);
+    out += QLatin1Char('-');
+    appendNumber(out, date.month(), 2);
+    out += QLatin1Char('-');
+    appendNumber(out, date.day(), 2);
+    if (isMidnight(time))
+        return out;
+    out += QLatin1Char(' ');
+    appendNumber(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.second(), 2);
+    out += QLatin1Char('.');
+    appendNumber(out, time.msec(), 3);
+    return out;
+}
+
+QString DateTimeText::toIso(const QDateTime &value)
+{
+    return toIso(value.date(), value.time());
+}
+
+bool DateTimeText::parseIso(QStringView text, QDate *date, QTime *time)
+{
+    qsizetype pos = 0;
+    int y = 0, m = 0, d = 0;
+    if (!readDigits(text, pos, 4, &y) || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &m)
+        || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &d))
+        return false;
+    *date = QDate(y, m, d);
+    if (!date->isValid())
+        return false;
+    if (pos == text.size()) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    if (text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char('T'))
+        return false;
+    return readTime(text, pos + 1, time);
+}
+
+QString DateTimeText::normalizedIso(const QString &text)
+{
+    QDate date;
+    QTime time;
+    if (!parseIso(text, &date, &time))
+        return QString();
+    const bool canonical = isMidnight(time) ? text.size() == 10
+                                            : text.size() == 23 && text[10] == QLatin1Char(' ');
+    return canonical ? text : toIso(date, time);
+}
+
+QString DateTimeText::toDisplay(const QDate &date, const QTime &time)
+{
+    QString out;
+    out.reserve(19);
+    appendNumber(out, date.day(), 2);
+    out += QLatin1Char('/');
+    appendNumber(out, date.month(), 2);
+    out += QLatin1Char('/');
+    appendNumber(out, date.year(), 4);
+    if (isMidnight(time))
+        return out;
+    out += QLatin1Char(' ');
+    appendNumber(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.second(), 2);
+    return out;
+}
+
+bool DateTimeText::parseDisplay(QStringView text, QDate *date, QTime *time)
+{
+    text = text.trimmed();
+    qsizetype pos = 0;
+    int d = 0, m = 0, y = 0;
+    if (!readDigits(text, pos, 2, &d) || !readChar(text, pos, QLatin1Char('/')) || !readDigits(text, pos, 2, &m)
+        || !readChar(text, pos, QLatin1Char('/')) || !readDigits(text, pos, 4, &y))
+        return parseIso(text, date, time);
+    *date = QDate(y, m, d);
+    if (!date->isValid())
+        return false;
+    if (pos == text.size()) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    return readChar(text, pos, QLatin1Char(' ')) && readTime(text, pos, time);
+}
+
+double DateTimeText::toDays(const QDate &date, const QTime &time)
+{
+    const double fraction = double(isMidnight(time) ? 0 : time.msecsSinceStartOfDay()) / MSecsPerDay;
+    const qint64 days = DayZero.daysTo(date);
+    // Days before day zero keep their time of day as a positive fraction, written after the minus sign.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime DateTimeText::fromDays(double days)
+{
+    qint64 whole = qint64(std::trunc(days));
+    qint64 msecs = qRound64(std::fabs(days - double(whole)) * MSecsPerDay);
+    if (msecs >= MSecsPerDay) {
+        msecs -= MSecsPerDay;
+        whole += days >= 0 ? 1 : -1;
+    }
+    return QDateTime(DayZero.addDays(whole), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+}

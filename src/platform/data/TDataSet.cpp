@@ -1,0 +1,637 @@
+#include "TDataSet.h"
+
+#include "DataError.h"
+#include "EAbort.h"
+#include "FieldValue.h"
+#include "FilterExpression.h"
+#include "TField.h"
+#include "TFields.h"
+
+namespace {
+const QVariant NullValue;
+
+QStringList splitNames(const QString &names)
+{
+    QStringList result;
+    for (const QString &name : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!name.trimmed().isEmpty())
+            result << name.trimmed();
+    }
+    return result;
+}
+}
+
+TDataSet::TDataSet(QObject *parent) : QObject(parent), m_fields(new TFields(this)) {}
+
+TDataSet::~TDataSet() = default;
+
+void TDataSet::setActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TDataSet::checkActive() const
+{
+    if (!Active())
+        throw DataError(QStringLiteral("No se puede realizar esta operación en un conjunto de datos cerrado"));
+}
+
+void TDataSet::checkInactive() const
+{
+    if (Active())
+        throw DataError(QStringLiteral("No se puede realizar esta operación en un conjunto de datos abierto"));
+}
+
+bool TDataSet::fireBefore(void (TDataSet::*signal)(TDataSet *))
+{
+    try {
+        (this->*signal)(this);
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    }
+}
+
+void TDataSet::Open()
+{
+    if (Active() || !fireBefore(&TDataSet::BeforeOpen))
+        return;
+    openData();
+    m_state = dsBrowse;
+    m_modified = false;
+    const std::optional<DataError> filterError = reapplyFilter();
+    m_cursor = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    notifyStateChanged();
+    notifyRecordsChanged();
+    notifyDataChanged(nullptr);
+    emit AfterOpen(this);
+    emit AfterScroll(this);
+    if (filterError)
+        throw *filterError;
+}
+
+void TDataSet::Close()
+{
+    if (!Active() || !fireBefore(&TDataSet::BeforeClose))
+        return;
+    m_state = dsInactive;
+    m_records.clear();
+    m_visible.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_editBackup = Record();
+    m_filterExpression.reset();
+    closeData();
+    notifyStateChanged();
+    notifyRecordsChanged();
+    notifyDataChanged(nullptr);
+    emit AfterClose(this);
+}
+
+void TDataSet::setData(const QVector<TFieldDef> &defs, QVector<Record> records)
+{
+    setFieldsFrom(defs);
+    m_records = std::move(records);
+}
+
+void TDataSet::resetRecords(QVector<Record> records)
+{
+    m_records = std::move(records);
+    rebuildVisible();
+    notifyRecordsChanged();
+    scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+}
+
+void TDataSet::setFieldsFrom(const QVector<TFieldDef> &defs)
+{
+    // Fields survive a reopen with the same definitions, keeping their labels and formats.
+    if (defs == m_fieldDefs && m_fields->Count() == defs.size())
+        return;
+    m_fields->clear();
+    for (int i = 0; i < defs.size(); ++i) {
+        const TFieldDef &def = defs.at(i);
+        auto *field = new TField(this, i, def.Name, def.DataType, def.Size, m_fields);
+        field->setRequired(def.Required);
+        m_fields->add(field);
+    }
+    m_fieldDefs = defs;
+}
+
+void TDataSet::postRecord(Record &, const Record *) {}
+
+void TDataSet::deleteRecord(const Record &) {}
+
+QVariant TDataSet::recordIdentity(const Record &) const
+{
+    return QVariant();
+}
+
+void TDataSet::refreshData()
+{
+    openData();
+}
+
+void TDataSet::closeData() {}
+
+void TDataSet::applyFilter(const QString &text)
+{
+    m_filterExpression = text.trimmed().isEmpty() ? nullptr : std::make_unique<FilterExpression>(text, *m_fields);
+    rebuildVisible();
+}
+
+std::optional<DataError> TDataSet::reapplyFilter()
+{
+    try {
+        applyFilter(m_filtered ? m_filter : QString());
+        return std::nullopt;
+    } catch (const DataError &error) {
+        m_filtered = false;
+        applyFilter(QString());
+        return error;
+    }
+}
+
+void TDataSet::rebuildVisible()
+{
+    m_visible.clear();
+    m_visible.reserve(m_records.size());
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (!m_filterExpression || m_filterExpression->matches(m_records.at(i).values))
+            m_visible.append(i);
+    }
+}
+
+void TDataSet::setFilter(const QString &filter)
+{
+    if (filter == m_filter)
+        return;
+    if (Active() && m_filtered) {
+        if (!checkBrowseMode())
+            return;
+        // A wrong text throws here and leaves the previous filter in force.
+        applyFilter(filter);
+        m_filter = filter;
+        notifyRecordsChanged();
+        scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+        return;
+    }
+    m_filter = filter;
+}
+
+void TDataSet::setFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    if (!Active()) {
+        m_filtered = filtered;
+        return;
+    }
+    if (!checkBrowseMode())
+        return;
+    applyFilter(filtered ? m_filter : QString());
+    m_filtered = filtered;
+    notifyRecordsChanged();
+    scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+}
+
+void TDataSet::moveTo(int position, bool bof, bool eof)
+{
+    if (position == m_cursor) {
+        m_bof = bof;
+        m_eof = eof;
+        return;
+    }
+    scrollTo(position, bof, eof);
+}
+
+void TDataSet::scrollTo(int position, bool bof, bool eof)
+{
+    m_cursor = position;
+    m_bof = bof;
+    m_eof = eof;
+    notifyDataChanged(nullptr);
+    emit AfterScroll(this);
+}
+
+void TDataSet::First()
+{
+    checkActive();
+    if (checkBrowseMode())
+        moveTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+}
+
+void TDataSet::Last()
+{
+    checkActive();
+    if (checkBrowseMode())
+        moveTo(int(m_visible.size()) - 1, m_visible.isEmpty(), true);
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    checkActive();
+    if (distance == 0 || !checkBrowseMode())
+        return 0;
+    if (m_visible.isEmpty()) {
+        m_bof = m_eof = true;
+        return 0;
+    }
+    const qint64 wanted = qint64(m_cursor) + distance;
+    const int target = int(qBound<qint64>(0, wanted, m_visible.size() - 1));
+    const int moved = target - m_cursor;
+    moveTo(target, wanted < 0, wanted >= m_visible.size());
+    return moved;
+}
+
+void TDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (!m_visible.isEmpty() && checkBrowseMode())
+        moveTo(qBound(0, recNo - 1, int(m_visible.size()) - 1), false, false);
+}
+
+void TDataSet::Edit()
+{
+    checkActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    if (!fireBefore(&TDataSet::BeforeEdit))
+        return;
+    m_editBackup = currentRecord();
+    m_modified = false;
+    setState(dsEdit);
+    emit AfterEdit(this);
+}
+
+void TDataSet::Insert()
+{
+    insertRecord(false);
+}
+
+void TDataSet::Append()
+{
+    insertRecord(true);
+}
+
+void TDataSet::insertRecord(bool append)
+{
+    checkActive();
+    if (!checkBrowseMode() || !fireBefore(&TDataSet::BeforeInsert))
+        return;
+    // An inserted record goes before the current one; it keeps that place when posted.
+    const bool atEnd = append || m_cursor < 0;
+    const int recordIndex = atEnd ? int(m_records.size()) : m_visible.at(m_cursor);
+    const int position = atEnd ? int(m_visible.size()) : m_cursor;
+    for (int &index : m_visible) {
+        if (index >= recordIndex)
+            ++index;
+    }
+    Record record;
+    record.values.resize(m_fields->Count());
+    m_records.insert(recordIndex, record);
+    m_visible.insert(position, recordIndex);
+    m_cursor = position;
+    m_bof = m_eof = false;
+    setState(dsInsert);
+    notifyRecordsChanged();
+    try {
+        emit OnNewRecord(this);
+    } catch (const EAbort &) {
+        discardInsert();
+        return;
+    } catch (...) {
+        discardInsert();
+        throw;
+    }
+    m_modified = false;
+    notifyDataChanged(nullptr);
+    emit AfterInsert(this);
+    emit AfterScroll(this);
+}
+
+void TDataSet::discardInsert()
+{
+    removeRecordAt(m_cursor);
+    m_cursor = qMin(m_cursor, int(m_visible.size()) - 1);
+    m_bof = m_eof = m_visible.isEmpty();
+    m_modified = false;
+    setState(dsBrowse);
+    notifyRecordsChanged();
+}
+
+void TDataSet::removeRecordAt(int position)
+{
+    const int recordIndex = m_visible.at(position);
+    m_visible.remove(position);
+    m_records.remove(recordIndex);
+    for (int &index : m_visible) {
+        if (index > recordIndex)
+            --index;
+    }
+}
+
+void TDataSet::Post()
+{
+    checkActive();
+    postChanges();
+}
+
+bool TDataSet::checkBrowseMode()
+{
+    return m_state == dsBrowse || postChanges();
+}
+
+bool TDataSet::postChanges()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return true;
+    if (!ControlsDisabled())
+        emit UpdateRecord();
+    if (!fireBefore(&TDataSet::BeforePost))
+        return false;
+    for (TField *field : m_fields->list()) {
+        if (field->Required() && field->IsNull())
+            throw DataError(QStringLiteral("El campo '%1' debe tener un valor").arg(field->DisplayLabel()));
+    }
+    Record &record = currentRecord();
+    postRecord(record, m_state == dsInsert ? nullptr : &m_editBackup);
+    m_editBackup = Record();
+    m_modified = false;
+    setState(dsBrowse);
+    if (m_filterExpression && !m_filterExpression->matches(record.values)) {
+        // The posted record no longer passes the filter.
+        m_visible.remove(m_cursor);
+        notifyRecordsChanged();
+        scrollTo(qMin(m_cursor, int(m_visible.size()) - 1), m_visible.isEmpty(), m_visible.isEmpty());
+    } else {
+        notifyDataChanged(nullptr);
+    }
+    emit AfterPost(this);
+    return true;
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    if (!fireBefore(&TDataSet::BeforeCancel))
+        return;
+    const bool inserting = m_state == dsInsert;
+    if (inserting) {
+        discardInsert();
+    } else {
+        currentRecord() = m_editBackup;
+        m_editBackup = Record();
+        m_modified = false;
+        setState(dsBrowse);
+    }
+    notifyDataChanged(nullptr);
+    emit AfterCancel(this);
+    if (inserting)
+        emit AfterScroll(this);
+}
+
+void TDataSet::Delete()
+{
+    checkActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        throw DataError(QStringLiteral("No se puede realizar esta operación en un conjunto de datos vacío"));
+    if (!fireBefore(&TDataSet::BeforeDelete))
+        return;
+    const bool editing = m_state == dsEdit;
+    deleteRecord(editing ? m_editBackup : currentRecord());
+    removeRecordAt(m_cursor);
+    m_editBackup = Record();
+    m_modified = false;
+    setState(dsBrowse);
+    const bool wasLast = m_cursor >= m_visible.size();
+    m_cursor = qMin(m_cursor, int(m_visible.size()) - 1);
+    m_bof = m_visible.isEmpty();
+    m_eof = wasLast;
+    notifyRecordsChanged();
+    notifyDataChanged(nullptr);
+    emit AfterDelete(this);
+    emit AfterScroll(this);
+}
+
+void TDataSet::Refresh()
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return;
+    const QVariant identity = m_cursor >= 0 ? recordIdentity(currentRecord()) : QVariant();
+    const int previous = m_cursor;
+    refreshData();
+    const std::optional<DataError> filterError = reapplyFilter();
+    int position = -1;
+    if (identity.isValid()) {
+        for (int i = 0; i < m_visible.size() && position < 0; ++i) {
+            if (recordIdentity(m_records.at(m_visible.at(i))) == identity)
+                position = i;
+        }
+    }
+    if (position < 0)
+        position = qMin(qMax(previous, 0), int(m_visible.size()) - 1);
+    m_cursor = position;
+    m_bof = m_eof = m_visible.isEmpty();
+    notifyRecordsChanged();
+    notifyDataChanged(nullptr);
+    if (filterError)
+        throw *filterError;
+}
+
+int TDataSet::FieldCount() const
+{
+    return m_fields->Count();
+}
+
+TField *TDataSet::FindField(const QString &name) const
+{
+    return m_fields->FindField(name);
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    return m_fields->FieldByName(name);
+}
+
+QStringList TDataSet::GetFieldNames() const
+{
+    QStringList names;
+    for (const TField *field : m_fields->list())
+        names << field->FieldName();
+    return names;
+}
+
+int TDataSet::findRecord(const QString &keyFields, const QVariant &keyValues, TLocateOptions options) const
+{
+    const QStringList names = splitNames(keyFields);
+    QVariantList values;
+    if (names.size() == 1)
+        values << (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1 ? keyValues.toList().first()
+                                                                                                 : keyValues);
+    else
+        values = keyValues.toList();
+    if (names.isEmpty() || values.size() != names.size())
+        throw DataError(QStringLiteral("El número de valores no corresponde a los campos '%1'").arg(keyFields));
+
+    const Qt::CaseSensitivity sensitivity = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options.testFlag(loPartialKey);
+    QList<const TField *> fields;
+    QVariantList keys;
+    for (int i = 0; i < names.size(); ++i) {
+        const TField *field = FieldByName(names.at(i));
+        fields << field;
+        if (FieldValue::isNull(values.at(i)))
+            keys << QVariant();
+        else if (partial || FieldValue::isText(field->DataType()))
+            keys << FieldValue::toText(field->DataType(), FieldValue::fromVariant(field->DataType(), values.at(i)));
+        else
+            keys << FieldValue::fromVariant(field->DataType(), values.at(i));
+    }
+
+    for (int position = 0; position < m_visible.size(); ++position) {
+        const Record &record = m_records.at(m_visible.at(position));
+        bool all = true;
+        for (int i = 0; i < fields.size() && all; ++i) {
+            const QVariant &stored = record.values.at(fields.at(i)->Index());
+            const QVariant &key = keys.at(i);
+            if (FieldValue::isNull(key) || FieldValue::isNull(stored)) {
+                all = FieldValue::isNull(key) && FieldValue::isNull(stored);
+            } else if (partial || FieldValue::isText(fields.at(i)->DataType())) {
+                const QString text = FieldValue::toText(fields.at(i)->DataType(), stored);
+                const QString wanted = key.toString();
+                all = partial ? text.startsWith(wanted, sensitivity) : text.compare(wanted, sensitivity) == 0;
+            } else {
+                all = FieldValue::compare(stored, key) == 0;
+            }
+        }
+        if (all)
+            return position;
+    }
+    return -1;
+}
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    checkActive();
+    if (!checkBrowseMode())
+        return false;
+    const int position = findRecord(keyFields, keyValues, options);
+    if (position < 0)
+        return false;
+    moveTo(position, false, false);
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
+{
+    checkActive();
+    const int position = findRecord(keyFields, keyValues, {});
+    if (position < 0)
+        return QVariant();
+    const Record &record = m_records.at(m_visible.at(position));
+    QVariantList results;
+    for (const QString &name : splitNames(resultFields)) {
+        const TField *field = FieldByName(name);
+        results << FieldValue::toVariant(field->DataType(), record.values.at(field->Index()));
+    }
+    return results.size() == 1 ? results.first() : QVariant(results);
+}
+
+void TDataSet::DisableControls()
+{
+    ++m_disableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (std::exchange(m_pendingRecords, false))
+        emit RecordsChanged();
+    if (std::exchange(m_pendingState, false))
+        emit StateChanged();
+    emit DataChanged(nullptr);
+}
+
+const QVariant &TDataSet::storedValue(int fieldIndex) const
+{
+    if (m_cursor < 0 || fieldIndex < 0)
+        return NullValue;
+    const Record &record = m_records.at(m_visible.at(m_cursor));
+    return fieldIndex < record.values.size() ? record.values.at(fieldIndex) : NullValue;
+}
+
+const QVariant &TDataSet::storedValueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= m_visible.size() || fieldIndex < 0)
+        return NullValue;
+    const Record &record = m_records.at(m_visible.at(row));
+    return fieldIndex < record.values.size() ? record.values.at(fieldIndex) : NullValue;
+}
+
+void TDataSet::setStoredValue(TField *field, const QVariant &value)
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw DataError(QStringLiteral("El conjunto de datos no está en modo de edición o inserción"));
+    if (field->ReadOnly())
+        throw DataError(QStringLiteral("El campo '%1' no se puede modificar").arg(field->DisplayLabel()));
+    currentRecord().values[field->Index()] = value;
+    m_modified = true;
+    notifyDataChanged(field);
+}
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    notifyStateChanged();
+}
+
+void TDataSet::notifyDataChanged(TField *field)
+{
+    if (!ControlsDisabled())
+        emit DataChanged(field);
+}
+
+void TDataSet::notifyStateChanged()
+{
+    if (ControlsDisabled())
+        m_pendingState = true;
+    else
+        emit StateChanged();
+}
+
+void TDataSet::notifyRecordsChanged()
+{
+    if (ControlsDisabled())
+        m_pendingRecords = true;
+    else
+        emit RecordsChanged();
+}

@@ -1,0 +1,247 @@
+#include "TFDConnection.h"
+
+#include "DataError.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+QString lastError(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// A database file opened for one backup or restore.
+class DatabaseFile {
+public:
+    DatabaseFile(const QString &fileName, int flags)
+    {
+        if (sqlite3_open_v2(fileName.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            const QString message = lastError(m_db);
+            sqlite3_close(m_db);
+            throw DataError(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(fileName, message));
+        }
+    }
+    ~DatabaseFile() { sqlite3_close(m_db); }
+    DatabaseFile(const DatabaseFile &) = delete;
+    DatabaseFile &operator=(const DatabaseFile &) = delete;
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination)));
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, QString::fromUtf8(sqlite3_errstr(rc))));
+}
+}
+
+TFDConnection::TFDConnection(QObject *parent) : QObject(parent) {}
+
+TFDConnection::~TFDConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+bool TFDConnection::Connected() const
+{
+    auto guard = lock();
+    return m_db != nullptr;
+}
+
+void TFDConnection::Open()
+{
+    auto guard = lock();
+    openedHandle();
+}
+
+void TFDConnection::Close()
+{
+    {
+        auto guard = lock();
+        if (!m_db)
+            return;
+        // Statements still alive keep the database until they are finalized.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        if (m_inTransaction) {
+            m_inTransaction = false;
+            m_mutex.unlock();
+        }
+    }
+    emit closed();
+}
+
+std::unique_lock<std::recursive_mutex> TFDConnection::lock() const
+{
+    return std::unique_lock<std::recursive_mutex>(m_mutex);
+}
+
+sqlite3 *TFDConnection::handle()
+{
+    auto guard = lock();
+    return openedHandle();
+}
+
+sqlite3 *TFDConnection::openedHandle()
+{
+    if (!m_db) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(":memory:", &m_db, flags, nullptr) != SQLITE_OK) {
+            const QString message = lastError(m_db);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw DataError(message);
+        }
+    }
+    return m_db;
+}
+
+void TFDConnection::execEach(const QString &sql, const std::function<void(SqlStatement &, int)> &bind)
+{
+    auto guard = lock();
+    sqlite3 *db = openedHandle();
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = utf8.constData();
+    const char *end = tail + utf8.size();
+    int index = 0;
+    while (tail < end) {
+        sqlite3_stmt *prepared = nullptr;
+        const char *next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &next) != SQLITE_OK)
+            throw DataError(lastError(db));
+        if (!prepared)   // only blanks or comments were left
+            break;
+        tail = next;
+        SqlStatement statement(db, prepared);
+        bind(statement, index++);
+        while (statement.step()) {
+        }
+    }
+}
+
+void TFDConnection::ExecSQL(const QString &sql, const QVariantList &params)
+{
+    execEach(sql, [&params](SqlStatement &statement, int index) {
+        if (index == 0) {
+            for (int i = 0; i < params.size(); ++i)
+                statement.bind(i + 1, params.at(i));
+        }
+    });
+}
+
+void TFDConnection::ExecSQLNamed(const QString &sql, const QVariantMap &params)
+{
+    execEach(sql, [&params](SqlStatement &statement, int) {
+        for (int i = 1; i <= statement.parameterCount(); ++i) {
+            const QString name = statement.parameterName(i).mid(1);
+            for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    statement.bind(i, it.value());
+            }
+        }
+    });
+}
+
+QVariant TFDConnection::ExecSQLScalar(const QString &sql, const QVariantList &params)
+{
+    auto guard = lock();
+    SqlStatement statement = Prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        statement.bind(i + 1, params.at(i));
+    return statement.step() ? statement.column(0) : QVariant();
+}
+
+SqlStatement TFDConnection::Prepare(const QString &sql)
+{
+    auto guard = lock();
+    return SqlStatement(openedHandle(), sql);
+}
+
+QStringList TFDConnection::GetTableNames()
+{
+    auto guard = lock();
+    SqlStatement statement = Prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    QStringList names;
+    while (statement.step())
+        names << statement.column(0).toString();
+    return names;
+}
+
+QStringList TFDConnection::GetFieldNames(const QString &table)
+{
+    auto guard = lock();
+    SqlStatement statement = Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(table)));
+    QStringList names;
+    while (statement.step())
+        names << statement.column(1).toString();
+    return names;
+}
+
+void TFDConnection::StartTransaction()
+{
+    m_mutex.lock();
+    try {
+        ExecSQL(QStringLiteral("BEGIN"));
+    } catch (...) {
+        m_mutex.unlock();
+        throw;
+    }
+    m_inTransaction = true;
+}
+
+void TFDConnection::Commit()
+{
+    endTransaction("COMMIT");
+}
+
+void TFDConnection::Rollback()
+{
+    endTransaction("ROLLBACK");
+}
+
+void TFDConnection::endTransaction(const char *sql)
+{
+    auto guard = lock();
+    if (!m_inTransaction)
+        throw DataError(QStringLiteral("No hay ninguna transacción activa"));
+    // SQLite may already have rolled back on its own after an error.
+    if (!sqlite3_get_autocommit(m_db))
+        ExecSQL(QString::fromLatin1(sql));
+    m_inTransaction = false;
+    m_mutex.unlock();
+}
+
+void TFDConnection::BackupToFile(const QString &fileName)
+{
+    auto guard = lock();
+    sqlite3 *source = openedHandle();
+    const DatabaseFile destination(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    copyDatabase(destination.handle(), source, fileName);
+}
+
+void TFDConnection::RestoreFromFile(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        throw DataError(QStringLiteral("No existe el archivo %1").arg(fileName));
+    auto guard = lock();
+    sqlite3 *destination = openedHandle();
+    const DatabaseFile source(fileName, SQLITE_OPEN_READONLY);
+    copyDatabase(destination, source.handle(), fileName);
+}
+
+QString TFDConnection::QuoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement on the connection. Values convert as the data layer does everywhere:
+// QDateTime/QDate bind as ISO text ("yyyy-MM-dd" without time of day, else "yyyy-MM-dd hh:mm:ss.zzz"),
+// bool as 0/1, QByteArray as blob, null QVariant as NULL.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3 *db, const QString &sql);   // throws DataError
+    ~SqlStatement();
+    SqlStatement(SqlStatement &&other) noexcept;
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    void bind(int index, const QVariant &value);          // 1-based, throws DataError
+    void bind(const QString &name, const QVariant &value); // ":name"
+    bool step();                                           // true while a row is available; throws DataError
+    void reset();                                          // reset and clear bindings
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString columnDeclaredType(int i) const;               // empty for expressions
+    QString columnTableName(int i) const;                  // empty for expressions
+    QString columnOriginName(int i) const;                 // the table column behind a result column; empty for expressions
+    QVariant column(int i) const;                          // raw storage value (text, double, qlonglong, blob, null)
+    int parameterCount() const;
+    QString parameterName(int index) const;                // 1-based, with its prefix (":name"); empty for "?"
+    int changes() const;                                   // rows changed by the last finished step
+    qint64 lastInsertRowId() const;
+
+private:
+    friend class TFDConnection;
+    SqlStatement(sqlite3 *db, sqlite3_stmt *prepared);     // adopts a prepared statement
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The local connection: one in-memory SQLite database opened in serialized mode. Every use from any
+// thread goes through lock(); a transaction holds the lock for its whole length.
+class TFDConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Connected READ Connected)
+public:
+    explicit TFDConnection(QObject *parent = nullptr);
+    ~TFDConnection() override;
+
+    bool Connected() const;
+    Q_INVOKABLE void Open();    // a new, empty in-memory database when not connected
+    Q_INVOKABLE void Close();   // discards the in-memory database
+
+    std::unique_lock<std::recursive_mutex> lock() const;
+    sqlite3 *handle();          // opens when closed; hold lock() while using it
+
+    Q_INVOKABLE void ExecSQL(const QString &sql, const QVariantList &params = {});   // one or more statements
+    // One or more statements; each statement's ":name" parameters take the value under name (any case).
+    void ExecSQLNamed(const QString &sql, const QVariantMap &params);
+    QVariant ExecSQLScalar(const QString &sql, const QVariantList &params = {});      // first column of first row
+    SqlStatement Prepare(const QString &sql);
+    Q_INVOKABLE QStringList GetTableNames();                 // user tables, as created
+    Q_INVOKABLE QStringList GetFieldNames(const QString &table);
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
+    // Online backup, catalog main to main. Throws DataError on failure.
+    void BackupToFile(const QString &fileName);
+    void RestoreFromFile(const QString &fileName);
+
+    static QString QuoteName(const QString &name);   // "name" with inner quotes doubled
+
+signals:
+    void closed();   // datasets on the connection go inactive
+
+private:
+    sqlite3 *openedHandle();   // lock held
+    void execEach(const QString &sql, const std::function<void(SqlStatement &, int)> &bind);
+    void endTransaction(const char *sql);
+
+    mutable std::recursive_mutex m_mutex;
+    sqlite3 *m_db = nullptr;
+    bool m_inTransaction = false;   // StartTransaction holds one extra level of m_mutex until Commit or Rollback
+};

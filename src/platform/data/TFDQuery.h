@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TFDRdbmsDataSet.h"
+
+#include <QList>
+
+class TFDParam;
+
+// The rows of a SQL query. A query whose result columns from tables all come from one table is
+// updatable: posts and deletes write to that table, finding the row by the table's primary key columns
+// (all of which must be in the result). Other queries are read-only.
+class TFDQuery : public TFDRdbmsDataSet {
+    Q_OBJECT
+    Q_PROPERTY(QString SQL READ SQL WRITE setSQL)
+    Q_PROPERTY(int ParamCount READ ParamCount)
+public:
+    explicit TFDQuery(QObject *parent = nullptr) : TFDRdbmsDataSet(parent) {}
+
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString &sql);   // finds the ":name" parameters; parameters kept by name keep their values
+
+    using TDataSet::Open;
+    Q_INVOKABLE void Open(const QString &sql);   // closes, sets SQL and opens
+    Q_INVOKABLE void ExecSQL();                  // runs the statements; no rows
+
+    int ParamCount() const { return int(m_params.size()); }
+    Q_INVOKABLE TFDParam *Params(int index) const;
+    Q_INVOKABLE TFDParam *FindParam(const QString &name) const;     // nullptr when absent
+    Q_INVOKABLE TFDParam *ParamByName(const QString &name) const;   // throws DataError when absent
+    Q_INVOKABLE void SetParam(const QString &name, const QVariant &value);
+
+    QString UpdateTable() const { return m_updateTable; }   // empty for a read-only result
+
+protected:
+    void openData() override;
+    void postRecord(Record &record, const Record *before) override;
+    void deleteRecord(const Record &record) override;
+    QVariant recordIdentity(const Record &record) const override;
+    void closeData() override;
+
+private:
+    void checkWritable(bool needsKey) const;   // throws DataError
+    QVariantList keyValues(const Record &record) const;
+
+    QString m_sql;
+    QList<TFDParam *> m_params;
+    QString m_updateTable;
+    QStringList m_columns;     // per field, its column in m_updateTable; empty when not from it
+    QStringList m_keyColumns;  // primary key columns of m_updateTable
+    QVector<int> m_keyFields;  // the fields holding them
+    QString m_updateProblem;   // why rows cannot be updated or deleted, when they cannot
+};

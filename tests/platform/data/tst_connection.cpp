@@ -1,0 +1,166 @@
+#include "DataError.h"
+#include "TFDConnection.h"
+
+#include <QDate>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void execRunsEveryStatementWithParamsBoundToTheFirst()
+    {
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a, b)"));
+        connection.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?, ?);\n"
+                                          "INSERT INTO t VALUES (3, 'tres'); -- comment at the end"),
+                           {1, QStringLiteral("uno")});
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT group_concat(b, ',') FROM t")).toString(),
+                 QStringLiteral("uno,tres"));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT b FROM t WHERE a = ?"), {3}).toString(), QStringLiteral("tres"));
+        QVERIFY(!connection.ExecSQLScalar(QStringLiteral("SELECT b FROM t WHERE a = 99")).isValid());
+        QVERIFY_THROWS_EXCEPTION(DataError, connection.ExecSQL(QStringLiteral("INSERT INTO nowhere VALUES (1)")));
+    }
+
+    void namedParametersBindInEveryStatement()
+    {
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a)"));
+        connection.ExecSQLNamed(QStringLiteral("INSERT INTO t VALUES (:Valor); INSERT INTO t VALUES (:valor + 1)"),
+                                {{QStringLiteral("VALOR"), 10}});
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT sum(a) FROM t")).toInt(), 21);
+    }
+
+    void tableAndFieldNames()
+    {
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE DIARIO(RowKey NVARCHAR(255), Fecha DATETIME, PRIMARY KEY(RowKey));"
+                                          "CREATE TABLE Cuentas(Nombre TEXT); CREATE INDEX ix ON Cuentas(Nombre);"
+                                          "CREATE TABLE auto(id INTEGER PRIMARY KEY AUTOINCREMENT)"));
+        QCOMPARE(connection.GetTableNames(), QStringList({"Cuentas", "DIARIO", "auto"}));
+        QCOMPARE(connection.GetFieldNames(QStringLiteral("diario")), QStringList({"RowKey", "Fecha"}));
+    }
+
+    void closeDiscardsTheDatabase()
+    {
+        TFDConnection connection;
+        QSignalSpy closed(&connection, &TFDConnection::closed);
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a)"));
+        QVERIFY(connection.Connected());
+        connection.Close();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!connection.Connected());
+        QVERIFY(connection.GetTableNames().isEmpty());
+        QVERIFY(connection.Connected());
+    }
+
+    void bindConvertsValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("midnight date-time") << QVariant(QDateTime(QDate(2020, 10, 6), QTime(0, 0))) << "text" << "2020-10-06";
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2020, 10, 6), QTime(12, 34, 56, 789))) << "text"
+                                   << "2020-10-06 12:34:56.789";
+        QTest::newRow("date") << QVariant(QDate(2020, 10, 6)) << "text" << "2020-10-06";
+        QTest::newRow("bool") << QVariant(true) << "integer" << "1";
+        QTest::newRow("double") << QVariant(2.5) << "real" << "2.5";
+        QTest::newRow("bytes") << QVariant(QByteArray("ab")) << "blob" << "ab";
+        QTest::newRow("null") << QVariant() << "null" << "";
+    }
+
+    void bindConvertsValues()
+    {
+        QFETCH(QVariant, value);
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(v)"));
+        connection.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?)"), {value});
+        QTEST(connection.ExecSQLScalar(QStringLiteral("SELECT typeof(v) FROM t")).toString(), "storage");
+        QTEST(connection.ExecSQLScalar(QStringLiteral("SELECT CAST(v AS TEXT) FROM t")).toString(), "text");
+    }
+
+    void backupAndRestoreIntoAFreshConnection()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DB.db"));
+        {
+            TFDConnection source;
+            source.ExecSQL(QStringLiteral("CREATE TABLE t(a); INSERT INTO t VALUES ('uno'), ('dos')"));
+            source.BackupToFile(file);
+        }
+        TFDConnection target;
+        target.ExecSQL(QStringLiteral("CREATE TABLE other(x)"));
+        target.RestoreFromFile(file);
+        QCOMPARE(target.GetTableNames(), QStringList({"t"}));
+        QCOMPARE(target.ExecSQLScalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 2);
+    }
+
+    void restoreRejectsWhatIsNoDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray(2000, 'x');
+        QTest::newRow("missing file") << QByteArray();
+    }
+
+    void restoreRejectsWhatIsNoDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DB.db"));
+        if (!content.isEmpty()) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE kept(a)"));
+        QVERIFY_THROWS_EXCEPTION(DataError, connection.RestoreFromFile(file));
+        QCOMPARE(connection.GetTableNames(), QStringList({"kept"}));
+    }
+
+    void rollbackDiscardsAndReleasesTheLock()
+    {
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a)"));
+        connection.StartTransaction();
+        connection.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+        connection.Rollback();
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+        QVERIFY_THROWS_EXCEPTION(DataError, connection.Commit());
+
+        bool lockedElsewhere = false;
+        QThread *other = QThread::create([&] { lockedElsewhere = connection.lock().owns_lock(); });
+        other->start();
+        QVERIFY(other->wait(5000));
+        delete other;
+        QVERIFY(lockedElsewhere);
+    }
+
+    void transactionHoldsTheLockAgainstOtherThreads()
+    {
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a)"));
+        QThread *writer = QThread::create([&connection] {
+            connection.StartTransaction();
+            for (int i = 0; i < 500; ++i)
+                connection.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?)"), {i});
+            connection.Commit();
+        });
+        writer->start();
+        QSet<int> seen;
+        while (!writer->isFinished())
+            seen << connection.ExecSQLScalar(QStringLiteral("SELECT count(*) FROM t")).toInt();
+        QVERIFY(writer->wait(5000));
+        delete writer;
+        seen << connection.ExecSQLScalar(QStringLiteral("SELECT count(*) FROM t")).toInt();
+        seen.remove(0);
+        QCOMPARE(seen, QSet<int>({500}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "tst_connection.moc"

@@ -1,0 +1,181 @@
+#include "DataError.h"
+#include "TFDConnection.h"
+#include "TFDTable.h"
+
+#include <QTest>
+
+// Locate, Lookup and filters over a small table of movements.
+class LocateFilterTest : public QObject {
+    Q_OBJECT
+
+private:
+    TFDConnection *m_connection = nullptr;
+    TFDTable *m_table = nullptr;
+
+    QString concepto() const { return m_table->FieldByName(QStringLiteral("Concepto"))->AsString(); }
+
+private slots:
+    void init()
+    {
+        m_connection = new TFDConnection(this);
+        m_connection->ExecSQL(QStringLiteral(
+            "CREATE TABLE Movimientos(Concepto NVARCHAR(50), Importe FLOAT, Fecha DATETIME, Cuenta NVARCHAR(20), Cobrado BIT);"
+            "INSERT INTO Movimientos VALUES"
+            " ('Alquiler', 650, '2020-01-01', 'Banco', 1),"
+            " ('Supermercado', 85.4, '2020-01-15', 'Caja', 1),"
+            " ('Luz', 40.25, '2020-01-15 18:30:00.000', 'Banco', 0),"
+            " ('O''Brien', -10, '2020-02-03', NULL, 0),"
+            " ('supermercado centro', 120, '2020-03-10', 'Caja', 0),"
+            " ('Nómina', 1800, NULL, 'Banca', 1)"));
+        m_table = new TFDTable(this);
+        m_table->setConnection(m_connection);
+        m_table->setTableName(QStringLiteral("Movimientos"));
+        m_table->Open();
+    }
+
+    void cleanup()
+    {
+        delete m_table;
+        delete m_connection;
+    }
+
+    void locate_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QVariant>("values");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("found");   // empty: not found, the cursor stays on "Luz"
+        const int insensitive = TDataSet::loCaseInsensitive, partial = TDataSet::loPartialKey;
+        QTest::newRow("case-sensitive miss") << "Concepto" << QVariant("alquiler") << 0 << "";
+        QTest::newRow("case-insensitive") << "Concepto" << QVariant("alquiler") << insensitive << "Alquiler";
+        QTest::newRow("partial") << "Concepto" << QVariant("Super") << partial << "Supermercado";
+        QTest::newRow("partial case-sensitive") << "Concepto" << QVariant("super") << partial << "supermercado centro";
+        QTest::newRow("partial case-insensitive") << "Concepto" << QVariant("super") << (partial | insensitive) << "Supermercado";
+        QTest::newRow("two fields") << "Concepto; Cuenta" << QVariant(QVariantList{"luz", "BANCO"}) << insensitive << "Luz";
+        QTest::newRow("number") << "Importe" << QVariant(120) << 0 << "supermercado centro";
+        QTest::newRow("date") << "Fecha" << QVariant(QDate(2020, 2, 3)) << 0 << "O'Brien";
+        QTest::newRow("null") << "Cuenta" << QVariant() << 0 << "O'Brien";
+        QTest::newRow("no match") << "Concepto" << QVariant("Nada") << insensitive << "";
+    }
+
+    void locate()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QVariant, values);
+        QFETCH(int, options);
+        QFETCH(QString, found);
+        m_table->setRecNo(3);
+        QCOMPARE(m_table->Locate(fields, values, TDataSet::TLocateOptions(options)), !found.isEmpty());
+        QCOMPARE(concepto(), found.isEmpty() ? QStringLiteral("Luz") : found);
+    }
+
+    void lookupDoesNotMove()
+    {
+        m_table->setRecNo(3);
+        QCOMPARE(m_table->Lookup(QStringLiteral("Cuenta"), QStringLiteral("Caja"), QStringLiteral("Concepto;Importe")),
+                 QVariant(QVariantList({QStringLiteral("Supermercado"), 85.4})));
+        QVERIFY(!m_table->Lookup(QStringLiteral("Cuenta"), QStringLiteral("Otra"), QStringLiteral("Concepto")).isValid());
+        QCOMPARE(concepto(), QStringLiteral("Luz"));
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("count");
+        QTest::newRow("text ignores case") << "Concepto = 'ALQUILER'" << 1;
+        QTest::newRow("<> keeps nulls") << "Cuenta <> 'Caja'" << 4;
+        QTest::newRow("!=") << "Cuenta != 'Caja'" << 4;
+        QTest::newRow(">") << "Importe > 100" << 3;
+        QTest::newRow("<= decimal") << "Importe <= 40.25" << 2;
+        QTest::newRow(">=") << "Importe >= 85.4" << 4;
+        QTest::newRow("negative number") << "Importe < -5" << 1;
+        QTest::newRow("LIKE %") << "Concepto LIKE 'super%'" << 2;
+        QTest::newRow("LIKE _") << "Cuenta LIKE 'Banc_'" << 3;
+        QTest::newRow("NOT LIKE") << "Concepto NOT LIKE '%o'" << 4;
+        QTest::newRow("AND before OR") << "Importe > 100 OR Cuenta = 'Caja' AND Cobrado = TRUE" << 4;
+        QTest::newRow("parentheses") << "(Importe > 100 OR Cuenta = 'Caja') AND Cobrado = TRUE" << 3;
+        QTest::newRow("NOT") << "NOT (Importe > 100)" << 3;
+        QTest::newRow("lower-case keywords") << "concepto = 'Nómina' and cobrado = 1" << 1;
+        QTest::newRow("IS NULL") << "Cuenta IS NULL" << 1;
+        QTest::newRow("IS NOT NULL") << "Fecha IS NOT NULL" << 5;
+        QTest::newRow("date ISO") << "Fecha >= '2020-02-01'" << 2;
+        QTest::newRow("date day-first") << "Fecha < '01/02/2020'" << 3;
+        QTest::newRow("date without time of day") << "Fecha = '2020-01-15'" << 1;
+        QTest::newRow("bracketed name") << "[Concepto] = 'Luz'" << 1;
+        QTest::newRow("doubled quote") << "Concepto = 'O''Brien'" << 1;
+        QTest::newRow("IN") << "Cuenta IN ('Caja', 'banco')" << 4;
+        QTest::newRow("boolean field alone") << "Cobrado" << 3;
+        QTest::newRow("empty") << "" << 6;
+    }
+
+    void filter()
+    {
+        QFETCH(QString, expression);
+        m_table->setFilter(expression);
+        m_table->setFiltered(true);
+        QTEST(m_table->RecordCount(), "count");
+        int seen = 0;
+        for (m_table->First(); !m_table->Eof(); m_table->Next())
+            ++seen;
+        QTEST(seen, "count");
+        m_table->setFiltered(false);
+        QCOMPARE(m_table->RecordCount(), 6);
+    }
+
+    void invalidFilter_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters for a number") << "Importe = 'abc'" << "'abc' no es un valor numérico válido";
+        QTest::newRow("unknown field") << "Nada = 1" << "campo 'Nada' no encontrado";
+        QTest::newRow("open quote") << "Concepto = 'x" << "comilla";
+        QTest::newRow("incomplete") << "Importe >" << "incompleta";
+        QTest::newRow("not a date") << "Fecha = 'ayer'" << "no es una fecha válida";
+        QTest::newRow("no operator") << "Concepto 'x'" << "se esperaba un operador";
+        QTest::newRow("unbalanced") << "(Importe > 1" << "se esperaba ')'";
+    }
+
+    void invalidFilter()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, message);
+        m_table->setFilter(expression);
+        try {
+            m_table->setFiltered(true);
+            QFAIL("no error");
+        } catch (const DataError &error) {
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        }
+        QVERIFY(!m_table->Filtered());
+        QCOMPARE(m_table->RecordCount(), 6);
+    }
+
+    void filterFollowsTextAndPostedValues()
+    {
+        m_table->Close();
+        m_table->setFilter(QStringLiteral("Cuenta = 'Caja'"));
+        m_table->setFiltered(true);
+        m_table->Open();
+        QCOMPARE(m_table->RecordCount(), 2);
+        QCOMPARE(concepto(), QStringLiteral("Supermercado"));
+
+        m_table->Edit();
+        m_table->FieldByName(QStringLiteral("Cuenta"))->setAsString(QStringLiteral("Banco"));
+        m_table->Post();
+        QCOMPARE(m_table->RecordCount(), 1);
+        QCOMPARE(concepto(), QStringLiteral("supermercado centro"));
+
+        m_table->setFilter(QStringLiteral("Cobrado"));
+        QCOMPARE(m_table->RecordCount(), 3);
+        QVERIFY_THROWS_EXCEPTION(DataError, m_table->setFilter(QStringLiteral("Cobrado =")));
+        QCOMPARE(m_table->Filter(), QStringLiteral("Cobrado"));
+        QCOMPARE(m_table->RecordCount(), 3);
+        m_table->Edit();
+        m_table->FieldByName(QStringLiteral("Cobrado"))->setAsBoolean(false);
+        m_table->Post();
+        QCOMPARE(m_table->RecordCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(LocateFilterTest)
+#include "tst_locatefilter.moc"
