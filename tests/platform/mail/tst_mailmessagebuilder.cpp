@@ -1,0 +1,387 @@
+#include "MailError.h"
+#include "MailMessageBuilder.h"
+#include "MailTreeReader.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QtTest>
+
+class TestMailMessageBuilder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void split_data();
+    void split();
+    void plainBody_data();
+    void plainBody();
+    void inlineImages_data();
+    void inlineImages();
+    void unreadableFile_data();
+    void unreadableFile();
+    void attachments();
+    void encodedHeaders_data();
+    void encodedHeaders();
+    void headerInjection_data();
+    void headerInjection();
+    void optionalHeaders_data();
+    void optionalHeaders();
+    void bccOnlyInEnvelope();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QString withFiles(QString text) const;
+    static MailMessage baseMessage();
+    static QStringList headerLines(const QByteArray &raw);
+
+    QTemporaryDir m_dir;
+    QString m_logo;
+    QString m_photo;
+};
+
+void TestMailMessageBuilder::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_logo = writeFile("logo.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, '\x01'));
+    m_photo = writeFile("foto.jpg", QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(200, '\x02'));
+}
+
+QString TestMailMessageBuilder::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture file");
+    return file.fileName();
+}
+
+QString TestMailMessageBuilder::withFiles(QString text) const
+{
+    return text.replace("{logo}", m_logo).replace("{photo}", m_photo).replace("{dir}", m_dir.path());
+}
+
+MailMessage TestMailMessageBuilder::baseMessage()
+{
+    MailMessage message;
+    message.fromAddress = "yo@example.com";
+    message.fromName = "Yo";
+    message.to = {"tu@example.com"};
+    message.subject = "Prueba";
+    message.body = "Hola";
+    return message;
+}
+
+QStringList TestMailMessageBuilder::headerLines(const QByteArray &raw)
+{
+    return QString::fromUtf8(raw.left(raw.indexOf("\r\n\r\n"))).split("\r\n");
+}
+
+static QByteArray sha256Hex(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+void TestMailMessageBuilder::split_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<QStringList>("pieces");
+
+    QTest::newRow("blanks and trailing separator")
+        << " a@x.com ;  b@y.com ;" << false << QStringList{"a@x.com", "b@y.com"};
+    QTest::newRow("comma separates addresses") << "a@x.com,b@y.com" << false << QStringList{"a@x.com", "b@y.com"};
+    QTest::newRow("control characters trimmed") << "\ta@x.com\r\n;" << false << QStringList{"a@x.com"};
+    QTest::newRow("only separators") << " ; ;; " << false << QStringList{};
+    QTest::newRow("comma kept in file paths") << "/tmp/a,b.pdf; /tmp/c.pdf" << true << QStringList{"/tmp/a,b.pdf", "/tmp/c.pdf"};
+    QTest::newRow("no files") << " ;  ; " << true << QStringList{};
+}
+
+void TestMailMessageBuilder::split()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, files);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(files ? MailMessage::splitFiles(text) : MailMessage::splitAddresses(text), pieces);
+}
+
+void TestMailMessageBuilder::plainBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("simple") << "Hola" << "Hola";
+    QTest::newRow("mixed line ends") << "uno\ndos\rtres\r\ncuatro\n" << "uno\r\ndos\r\ntres\r\ncuatro\r\n";
+    QTest::newRow("long line") << QString(300, 'x') << QString(300, 'x');
+    QTest::newRow("long line of non-ASCII") << QString(120, QChar(0xF1)) << QString(120, QChar(0xF1));
+    QTest::newRow("blanks at line ends") << "fin \nfin\t\n" << "fin \r\nfin\t\r\n";
+    QTest::newRow("equals, dots and symbols") << "a=b\n.\n=41 €  🙂" << "a=b\r\n.\r\n=41 €  🙂";
+}
+
+void TestMailMessageBuilder::plainBody()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    MailMessage message = baseMessage();
+    message.body = body;
+    const QByteArray raw = MailMessageBuilder::build(message);
+
+    const QJsonObject tree = MailTreeReader::parse(raw)["tree"].toObject();
+    QCOMPARE(tree["type"].toString(), "text/plain");
+    QCOMPARE(tree["charset"].toString(), "utf-8");
+    QCOMPARE(tree["cte"].toString(), "quoted-printable");
+    QVERIFY(!tree.contains("parts"));
+    QCOMPARE(tree["text"].toString(), expected + "\r\n"); // plus the line end that closes the message
+    QCOMPARE(raw.count('\n'), raw.count("\r\n"));
+    QCOMPARE(raw.count('\r'), raw.count("\r\n"));
+    for (const QByteArray &line : raw.split('\n'))
+        QVERIFY2(line.size() <= 77, line.constData());
+}
+
+void TestMailMessageBuilder::inlineImages_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QList<int>>("indexes");        // source index of each inline part, in order
+    QTest::addColumn<QList<int>>("referenced");     // of those, the ones the HTML refers to
+    QTest::addColumn<QStringList>("files");         // file of each inline part
+    QTest::addColumn<QStringList>("untouched");     // texts still in the HTML
+
+    QTest::newRow("path and file url")
+        << R"(<p><img src="{logo}"> <img src="file://{photo}"></p>)" << QList<int>{0, 1} << QList<int>{0, 1}
+        << QStringList{"{logo}", "{photo}"} << QStringList{};
+    QTest::newRow("web and missing sources consume indexes")
+        << R"(<img src="http://example.com/w.png"><img src="falta.png"><img src="{logo}"></p>)"
+        << QList<int>{2} << QList<int>{2} << QStringList{"{logo}"}
+        << QStringList{"http://example.com/w.png", "falta.png"};
+    QTest::newRow("same image twice")
+        << R"(<img src="{logo}"><p><img src="{logo}"></p>)" << QList<int>{0, 1} << QList<int>{0}
+        << QStringList{"{logo}", "{logo}"} << QStringList{};
+    QTest::newRow("file url in upper case")
+        << R"(<img src="FILE://{photo}"></p>)" << QList<int>{0} << QList<int>{0} << QStringList{"{photo}"}
+        << QStringList{};
+    QTest::newRow("single-quoted source stays")
+        << R"(<img src='{logo}'></p>)" << QList<int>{} << QList<int>{} << QStringList{}
+        << QStringList{"src='{logo}'"};
+}
+
+void TestMailMessageBuilder::inlineImages()
+{
+    QFETCH(QString, html);
+    QFETCH(QList<int>, indexes);
+    QFETCH(QList<int>, referenced);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, untouched);
+    MailMessage message = baseMessage();
+    message.body = withFiles(html);
+    message.isHtml = true;
+
+    const QJsonObject tree = MailTreeReader::parse(MailMessageBuilder::build(message))["tree"].toObject();
+    QCOMPARE(tree["type"].toString(), "multipart/alternative");
+    const QJsonArray alternatives = tree["parts"].toArray();
+    QCOMPARE(alternatives.size(), 2);
+    QCOMPARE(alternatives[0]["type"].toString(), "text/plain");
+    QJsonObject htmlPart = alternatives[1].toObject();
+    QJsonArray images;
+    if (!indexes.isEmpty()) {
+        QCOMPARE(htmlPart["type"].toString(), "multipart/related");
+        images = htmlPart["parts"].toArray();
+        htmlPart = images.takeAt(0).toObject();
+    }
+    QCOMPARE(htmlPart["type"].toString(), "text/html");
+    QCOMPARE(htmlPart["charset"].toString(), "utf-8");
+    const QString sentHtml = htmlPart["text"].toString();
+    QCOMPARE(alternatives[0]["text"].toString(), sentHtml);
+
+    QCOMPARE(images.size(), indexes.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QJsonObject image = images[i].toObject();
+        const QRegularExpressionMatch id =
+            QRegularExpression(R"(^<((\d{9})(\d+))>$)").match(image["content_id"].toString());
+        QVERIFY2(id.hasMatch(), qPrintable(image["content_id"].toString()));
+        QVERIFY(QTime::fromString(id.captured(2), "hhmmsszzz").isValid());
+        QCOMPARE(id.captured(3).toInt(), indexes[i]);
+        QCOMPARE(image["disposition"].toString(), "inline");
+        QCOMPARE(image["sha256"].toString().toLatin1(), sha256Hex(withFiles(files[i])));
+        QCOMPARE(sentHtml.contains("src=\"cid:" + id.captured(1) + "\""), referenced.contains(indexes[i]));
+    }
+    for (const QString &text : untouched)
+        QVERIFY(sentHtml.contains(withFiles(text)));
+    if (untouched.isEmpty())
+        QVERIFY(!sentHtml.contains(m_dir.path()));
+}
+
+void TestMailMessageBuilder::unreadableFile_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("attachment");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("drive path of no file") << R"(<img src="C:\Fotos\logo.png"></p>)" << "" << R"(C:\Fotos\logo.png)";
+    QTest::newRow("file url of no file") << R"(<img src="file:///nowhere/logo.png"></p>)" << "" << "/nowhere/logo.png";
+    QTest::newRow("missing attachment") << "" << "/nowhere/factura.pdf" << "/nowhere/factura.pdf";
+    QTest::newRow("attachment is a folder") << "" << "{dir}" << "{dir}";
+}
+
+void TestMailMessageBuilder::unreadableFile()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, attachment);
+    QFETCH(QString, named);
+    MailMessage message = baseMessage();
+    if (!html.isEmpty()) {
+        message.body = html;
+        message.isHtml = true;
+    }
+    if (!attachment.isEmpty())
+        message.attachments = {withFiles(attachment)};
+    try {
+        MailMessageBuilder::build(message);
+        QFAIL("no MailError");
+    } catch (const MailError &error) {
+        QVERIFY2(error.message().startsWith("No se puede leer el archivo"), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(withFiles(named)), qPrintable(error.message()));
+    }
+}
+
+void TestMailMessageBuilder::attachments()
+{
+    const QString accented = writeFile(QString::fromUtf8("Recibo año 2024 – nº 7.pdf"), QByteArray(1000, '\x03'));
+    const QString quoted = writeFile("informe \"final\"; v2.txt", "texto");
+    MailMessage message = baseMessage();
+    message.attachments = {accented, "  ", quoted};
+
+    const QJsonObject tree = MailTreeReader::parse(MailMessageBuilder::build(message))["tree"].toObject();
+    QCOMPARE(tree["type"].toString(), "multipart/mixed");
+    const QJsonArray parts = tree["parts"].toArray();
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts[0]["type"].toString(), "text/plain");
+    const QStringList paths{accented, quoted};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject part = parts[i + 1].toObject();
+        QCOMPARE(part["disposition"].toString(), "attachment");
+        QCOMPARE(part["cte"].toString(), "base64");
+        QCOMPARE(part["filename"].toString(), QFileInfo(paths[i]).fileName());
+        QCOMPARE(part["sha256"].toString().toLatin1(), sha256Hex(paths[i]));
+    }
+}
+
+void TestMailMessageBuilder::encodedHeaders_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("fromName");
+
+    QTest::newRow("ASCII") << "Factura 12" << "Juan";
+    QTest::newRow("accents") << QString::fromUtf8("Recibo de octubre: año 2024 — 15 €") << QString::fromUtf8("José Pérez");
+    QTest::newRow("long ASCII") << QString("Resumen mensual ").repeated(8) << QString("Departamento de Finanzas ").repeated(3);
+    QTest::newRow("long with emoji") << QString::fromUtf8("Ñu 🙂 ").repeated(20) << QString::fromUtf8("Ñandú 🙂 ").repeated(8);
+    QTest::newRow("specials in name") << "a \"b\" \\c" << "Pepe \"el\" \\ Grande, hijo";
+    QTest::newRow("encoded-word look-alike") << "=?UTF-8?B?SG9sYQ==?=" << "=?x?=";
+}
+
+void TestMailMessageBuilder::encodedHeaders()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, fromName);
+    MailMessage message = baseMessage();
+    message.subject = subject;
+    message.fromName = fromName;
+    const QByteArray raw = MailMessageBuilder::build(message);
+
+    const QJsonObject mail = MailTreeReader::parse(raw);
+    QCOMPARE(mail["subject"].toString(), subject);
+    QCOMPARE(mail["from"].toArray()[0].toString(), fromName.trimmed());
+    QCOMPARE(mail["from"].toArray()[1].toString(), "yo@example.com");
+    for (const QString &line : headerLines(raw)) {
+        QVERIFY2(line.size() <= 78, qPrintable(line));
+        for (QChar c : line)
+            QVERIFY2(c.unicode() < 0x80, qPrintable(line));
+    }
+}
+
+void TestMailMessageBuilder::headerInjection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+
+    const QString injected = "x\r\nBcc: intruso@evil.example\r\nX-Injected: 1";
+    QTest::newRow("subject") << "subject" << injected;
+    QTest::newRow("display name") << "fromName" << injected;
+    QTest::newRow("from address") << "fromAddress" << "yo@example.com\nBcc: intruso@evil.example";
+    QTest::newRow("to address") << "to" << "tu@example.com\rBcc: intruso@evil.example";
+    QTest::newRow("long non-ASCII subject")
+        << "subject" << QString::fromUtf8("ñ").repeated(50) + "\r\nBcc: intruso@evil.example";
+}
+
+void TestMailMessageBuilder::headerInjection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    MailMessage message = baseMessage();
+    if (field == "subject")
+        message.subject = value;
+    else if (field == "fromName")
+        message.fromName = value;
+    else if (field == "fromAddress")
+        message.fromAddress = value;
+    else
+        message.to = {value};
+
+    const QJsonObject mail = MailTreeReader::parse(MailMessageBuilder::build(message));
+    const QStringList expected{"Date", "From", "To", "Subject", "Message-ID", "MIME-Version",
+                               "Content-Type", "Content-Transfer-Encoding"};
+    QCOMPARE(MailTreeReader::headerNames(mail), expected);
+    const QStringList envelope = MailMessageBuilder::envelopeRecipients(message) << MailMessageBuilder::envelopeSender(message);
+    for (const QString &address : envelope)
+        QVERIFY(!address.contains('\r') && !address.contains('\n'));
+}
+
+void TestMailMessageBuilder::optionalHeaders_data()
+{
+    QTest::addColumn<bool>("readReceipt");
+    QTest::addColumn<bool>("highPriority");
+
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("read receipt") << true << false;
+    QTest::newRow("high priority") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestMailMessageBuilder::optionalHeaders()
+{
+    QFETCH(bool, readReceipt);
+    QFETCH(bool, highPriority);
+    MailMessage message = baseMessage();
+    message.readReceipt = readReceipt;
+    message.highPriority = highPriority;
+
+    const QJsonObject mail = MailTreeReader::parse(MailMessageBuilder::build(message));
+    const QStringList receipt = readReceipt ? QStringList{"<yo@example.com>"} : QStringList{};
+    QCOMPARE(MailTreeReader::headerValues(mail, "Disposition-Notification-To"), receipt);
+    QCOMPARE(MailTreeReader::headerValues(mail, "Return-Receipt-To"), receipt);
+    QCOMPARE(MailTreeReader::headerValues(mail, "X-Priority"), highPriority ? QStringList{"1"} : QStringList{});
+    QCOMPARE(MailTreeReader::headerValues(mail, "Importance"), highPriority ? QStringList{"High"} : QStringList{});
+}
+
+void TestMailMessageBuilder::bccOnlyInEnvelope()
+{
+    MailMessage message = baseMessage();
+    message.to = {"a@example.com", " b@example.com "};
+    message.cc = {"c@example.com", ""};
+    message.bcc = {"oculto@example.com"};
+    const QByteArray raw = MailMessageBuilder::build(message);
+
+    QCOMPARE(MailMessageBuilder::envelopeRecipients(message),
+             QStringList({"a@example.com", "b@example.com", "c@example.com", "oculto@example.com"}));
+    const QJsonObject mail = MailTreeReader::parse(raw);
+    QCOMPARE(mail["to"].toArray(), QJsonArray({"a@example.com", "b@example.com"}));
+    QCOMPARE(mail["cc"].toArray(), QJsonArray({"c@example.com"}));
+    QVERIFY(!raw.contains("oculto"));
+}
+
+QTEST_GUILESS_MAIN(TestMailMessageBuilder)
+#include "tst_mailmessagebuilder.moc"
