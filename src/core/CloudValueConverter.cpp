@@ -1,0 +1,214 @@
+#include "CloudValueConverter.h"
+
+#include "DataError.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+
+const QString CloudValueConverter::TypeDateTime = QStringLiteral("Edm.DateTime");
+const QString CloudValueConverter::TypeDouble = QStringLiteral("Edm.Double");
+const QString CloudValueConverter::TypeBoolean = QStringLiteral("Edm.Boolean");
+const QString CloudValueConverter::TypeBinary = QStringLiteral("Edm.Binary");
+
+namespace {
+const QDateTime zeroDate() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
+
+bool isDateKind(TFieldType kind)
+{
+    return kind == TFieldType::ftDateTime || kind == TFieldType::ftDate || kind == TFieldType::ftTime;
+}
+
+// A text assigned to a field converts to the field's kind.
+QVariant textToKind(const QString &text, TFieldType kind)
+{
+    switch (kind) {
+    case TFieldType::ftBoolean: {
+        const QString t = text.trimmed().toLower();
+        if (t.isEmpty())
+            return QVariant();
+        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("t"))
+            return true;
+        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("f"))
+            return false;
+        throw DataError(QStringLiteral("'%1' no es un valor booleano válido").arg(text));
+    }
+    case TFieldType::ftFloat: {
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        double v = 0;
+        if (!CloudValueConverter::readNumber(text, &v))
+            throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+        return v;
+    }
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftAutoInc: {
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DataError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+        return v;
+    }
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        return CloudValueConverter::readDateTime(text);
+    case TFieldType::ftBlob:
+        return text.toUtf8();
+    default:
+        return text;
+    }
+}
+}
+
+QDateTime SQLTimeStamp::toDateTime() const
+{
+    return QDateTime(QDate(Year, Month, Day), QTime(Hour, Minute, Second, Fraction));
+}
+
+SQLTimeStamp ToSQLTimeStamp(const QDateTime &value)
+{
+    SQLTimeStamp ts;
+    const QDate d = value.date();
+    const QTime t = value.time();
+    ts.Year = d.year();
+    ts.Month = d.month();
+    ts.Day = d.day();
+    ts.Hour = t.hour();
+    ts.Minute = t.minute();
+    ts.Second = t.second();
+    ts.Fraction = t.msec();
+    return ts;
+}
+
+QString CloudValueConverter::lengthenTimestamp(QString text)
+{
+    // A whole second sent without its fraction gets one, so that text order stays time order.
+    if (text.size() < 28 && text.size() > 1 && !text.contains(QLatin1Char('.')))
+        text.insert(text.size() - 1, QLatin1Char('.'));
+    while (!text.isEmpty() && text.size() < 28)
+        text.insert(text.size() - 1, QLatin1Char('0'));
+    return text;
+}
+
+bool CloudValueConverter::readNumber(const QString &text, double *value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = locale.toDouble(text, &ok);
+    if (!ok) {
+        QString second = text;
+        const int dot = second.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            second[dot] = QLatin1Char(',');
+        v = locale.toDouble(second, &ok);
+    }
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+QVariant CloudValueConverter::readDateTime(const QString &text)
+{
+    QString t = text;
+    const int cut = t.indexOf(QLatin1String(".999"));
+    if (cut >= 0)
+        t = t.left(cut) + QLatin1String(".999Z");
+    // ISO 8601 in UTC taken as the local clock value: drop the zone designator.
+    if (t.endsWith(QLatin1Char('Z')) || t.endsWith(QLatin1Char('z')))
+        t.chop(1);
+    const int dot = t.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && t.size() - dot - 1 > 3)
+        t.truncate(dot + 4);
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
+    dt = QDateTime(dt.date(), dt.time());
+    if (dt == zeroDate())
+        return QVariant();
+    return ToSQLTimeStamp(dt).toDateTime();
+}
+
+QString CloudValueConverter::floatText(double value)
+{
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) {
+        s = QString::number(value, 'f', 15);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWord, TFieldType localKind)
+{
+    if (typeWord == TypeDouble) {
+        double v = 0;
+        if (!readNumber(text, &v))
+            throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+        if (isDateKind(localKind))
+            return QVariant(zeroDate().addMSecs(qint64(std::llround(v * 86400000.0))));
+        if (localKind == TFieldType::ftString || localKind == TFieldType::ftMemo)
+            return floatText(v);
+        return v;
+    }
+    if (typeWord == TypeDateTime) {
+        const QVariant dt = readDateTime(text);
+        if (!dt.isValid() || isDateKind(localKind))
+            return dt;
+        return textToKind(dt.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")), localKind);
+    }
+    if (typeWord == TypeBinary) {
+        const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw DataError(QStringLiteral("Texto Base64 no válido"));
+        if (localKind == TFieldType::ftBlob)
+            return *decoded;
+        return QString::fromUtf8(*decoded);
+    }
+    return textToKind(text, localKind);
+}
+
+CloudColumn CloudValueConverter::toCloud(const QString &name, const QVariant &value, TFieldType localKind)
+{
+    const bool isNull = !value.isValid() || value.isNull();
+    switch (localKind) {
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime: {
+        const QDateTime dt = isNull ? zeroDate() : value.toDateTime();
+        return {name, dt.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")) + QLatin1Char('Z'), TypeDateTime};
+    }
+    case TFieldType::ftFloat: {
+        QString s = isNull ? QString() : floatText(value.toDouble());
+        const int comma = s.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            s[comma] = QLatin1Char('.');
+        if (!s.contains(QLatin1Char('.')))
+            s += QLatin1String(".0");
+        return {name, s, TypeDouble};
+    }
+    case TFieldType::ftBoolean:
+        return {name, (!isNull && value.toBool()) ? QStringLiteral("True") : QStringLiteral("False"), TypeBoolean};
+    case TFieldType::ftBlob:
+        return {name, QString::fromLatin1(value.toByteArray().toBase64()), TypeBinary};
+    default:
+        return {name, isNull ? QString() : value.toString(), QString()};
+    }
+}

@@ -1,0 +1,110 @@
+// Accounts and sign-in of the data module.
+#include "UnitDataModuleMain.h"
+
+#include "TFDTable.h"
+#include "TField.h"
+#include "TableClient.h"
+
+#include <QLocale>
+#include <QThread>
+
+namespace {
+const QString TemplatePartition = QStringLiteral("tulp");
+// Scrambling key of the remembered sign-in: 64 printable ASCII characters, fixed for good.
+constexpr char ScrambleKey[] = "k7#Qm2!xR9@vL4$zT8%nW3^bY6&cH1*pJ5(sF0)gD-uA=eK+iO[tM]rN{yB}wZ;q";
+static_assert(sizeof(ScrambleKey) - 1 == 64, "the scrambling key has 64 characters");
+
+QString userFilter(const QString &user)
+{
+    return QStringLiteral("PartitionKey eq '") + user + QLatin1Char('\'');
+}
+
+QString moneyFormat(int decimals)
+{
+    return QStringLiteral("#,##0.") + QString(qMax(0, decimals), QLatin1Char('0')) + QLatin1Char(' ')
+           + QLocale().currencySymbol() + QStringLiteral(";;\"\"");
+}
+}
+
+bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QString &sLastLogin)
+{
+    sWLUser.clear();
+    if ((sUser + sPass).contains(QLatin1Char('\'')))
+        return false;
+
+    bool accepted = false;
+    {
+        TableClient client(AzureConnectionInfo);
+        const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
+                                               userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
+                                               1000);
+        if (!page.rows.isEmpty()) {
+            sPartitionKey = sUser;
+            accepted = true;
+        }
+    }
+    bEdit = !(sUser == TemplatePartition && sPass == TemplatePartition);
+    if (sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass) {
+        sPartitionKey = sUser;
+        accepted = true;
+    }
+    if (!accepted)
+        return false;
+
+    ListSchemas = readSchemaRows(sPartitionKey);
+    if (!sLastLogin.isEmpty() && sLastLogin != sUser)
+        DeleteCacheLocalSQL();
+    OpenQueries();
+    sWLUser = sUser;
+
+    const auto decimals = [this](const char *column) {
+        if (!Configuracion->Active() || Configuracion->IsEmpty())
+            return 0;
+        TField *field = Configuracion->FindField(QString::fromLatin1(column));
+        return field ? field->AsInteger() : 0;
+    };
+    sMoneyFormat = moneyFormat(decimals("DecimalesMoneda"));
+    sMoneyTotalFormat = moneyFormat(decimals("DecimalesTotalMoneda"));
+    sPercent2d = QStringLiteral("#0.## %;;\"\"");
+    return true;
+}
+
+QString TDataModuleMain::FindPassFromUser(const QString &sUser)
+{
+    if (sUser.contains(QLatin1Char('\'')))
+        return QString();
+    TableClient client(AzureConnectionInfo);
+    const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"), userFilter(sUser), 1000);
+    return page.rows.isEmpty() ? QString() : page.rows.first().value(QStringLiteral("Pass"));
+}
+
+QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPass)
+{
+    if ((sUser + sPass).contains(QLatin1Char('\'')))
+        return QString();
+    bOnProcess = true;
+    {
+        CloudRow row;
+        row.setColumn(QStringLiteral("PartitionKey"), sUser);
+        row.setColumn(QStringLiteral("RowKey"), sUser);
+        row.setColumn(QStringLiteral("Pass"), sPass);
+        TableClient client(AzureConnectionInfo);
+        client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
+    }
+    QThread *seeding = QThread::create([this, sUser] {
+        for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"})
+            CopyDataFromPartitions(QString::fromLatin1(table), TemplatePartition, sUser);
+        QMetaObject::invokeMethod(this, [this] { bOnProcess = false; }, Qt::BlockingQueuedConnection);
+    });
+    connect(seeding, &QThread::finished, seeding, &QObject::deleteLater);
+    seeding->start();
+    return QString();
+}
+
+QString TDataModuleMain::EncodeDecode(const QString &Stri)
+{
+    QString result(Stri.size(), Qt::Uninitialized);
+    for (int i = 0; i < Stri.size(); ++i)
+        result[i] = QChar(char16_t(Stri.at(i).unicode() ^ char16_t(ScrambleKey[i % 64])));
+    return result;
+}

@@ -1,0 +1,143 @@
+#include "UnitDataModuleMain.h"
+
+#include "IniFile.h"
+#include "TDataSource.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
+#include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
+#include "TableClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutexLocker>
+#include <QTextStream>
+#include <QTimer>
+
+#include <stdexcept>
+
+TDataModuleMain *DataModuleMain = nullptr;
+
+namespace {
+template <typename T>
+T *makeComponent(QObject *owner, const char *name)
+{
+    auto *component = new T(owner);
+    component->setObjectName(QString::fromLatin1(name));
+    return component;
+}
+}
+
+TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
+    : QObject(parent), m_appDir(appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir)
+{
+    setObjectName(QStringLiteral("DataModuleMain"));
+    DataModuleMain = this;
+
+    TimerCron = makeComponent<QTimer>(this, "TimerCron");
+    TimerCron->setInterval(300000);
+    connect(TimerCron, &QTimer::timeout, this, &TDataModuleMain::TimerCronTimer);
+    TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
+    TimerComboEdit->setInterval(750);
+    Configuracion = makeComponent<TFDTable>(this, "Configuracion");
+    DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");
+    DataSourceConfiguracion->setDataSet(Configuracion);
+    Diario = makeComponent<TFDTable>(this, "Diario");
+    FDConnectionLocal = makeComponent<TFDConnection>(this, "FDConnectionLocal");
+    Query = makeComponent<TFDQuery>(this, "Query");
+    Conceptos = makeComponent<TFDTable>(this, "Conceptos");
+    Scripts = makeComponent<TFDTable>(this, "Scripts");
+    Remitentes = makeComponent<TFDTable>(this, "Remitentes");
+    QueryCombo = makeComponent<TFDQuery>(this, "QueryCombo");
+    Cuentas = makeComponent<TFDTable>(this, "Cuentas");
+    Informes = makeComponent<TFDTable>(this, "Informes");
+    DiarioProgramado = makeComponent<TFDTable>(this, "DiarioProgramado");
+    Periodicidad = makeComponent<TFDTable>(this, "Periodicidad");
+    FDSQLiteBackup = makeComponent<TFDSQLiteBackup>(this, "FDSQLiteBackup");
+    Campos = makeComponent<TFDTable>(this, "Campos");
+    for (TFDTable *table : {Configuracion, Diario, Conceptos, Scripts, Remitentes, Cuentas, Informes, DiarioProgramado,
+                            Periodicidad, Campos})
+        table->setConnection(FDConnectionLocal);
+    Query->setConnection(FDConnectionLocal);
+    QueryCombo->setConnection(FDConnectionLocal);
+
+    sPartitionKey = QStringLiteral("tulp");
+    sPath = m_appDir + QDir::separator();
+    const IniFile cfg(m_appDir + QStringLiteral("/cfg.ini"));
+    const QString path = cfg.ReadString(QStringLiteral("Directory"), QStringLiteral("Path"));
+    if (!path.isEmpty())
+        sPath = path;
+    if (!QDir().mkpath(sPath + QStringLiteral("temp")))
+        throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1temp").arg(sPath).toStdString());
+    sSoftware = QStringLiteral("Fondalia Cloud");
+    sVersion = QStringLiteral("2020 vol 1");
+    sID_IDIOMAS = QStringLiteral("ES");
+
+    AzureConnectionInfo.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
+    AzureConnectionInfo.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));
+    AzureConnectionInfo.tableEndpoint = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("TableEndpoint"));
+    AzureConnectionInfo.blobEndpoint = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("BlobEndpoint"));
+    AzureConnectionInfo = AzureConnectionInfo.withEnvironment();
+    sTemplatePass = qEnvironmentVariableIsSet("FONDALIA_TEMPLATE_PASS")
+                        ? qEnvironmentVariable("FONDALIA_TEMPLATE_PASS")
+                        : cfg.ReadString(QStringLiteral("Server"), QStringLiteral("TemplatePass"));
+
+    sSmtpExtraCaFile = qEnvironmentVariableIsSet("FONDALIA_SMTP_CA_FILE")
+                           ? qEnvironmentVariable("FONDALIA_SMTP_CA_FILE")
+                           : cfg.ReadString(QStringLiteral("Mail"), QStringLiteral("CAFile"));
+    TimerCron->start();
+
+    try {
+        TableClient client(AzureConnectionInfo);
+        ListSystemSettings = std::make_unique<QList<CloudRow>>(
+            client.queryEntities(QStringLiteral("systemsettings"), QString(), 1000).rows);
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+TDataModuleMain::~TDataModuleMain()
+{
+    ListSchemas.clear();
+    ListSystemSettings.reset();
+    if (DataModuleMain == this)
+        DataModuleMain = nullptr;
+}
+
+QString TDataModuleMain::sTableSync() const
+{
+    QMutexLocker locker(&m_progressMutex);
+    return m_tableSync;
+}
+
+void TDataModuleMain::setTableSync(const QString &table)
+{
+    QMutexLocker locker(&m_progressMutex);
+    m_tableSync = table;
+}
+
+QList<QPair<QString, TFDTable *>> TDataModuleMain::tableDataSets() const
+{
+    return {{QStringLiteral("CONFIGURACION"), Configuracion}, {QStringLiteral("SCRIPTS"), Scripts},
+            {QStringLiteral("CAMPOS"), Campos},               {QStringLiteral("DIARIO"), Diario},
+            {QStringLiteral("CONCEPTOS"), Conceptos},         {QStringLiteral("REMITENTES"), Remitentes},
+            {QStringLiteral("CUENTAS"), Cuentas},             {QStringLiteral("INFORMES"), Informes},
+            {QStringLiteral("DIARIOPROGRAMADO"), DiarioProgramado}, {QStringLiteral("PERIODICIDAD"), Periodicidad}};
+}
+
+TDataSet *TDataModuleMain::FindTableDataSet(const QString &TableName) const
+{
+    for (QObject *child : children()) {
+        if (child->objectName().compare(TableName, Qt::CaseInsensitive) == 0)
+            return qobject_cast<TDataSet *>(child);
+    }
+    return nullptr;
+}
+
+int TDataModuleMain::ShowMessage(const QString &text, MessageKind kind)
+{
+    if (m_messageHandler)
+        return m_messageHandler(text, kind);
+    QTextStream(stderr) << text << Qt::endl;
+    return kind == mkPlain ? 1 : 2;
+}

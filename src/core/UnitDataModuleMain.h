@@ -1,0 +1,182 @@
+#pragma once
+
+#include "CloudRow.h"
+#include "CloudSettings.h"
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QDate;
+class QTimer;
+class TDataSet;
+class TDataSource;
+class TFDConnection;
+class TFDQuery;
+class TFDTable;
+class TFDSQLiteBackup;
+class QWidget;
+
+// The application's single data module: the local cache and its snapshot, the cloud synchronisation,
+// sign-in and accounts, ids and scheduled posting, and the small services every window uses.
+class TDataModuleMain : public QObject {
+    Q_OBJECT
+public:
+    // Answers of the message service: 1 OK, 6 Yes, 7 No, 2 Cancel.
+    enum MessageKind { mkPlain, mkConfirmYesNo, mkConfirmYesNoCancel };
+    using MessageHandler = std::function<int(const QString &text, MessageKind kind)>;
+
+    // appDir: the folder whose "cfg.ini" decides the data folder and the cloud settings.
+    explicit TDataModuleMain(QObject *parent = nullptr, const QString &appDir = QString());
+    ~TDataModuleMain() override;
+
+    // Public fields, in their declared order.
+    QVariant vScriptResult;
+    QString sPartitionKey;
+    QString sPath;
+    QString sWLUser;
+    QString sSoftware;
+    QString sVersion;
+    QString sMoneyFormat;
+    QString sMoneyTotalFormat;
+    QString sPercent2d;
+    QString sID_IDIOMAS;
+    bool bLoading = false;
+    bool bEdit = false;
+    bool bOnExecute = false;
+    bool bOnProcess = false;
+    QList<CloudRow> ListSchemas;
+    std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation
+    CloudSettings AzureConnectionInfo;
+
+    // Synchronisation progress, written by the pulling thread and read by the main window's timer.
+    QString sTableSync() const;
+    int nRowsSync() const { return m_rowsSync.loadRelaxed(); }
+    void setTableSync(const QString &table);
+    void setRowsSync(int rows) { m_rowsSync.storeRelaxed(rows); }
+
+    // Components.
+    QTimer *TimerCron = nullptr;
+    QTimer *TimerComboEdit = nullptr;
+    TFDConnection *FDConnectionLocal = nullptr;
+    TFDSQLiteBackup *FDSQLiteBackup = nullptr;
+    TFDQuery *Query = nullptr;
+    TFDQuery *QueryCombo = nullptr;
+    TFDTable *Configuracion = nullptr;
+    TDataSource *DataSourceConfiguracion = nullptr;
+    TFDTable *Diario = nullptr;
+    TFDTable *Conceptos = nullptr;
+    TFDTable *Scripts = nullptr;
+    TFDTable *Remitentes = nullptr;
+    TFDTable *Cuentas = nullptr;
+    TFDTable *Informes = nullptr;
+    TFDTable *DiarioProgramado = nullptr;
+    TFDTable *Periodicidad = nullptr;
+    TFDTable *Campos = nullptr;
+
+    // Cloud table synchronisation.
+    Q_INVOKABLE QString GenRowOrderedDesc();
+    void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr);
+    Q_INVOKABLE bool SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation);
+    Q_INVOKABLE bool AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
+                                 const QString &sOperation);
+    QString ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName);
+    void CopyDataFromPartitions(const QString &TableName, const QString &sFromPartition, const QString &sToPartition);
+
+    // Local cache.
+    void OpenQueries();
+    void PopulateFromLocalSQL(const QString &TableName, TFDTable *pDS);
+    void GetFieldDefs(const QString &TableName, TFDTable *pDS);
+    Q_INVOKABLE void qUpdateDatabase();
+    // Table dataset (or other child component) named like TableName, compared without regard to case.
+    TDataSet *FindTableDataSet(const QString &TableName) const;
+
+    // Snapshot and blobs.
+    void DownloadLastDB();
+    void UploadLastDB();
+    void DeleteCacheLocalSQL();
+    bool DoZip(const QString &sFile);
+    bool DoUnzip(const QString &sFile, const QString &sExtractDir);
+    Q_INVOKABLE QString UploadBlob(const QString &sFileName);
+    Q_INVOKABLE QString DownloadBlob(const QString &sBlobId, const QString &sFileName);
+    Q_INVOKABLE QString DeleteBlob(const QString &sBlobId);
+    Q_INVOKABLE QString GetBase64_HMAC_SHA256(const QString &AKey, const QString &AStr);
+
+    // Accounts and sign-in.
+    bool Login(const QString &sUser, const QString &sPass, const QString &sLastLogin);
+    QString FindPassFromUser(const QString &sUser);
+    QString CreateAccount(const QString &sUser, const QString &sPass);
+    static QString EncodeDecode(const QString &Stri);
+    // Full-access password of the template account ("cfg.ini" [Server] TemplatePass or FONDALIA_TEMPLATE_PASS);
+    // empty means none.
+    QString sTemplatePass;
+
+    // Ids and scheduled entries.
+    Q_INVOKABLE QString qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains);
+    QString NextJournalId(const QDate &date);
+    void qAutomaticInvoices();
+    void TimerCronTimer();
+
+    // Small services.
+    void SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *DS, bool bCached);
+    Q_INVOKABLE void OpenShellFile(const QString &filename);
+    Q_INVOKABLE void ShellCmd(const QString &sCmd);
+    Q_INVOKABLE QString qLocalize(const QString &sText, const QString &sLang);
+    Q_INVOKABLE QString RemoveTag(const QString &sText, const QString &sToken, const QString &sNewValue);
+    Q_INVOKABLE void qSaveFile(const QString &sFileName, const QString &sText);
+    QString FillVars(TDataSet *pQuery, const QString &sText);
+    Q_INVOKABLE QString GetSerie(const QString &sIDP);
+    void FillInDataSet(TDataSet *pO, TDataSet *pD, const QString &sFieldIgnore);
+    Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
+    Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
+    Q_INVOKABLE double qRound(double dValue, int ndigits);
+
+    // Mail.
+    Q_INVOKABLE QString SendEmailIndy(const QString &sTo, const QString &sSubject, const QString &sBody,
+                                      const QString &sFiles, const QString &sCC, const QString &sBCC);
+    Q_INVOKABLE QString SendEmailBrevane(const QString &sTo, const QString &sSubject, const QString &sBody,
+                                         const QString &sFiles, const QString &sCC, const QString &sBCC);
+    Q_INVOKABLE QString SendEmailApp(const QString &sTo, const QString &sSubject, const QString &sBody,
+                                     const QString &sFiles, const QString &sCC, const QString &sBCC);
+    // Extra certificates trusted for SMTP besides the system store ("cfg.ini" [Mail] CAFile or
+    // FONDALIA_SMTP_CA_FILE); empty for none.
+    QString sSmtpExtraCaFile;
+
+    // Messages to the user go through one service so that headless runs can observe them.
+    int ShowMessage(const QString &text, MessageKind kind = mkPlain);
+    void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
+
+    // The folder whose "cfg.ini" was read at creation.
+    QString appDir() const { return m_appDir; }
+
+signals:
+    // Emitted on the main thread when the background synchronisation has ended (signal reached 1).
+    void synchronisationFinished();
+    // Emitted on the main thread when the hand-back's save or upload failed; the cache stays usable.
+    void synchronisationFailed(const QString &message);
+
+private:
+    void handBack();
+    void pullTable(const QString &TableName, TDataSet *dataSet, const QVariant &newest);
+    void finishPull(TDataSet *dataSet);
+    QList<QPair<QString, TFDTable *>> tableDataSets() const;
+    QList<CloudRow> readSchemaRows(const QString &partition);
+
+    QString m_appDir;
+    mutable QMutex m_progressMutex;
+    QString m_tableSync;
+    QAtomicInt m_rowsSync;
+    MessageHandler m_messageHandler;
+};
+
+extern TDataModuleMain *DataModuleMain;
+
+// Appends the source of every image tag of an HTML text.
+void ExtractImageSources(const QString &html, QStringList &sources);

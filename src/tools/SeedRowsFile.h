@@ -1,0 +1,17 @@
+#pragma once
+
+#include "CloudRow.h"
+
+#include <QList>
+#include <QString>
+
+// Reads a seed file of cloud rows:
+//   [PartitionKey|RowKey]
+//   Column=text            (untyped)
+//   Column:Edm.Double=2.0  (typed)
+//   Column@file=path       (the text of a file, relative to the seed file's folder)
+// Blank lines and lines starting with "#" are skipped. Throws std::runtime_error with the line on errors.
+class SeedRowsFile {
+public:
+    static QList<CloudRow> read(const QString &fileName);
+};

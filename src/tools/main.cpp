@@ -1,0 +1,111 @@
+// fondalia-admin: loads the template partition into a cloud store, and signs in headless to synchronise.
+#include "IniFile.h"
+#include "TemplateSeeder.h"
+#include "TFDConnection.h"
+#include "TFDSQLiteBackup.h"
+#include "UnitDataModuleMain.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTextStream>
+
+namespace {
+QTextStream out(stdout);
+QTextStream err(stderr);
+
+CloudSettings settingsFromCfg(const QString &appDir)
+{
+    const IniFile cfg(appDir + QStringLiteral("/cfg.ini"));
+    CloudSettings settings;
+    settings.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
+    settings.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));
+    settings.tableEndpoint = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("TableEndpoint"));
+    settings.blobEndpoint = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("BlobEndpoint"));
+    return settings.withEnvironment();
+}
+
+int seed(const QString &appDir, const QString &seedDir, const QString &relayUrl)
+{
+    const CloudSettings settings = settingsFromCfg(appDir);
+    if (!settings.isComplete()) {
+        err << "Faltan los datos de conexión al almacenamiento (cfg.ini [Cloud] o FONDALIA_*)." << Qt::endl;
+        return 2;
+    }
+    const int rows = TemplateSeeder(settings, seedDir).load(relayUrl);
+    out << "Plantilla cargada: " << rows << " filas." << Qt::endl;
+    return 0;
+}
+
+int sync(const QString &appDir, const QString &user, const QString &pass, const QString &dataDir)
+{
+    TDataModuleMain module(nullptr, appDir);
+    if (!dataDir.isEmpty()) {
+        module.sPath = QDir(dataDir).absolutePath() + QLatin1Char('/');
+        QDir().mkpath(module.sPath + QStringLiteral("temp"));
+    }
+    QStringList messages;
+    module.setMessageHandler([&messages](const QString &text, TDataModuleMain::MessageKind) {
+        messages << text;
+        err << text << Qt::endl;
+        return 1;
+    });
+    const IniFile cfg(appDir + QStringLiteral("/cfg.ini"));
+    if (!module.Login(user, pass, cfg.ReadString(QStringLiteral("Server"), QStringLiteral("Last")))) {
+        err << "Acceso denegado" << Qt::endl;
+        return 1;
+    }
+    if (module.FDSQLiteBackup->Tag() != 1) {
+        QEventLoop loop;
+        QObject::connect(&module, &TDataModuleMain::synchronisationFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    for (const QString &table : module.FDConnectionLocal->GetTableNames()) {
+        const QVariant count = module.FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(table));
+        out << table << ' ' << count.toLongLong() << Qt::endl;
+    }
+    return messages.isEmpty() ? 0 : 3;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fondalia-admin"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Herramienta de administración de Fondalia Cloud.\n"
+                                                    "  seed   carga la plantilla en el almacenamiento\n"
+                                                    "  sync   inicia sesión sin ventanas y sincroniza la caché"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("seed | sync"));
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("Carpeta de los archivos de filas."), QStringLiteral("dir"),
+                      QStringLiteral(FONDALIA_SEED_DIR)});
+    parser.addOption({QStringLiteral("relay-url"), QStringLiteral("Dirección del relé de correo (SendFromURL)."),
+                      QStringLiteral("url"), qEnvironmentVariable("FONDALIA_RELAY_URL")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuario."), QStringLiteral("user")});
+    parser.addOption({QStringLiteral("pass"), QStringLiteral("Contraseña."), QStringLiteral("pass")});
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Carpeta de datos."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("config-dir"), QStringLiteral("Carpeta de cfg.ini (por defecto la del programa)."),
+                      QStringLiteral("dir"), QCoreApplication::applicationDirPath()});
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    const QString appDir = parser.value(QStringLiteral("config-dir"));
+    try {
+        if (command == QLatin1String("seed"))
+            return seed(appDir, parser.value(QStringLiteral("seed")), parser.value(QStringLiteral("relay-url")));
+        if (command == QLatin1String("sync")) {
+            if (!parser.isSet(QStringLiteral("user")) || !parser.isSet(QStringLiteral("pass"))) {
+                err << "sync necesita --user y --pass" << Qt::endl;
+                return 2;
+            }
+            return sync(appDir, parser.value(QStringLiteral("user")), parser.value(QStringLiteral("pass")),
+                        parser.value(QStringLiteral("data")));
+        }
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+    parser.showHelp(2);
+}

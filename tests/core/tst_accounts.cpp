@@ -1,0 +1,143 @@
+#include "BlobClient.h"
+#include "CloudTestEnvironment.h"
+#include "DataModuleFixture.h"
+#include "TFDConnection.h"
+#include "TFDSQLiteBackup.h"
+#include "TableClient.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestAccounts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        if (!CloudTestEnvironment::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        CloudTestEnvironment::ensureTemplate();
+    }
+
+    // A quote is refused before any request: the store is unreachable here and nothing throws.
+    void quoteRefusedBeforeAnyRequest()
+    {
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/none");
+        QVERIFY(!fixture->Login(QStringLiteral("o'brien"), QStringLiteral("x"), QString()));
+        QVERIFY(!fixture->Login(QStringLiteral("obrien"), QStringLiteral("x' or ''='"), QString()));
+        QCOMPARE(fixture->FindPassFromUser(QStringLiteral("o'brien")), QString());
+        QCOMPARE(fixture->CreateAccount(QStringLiteral("a'b"), QStringLiteral("x")), QString());
+        QVERIFY(!fixture->bOnProcess);
+        QCOMPARE(fixture->sPartitionKey, QStringLiteral("tulp"));
+    }
+
+    void templateAccess_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("read-only") << "" << "tulp" << true << false;
+        QTest::newRow("full access without setting") << "" << "verko" << false << true;
+        QTest::newRow("full access with setting") << "verko" << "verko" << true << true;
+        QTest::newRow("wrong password") << "verko" << "nada" << false << true;
+    }
+    void templateAccess()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, pass);
+        QFETCH(bool, accepted);
+        QFETCH(bool, edit);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path(), setting);
+        QCOMPARE(fixture.signIn(QStringLiteral("tulp"), pass), accepted);
+        QCOMPARE(fixture->bEdit, edit);
+        QCOMPARE(fixture->sWLUser, accepted ? QStringLiteral("tulp") : QString());
+        if (accepted) {
+            const QString money = QStringLiteral("#,##0.00 ") + QLocale().currencySymbol() + QStringLiteral(";;\"\"");
+            QCOMPARE(fixture->sMoneyFormat, money);
+            QCOMPARE(fixture->sMoneyTotalFormat, money);
+            QCOMPARE(fixture->sPercent2d, QStringLiteral("#0.## %;;\"\""));
+            QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM PERIODICIDAD")), 8);
+        }
+    }
+
+    void otherUserWithTemplatePasswordKeepsEdit()
+    {
+        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("edit"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("tulp"));
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QVERIFY(fixture.signIn(user, QStringLiteral("tulp")));
+        QVERIFY(fixture->bEdit);
+        QCOMPARE(fixture->sPartitionKey, user);
+        QCOMPARE(fixture->FindPassFromUser(user), QStringLiteral("tulp"));
+        QCOMPARE(fixture->FindPassFromUser(user + QStringLiteral("x")), QString());
+    }
+
+    // The snapshot is kept for the same last user and dropped, locally and in the cloud, for another.
+    void lastUserDecidesSnapshot_data()
+    {
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("same last user") << true;
+        QTest::newRow("different last user") << false;
+    }
+    void lastUserDecidesSnapshot()
+    {
+        QFETCH(bool, sameUser);
+        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("last"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            first->FDConnectionLocal->ExecSQL(QStringLiteral("CREATE TABLE MARKER(x)"));
+            first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
+            first->UploadLastDB();
+        }
+        DataModuleFixture second(data.path());
+        QVERIFY(second.signIn(user, QStringLiteral("pw"), sameUser ? user : QStringLiteral("otro@example.com")));
+        QCOMPARE(second->FDConnectionLocal->GetTableNames().contains(QStringLiteral("MARKER")), sameUser);
+    }
+
+    void newAccountIsSeeded()
+    {
+        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("new")) + QStringLiteral("@example.com");
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QCOMPARE(fixture->CreateAccount(user, QStringLiteral("secreto")), QString());
+        QVERIFY(fixture->bOnProcess);
+        QVERIFY(fixture->Login(user, QStringLiteral("secreto"), QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture->bOnProcess, 60000);
+        QVERIFY(fixture.waitForSynchronisation());
+        TableClient client(CloudTestEnvironment::settings());
+        const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(user);
+        QCOMPARE(client.queryEntities(QStringLiteral("SYSTEMUSERS"), filter, 1000).rows.size(), 1);
+        QCOMPARE(client.queryEntities(QStringLiteral("CONFIGURACION"), filter, 1000).rows.size(), 1);
+        QCOMPARE(client.queryEntities(QStringLiteral("SCHEMA"), filter, 1000).rows.size(), 10);
+        QCOMPARE(client.queryEntities(QStringLiteral("PERIODICIDAD"), filter, 1000).rows.size(), 8);
+    }
+
+    void encodeDecode()
+    {
+        const QString text = QStringLiteral("usuario@example.com|cla|ve con ñ y €") + QString(40, QLatin1Char('x'));
+        const QString scrambled = TDataModuleMain::EncodeDecode(text);
+        QCOMPARE(scrambled.size(), text.size());
+        QVERIFY(scrambled != text);
+        QCOMPARE(TDataModuleMain::EncodeDecode(scrambled), text);
+        QCOMPARE(TDataModuleMain::EncodeDecode(QString()), QString());
+        const QString zeros(65, QChar(0));
+        const QString key = TDataModuleMain::EncodeDecode(zeros);
+        QCOMPARE(key.at(64), key.at(0));
+        for (QChar c : key.left(64))
+            QVERIFY(c.unicode() >= 32 && c.unicode() <= 126);
+        QCOMPARE(TDataModuleMain::EncodeDecode(key.left(3)), QString(3, QChar(0)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccounts)
+#include "tst_accounts.moc"

@@ -1,0 +1,142 @@
+#include "CloudTestEnvironment.h"
+#include "DataModuleFixture.h"
+#include "TFDConnection.h"
+#include "TableClient.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A scheduled entry written to the cloud, as the list window would write it.
+void addScheduled(const QString &user, const QString &rowKey, const QString &periodicity, const QString &date,
+                  const QString &end)
+{
+    CloudRow row;
+    row.setColumn(QStringLiteral("PartitionKey"), user);
+    row.setColumn(QStringLiteral("RowKey"), rowKey);
+    row.setColumn(QStringLiteral("ID_DIARIO"), rowKey);
+    row.setColumn(QStringLiteral("Periodicidad"), periodicity);
+    row.setColumn(QStringLiteral("Fecha"), date + QStringLiteral("T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
+    if (!end.isEmpty())
+        row.setColumn(QStringLiteral("FechaFin"), end + QStringLiteral("T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
+    row.setColumn(QStringLiteral("Importe"), QStringLiteral("-42.5"), QStringLiteral("Edm.Double"));
+    row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Alquiler"));
+    TableClient client(CloudTestEnvironment::settings());
+    QVERIFY(client.insertEntity(QStringLiteral("DIARIOPROGRAMADO"), row));
+}
+}
+
+class TestScheduling : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<DataModuleFixture> m_fixture;
+    QString m_user;
+
+    TFDConnection *db() const { return (*m_fixture)->FDConnectionLocal; }
+    QString text(const QString &sql) const { return db()->ExecSQLScalar(sql).toString(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (!CloudTestEnvironment::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        CloudTestEnvironment::ensureTemplate();
+    }
+
+    // Each case signs a fresh user in, so that journal ids of other cases never come back from the cloud.
+    void init()
+    {
+        m_user = CloudTestEnvironment::uniqueName(QStringLiteral("cron"));
+        CloudTestEnvironment::addUser(m_user, QStringLiteral("pw"));
+        m_data = std::make_unique<QTemporaryDir>();
+        m_fixture = std::make_unique<DataModuleFixture>(m_data->path());
+        QVERIFY(m_fixture->signIn(m_user, QStringLiteral("pw")));
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_data.reset();
+    }
+
+    void posting_data()
+    {
+        QTest::addColumn<QString>("periodicity");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("posted");
+        QTest::addColumn<QString>("nextDate");
+        QTest::addColumn<QString>("nextEnd");
+        QTest::newRow("weekly") << "Semanal" << "2026-03-01" << "" << 1 << "2026-03-08" << "";
+        QTest::newRow("fortnightly") << "Quincenal" << "2026-03-01" << "" << 1 << "2026-03-16" << "";
+        QTest::newRow("monthly from 31 January") << "Mensual" << "2025-01-31" << "" << 1 << "2025-02-28" << "";
+        QTest::newRow("monthly from 31 January, leap year") << "Mensual" << "2024-01-31" << "" << 1 << "2024-02-29" << "";
+        QTest::newRow("quarterly") << "Trimestral" << "2026-01-15" << "2027-01-01" << 1 << "2026-04-15" << "2027-01-01";
+        QTest::newRow("once") << "Una vez" << "2026-03-01" << "" << 1 << "2026-03-01" << "2026-02-28";
+        QTest::newRow("end equal to next date") << "Semanal" << "2026-03-01" << "2026-03-01" << 0 << "2026-03-01" << "2026-03-01";
+        QTest::newRow("not yet due") << "Anual" << "2999-01-01" << "" << 0 << "2999-01-01" << "";
+        QTest::newRow("unknown word ends like once") << "mensual" << "2026-03-01" << "" << 1 << "2026-03-01" << "2026-02-28";
+    }
+    void posting()
+    {
+        QFETCH(QString, periodicity);
+        QFETCH(QString, date);
+        QFETCH(QString, end);
+        QFETCH(int, posted);
+        QFETCH(QString, nextDate);
+        QFETCH(QString, nextEnd);
+        addScheduled(m_user, QStringLiteral("p1"), periodicity, date, end);
+        (*m_fixture)->QueryEntities(QStringLiteral("DIARIOPROGRAMADO"));
+        (*m_fixture)->qAutomaticInvoices();
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), posted);
+        QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIOPROGRAMADO")), nextDate);
+        QCOMPARE(text(QStringLiteral("SELECT FechaFin FROM DIARIOPROGRAMADO")), nextEnd);
+        if (posted) {
+            QCOMPARE(m_fixture->messages(), QStringList{QStringLiteral("Se han realizado 1 apuntes automáticos.")});
+            QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIO")), date);
+            QCOMPARE(text(QStringLiteral("SELECT CONCEPTOSConcepto FROM DIARIO")), QStringLiteral("Alquiler"));
+            QCOMPARE(text(QStringLiteral("SELECT PartitionKey FROM DIARIO")), m_user);
+        } else {
+            QVERIFY(m_fixture->messages().isEmpty());
+        }
+        // Both writes reached the cloud.
+        TableClient client(CloudTestEnvironment::settings());
+        const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(m_user);
+        QCOMPARE(client.queryEntities(QStringLiteral("DIARIO"), filter, 1000).rows.size(), posted);
+        const auto scheduled = client.queryEntities(QStringLiteral("DIARIOPROGRAMADO"), filter, 1000).rows;
+        QCOMPARE(scheduled.size(), 1);
+        QVERIFY(scheduled.first().value(QStringLiteral("Fecha")).startsWith(nextDate));
+    }
+
+    // Two entries due the same day get consecutive counters; an entry behind is posted once per run.
+    void journalIdsAndRuns()
+    {
+        addScheduled(m_user, QStringLiteral("a"), QStringLiteral("Semanal"), QStringLiteral("2026-03-01"), QString());
+        addScheduled(m_user, QStringLiteral("b"), QStringLiteral("Mensual"), QStringLiteral("2026-03-01"), QString());
+        addScheduled(m_user, QStringLiteral("c"), QStringLiteral("Anual"), QStringLiteral("2005-03-01"), QStringLiteral("2005-12-31"));
+        (*m_fixture)->QueryEntities(QStringLiteral("DIARIOPROGRAMADO"));
+        (*m_fixture)->qAutomaticInvoices();
+        QCOMPARE(m_fixture->messages(), QStringList{QStringLiteral("Se han realizado 3 apuntes automáticos.")});
+        QCOMPARE(text(QStringLiteral("SELECT group_concat(ID_DIARIO, ',') FROM (SELECT ID_DIARIO FROM DIARIO ORDER BY ID_DIARIO)")),
+                 QStringLiteral("0503010001,2603010001,2603010002"));
+        (*m_fixture)->qAutomaticInvoices();
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 5);
+        QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIOPROGRAMADO WHERE RowKey = 'a'")), QStringLiteral("2026-03-15"));
+        QCOMPARE(text(QStringLiteral("SELECT MAX(ID_DIARIO) FROM DIARIO WHERE ID_DIARIO LIKE '260308%'")), QStringLiteral("2603080001"));
+    }
+
+    void nothingWhileSignedOut()
+    {
+        addScheduled(m_user, QStringLiteral("x"), QStringLiteral("Semanal"), QStringLiteral("2026-03-01"), QString());
+        (*m_fixture)->QueryEntities(QStringLiteral("DIARIOPROGRAMADO"));
+        (*m_fixture)->sWLUser.clear();
+        (*m_fixture)->TimerCronTimer();
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 0);
+        QVERIFY(m_fixture->messages().isEmpty());
+        (*m_fixture)->sWLUser = m_user;
+        (*m_fixture)->TimerCronTimer();
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduling)
+#include "tst_scheduling.moc"
