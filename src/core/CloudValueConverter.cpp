@@ -99,6 +99,13 @@ QString CloudValueConverter::lengthenTimestamp(QString text)
 
 bool CloudValueConverter::readNumber(const QString &text, double *value)
 {
+    // Plain digits with a point read the same in every locale under the rule below.
+    bool plain = false;
+    const double quick = text.toDouble(&plain);
+    if (plain) {
+        *value = quick;
+        return true;
+    }
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -121,26 +128,46 @@ QVariant CloudValueConverter::readDateTime(const QString &text)
     const int cut = t.indexOf(QLatin1String(".999"));
     if (cut >= 0)
         t = t.left(cut) + QLatin1String(".999Z");
-    // ISO 8601 in UTC taken as the local clock value: drop the zone designator.
+    // ISO 8601 in UTC taken as the local clock value: the zone designator is dropped, not applied.
     if (t.endsWith(QLatin1Char('Z')) || t.endsWith(QLatin1Char('z')))
         t.chop(1);
-    const int dot = t.indexOf(QLatin1Char('.'));
-    if (dot >= 0 && t.size() - dot - 1 > 3)
-        t.truncate(dot + 4);
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, Qt::ISODate);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
+    const auto number = [&t](int from, int length, bool *ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (i >= t.size() || !t.at(i).isDigit()) {
+                *ok = false;
+                return 0;
+            }
+            value = value * 10 + t.at(i).digitValue();
+        }
+        return value;
+    };
+    bool ok = t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-');
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    QTime time(0, 0);
+    if (ok && t.size() > 10) {
+        ok = (t.at(10) == QLatin1Char('T') || t.at(10) == QLatin1Char(' ')) && t.size() >= 19 && t.at(13) == QLatin1Char(':')
+             && t.at(16) == QLatin1Char(':');
+        int msec = 0;
+        if (ok && t.size() > 19) {
+            ok = t.at(19) == QLatin1Char('.') && t.size() > 20;
+            const int digits = qMin(3, int(t.size()) - 20);
+            msec = number(20, digits, &ok);
+            for (int i = digits; i < 3; ++i)
+                msec *= 10;
+            for (int i = 23; ok && i < t.size(); ++i)
+                ok = t.at(i).isDigit();
+        }
+        time = QTime(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), msec);
     }
-    if (!dt.isValid())
+    if (!ok || !date.isValid() || !time.isValid())
         throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
-    dt = QDateTime(dt.date(), dt.time());
-    if (dt == zeroDate())
+    if (date == QDate(1899, 12, 30) && time == QTime(0, 0))
         return QVariant();
-    return ToSQLTimeStamp(dt).toDateTime();
+    // The cache's form: the date alone at midnight, else date and time with milliseconds.
+    if (time == QTime(0, 0))
+        return date.toString(Qt::ISODate);
+    return date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss.zzz"));
 }
 
 QString CloudValueConverter::floatText(double value)
@@ -163,7 +190,7 @@ QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWo
         if (!readNumber(text, &v))
             throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
         if (isDateKind(localKind))
-            return QVariant(zeroDate().addMSecs(qint64(std::llround(v * 86400000.0))));
+            return readDateTime(zeroDate().addMSecs(qint64(std::llround(v * 86400000.0))).toString(Qt::ISODateWithMs));
         if (localKind == TFieldType::ftString || localKind == TFieldType::ftMemo)
             return floatText(v);
         return v;
@@ -172,7 +199,7 @@ QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWo
         const QVariant dt = readDateTime(text);
         if (!dt.isValid() || isDateKind(localKind))
             return dt;
-        return textToKind(dt.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")), localKind);
+        return textToKind(dt.toString(), localKind);
     }
     if (typeWord == TypeBinary) {
         const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);

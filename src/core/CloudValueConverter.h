@@ -30,7 +30,7 @@ public:
 
     // Lengthens a service time stamp to 28 characters by inserting "0" before its last character.
     static QString lengthenTimestamp(QString text);
-    // Local value of a cloud column for a local column of the given kind. Throws DataError when
+    // Local value of a cloud column for a local column of the given kind (dates as the cache's text). Throws DataError when
     // the text cannot be read (a number that does not parse, a date that is no ISO date).
     static QVariant toLocal(const QString &text, const QString &typeWord, TFieldType localKind);
     // Cloud text and type word of a local value of the given kind.
@@ -39,6 +39,7 @@ public:
     // The number rule: the locale's reading, then with the first "." made ",".
     static bool readNumber(const QString &text, double *value);
     // The date rule: ".999" run cut to ".999Z", ISO 8601 taken as written; the zero date gives null.
+    // Date-times come back in the cache's text form: "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss.zzz".
     static QVariant readDateTime(const QString &text);
     // The locale's shortest text of a number (15 significant digits, no grouping).
     static QString floatText(double value);

@@ -7,6 +7,7 @@
 #include "TFDConnection.h"
 #include "TField.h"
 #include "TFields.h"
+#include "PagedTableReader.h"
 #include "TableClient.h"
 
 #include <QDateTime>
@@ -148,28 +149,24 @@ void TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet, con
 
     const bool onMainThread = QThread::currentThread() == thread();
     try {
-        TableClient client(AzureConnectionInfo);
         LocalRowWriter writer(FDConnectionLocal, TableName);
-        QString nextPartition, nextRow;
-        do {
-            TableClient::QueryResult page = client.queryEntities(TableName, filter, PageSize, nextPartition, nextRow);
-            nextPartition = page.nextPartitionKey;
-            nextRow = page.nextRowKey;
+        PagedTableReader reader(AzureConnectionInfo, TableName, filter, PageSize);
+        while (std::optional<TableClient::QueryResult> page = reader.next()) {
             auto lock = FDConnectionLocal->lock();
             FDConnectionLocal->StartTransaction();
             try {
-                for (int i = 0; i < page.rows.size(); ++i) {
+                for (int i = 0; i < page->rows.size(); ++i) {
                     if (onMainThread && dataSet)
                         dataSet->setTag(i);
                     m_rowsSync.fetchAndAddRelaxed(1);
-                    writer.apply(page.rows.at(i));
+                    writer.apply(page->rows.at(i));
                 }
             } catch (...) {
                 FDConnectionLocal->Commit();
                 throw;
             }
             FDConnectionLocal->Commit();
-        } while (!nextRow.isEmpty());
+        }
     } catch (const std::exception &) {
         // A failed pull keeps the rows already applied; the next pull starts from them.
     }

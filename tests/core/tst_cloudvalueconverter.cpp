@@ -39,9 +39,11 @@ private slots:
         QTest::newRow("zero date is null") << "1899-12-30T00:00:00.000Z" << "Edm.DateTime" << ftDateTime << QVariant();
         QTest::newRow("nines cut to milliseconds")
             << "2021-03-05T23:59:59.9999999Z" << "Edm.DateTime" << ftDateTime
-            << QVariant(QDateTime(QDate(2021, 3, 5), QTime(23, 59, 59, 999)));
+            << QVariant(QStringLiteral("2021-03-05 23:59:59.999"));
         QTest::newRow("date without zone conversion")
-            << "2020-10-06T00:00:00.000Z" << "Edm.DateTime" << ftDateTime << QVariant(QDateTime(QDate(2020, 10, 6), QTime(0, 0)));
+            << "2020-10-06T00:00:00.000Z" << "Edm.DateTime" << ftDateTime << QVariant(QStringLiteral("2020-10-06"));
+        QTest::newRow("short fraction") << "2020-10-06T12:34:56.5Z" << "Edm.DateTime" << ftDateTime
+                                        << QVariant(QStringLiteral("2020-10-06 12:34:56.500"));
         QTest::newRow("boolean as text") << "true" << "Edm.Boolean" << ftBoolean << QVariant(true);
         QTest::newRow("boolean false") << "false" << "Edm.Boolean" << ftBoolean << QVariant(false);
         QTest::newRow("binary") << "AAEC/w==" << "Edm.Binary" << ftBlob << QVariant(QByteArray("\x00\x01\x02\xff", 4));
