@@ -1,0 +1,677 @@
+#include "BasicParser.h"
+
+#include "ScriptCompileError.h"
+#include "ScriptLexer.h"
+
+#include <QSet>
+
+using Kind = ScriptNodeKind;
+
+BasicParser::BasicParser(const QString &source) : ScriptParser(ScriptLexer(source, ScriptDialect::Basic).tokenize()) {}
+
+bool BasicParser::isReserved(const ScriptToken &t) const
+{
+    static const QSet<QString> reserved = {
+        QStringLiteral("and"), QStringLiteral("as"), QStringLiteral("byref"), QStringLiteral("byval"),
+        QStringLiteral("call"), QStringLiteral("case"), QStringLiteral("catch"), QStringLiteral("const"),
+        QStringLiteral("dim"), QStringLiteral("do"), QStringLiteral("each"), QStringLiteral("else"),
+        QStringLiteral("elseif"), QStringLiteral("end"), QStringLiteral("exit"), QStringLiteral("finally"),
+        QStringLiteral("for"), QStringLiteral("function"), QStringLiteral("if"), QStringLiteral("is"),
+        QStringLiteral("loop"), QStringLiteral("mod"), QStringLiteral("next"), QStringLiteral("not"),
+        QStringLiteral("optional"), QStringLiteral("or"), QStringLiteral("preserve"), QStringLiteral("redim"),
+        QStringLiteral("return"), QStringLiteral("select"), QStringLiteral("set"), QStringLiteral("step"),
+        QStringLiteral("sub"), QStringLiteral("then"), QStringLiteral("throw"), QStringLiteral("to"),
+        QStringLiteral("try"), QStringLiteral("until"), QStringLiteral("wend"), QStringLiteral("while"),
+        QStringLiteral("xor")};
+    return t.kind == ScriptToken::Kind::Identifier && reserved.contains(t.key);
+}
+
+bool BasicParser::atStatementEnd() const
+{
+    const ScriptToken &t = token();
+    return t.kind == ScriptToken::Kind::Newline || t.kind == ScriptToken::Kind::End || t.is(":");
+}
+
+bool BasicParser::atWords(const QString &words) const
+{
+    const QStringList parts = words.split(QLatin1Char(' '));
+    for (int i = 0; i < parts.size(); ++i)
+        if (token(size_t(i)).kind != ScriptToken::Kind::Identifier || token(size_t(i)).key != parts[i])
+            return false;
+    return true;
+}
+
+bool BasicParser::atAny(const QStringList &terminators) const
+{
+    for (const QString &words : terminators)
+        if (atWords(words))
+            return true;
+    return false;
+}
+
+void BasicParser::skipSeparators()
+{
+    while (token().kind == ScriptToken::Kind::Newline || at(":"))
+        next();
+}
+
+void BasicParser::endStatement()
+{
+    if (!atStatementEnd())
+        failExpected(QStringLiteral("End of statement"));
+}
+
+ScriptToken BasicParser::expectIdentifier()
+{
+    if (token().kind != ScriptToken::Kind::Identifier || isReserved(token()))
+        failExpected(QStringLiteral("Identifier"));
+    return next();
+}
+
+void BasicParser::expectWords(const char *first, const char *second)
+{
+    expect(first);
+    expect(second);
+}
+
+std::unique_ptr<ScriptProgram> BasicParser::parse()
+{
+    auto program = std::make_unique<ScriptProgram>();
+    m_program = program.get();
+    program->main = std::make_unique<ScriptRoutine>();
+    ScriptNodePtr body = node(Kind::Block, token());
+    for (;;) {
+        skipSeparators();
+        if (token().kind == ScriptToken::Kind::End)
+            break;
+        if ((at("public") || at("private")) && (at("sub", 1) || at("function", 1)))
+            next();
+        if (at("option")) {
+            while (!atStatementEnd())
+                next();
+        } else if (at("sub") || at("function")) {
+            program->routines.push_back(parseRoutine());
+        } else if (ScriptNodePtr statement = parseStatement()) {
+            body->kids.push_back(std::move(statement));
+        }
+        endStatement();
+    }
+    program->main->body = std::move(body);
+    return program;
+}
+
+std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
+{
+    auto routine = std::make_unique<ScriptRoutine>();
+    const bool isFunction = next().is("function");
+    routine->isFunction = isFunction;
+    const ScriptToken name = expectIdentifier();
+    routine->name = name.text;
+    routine->key = name.key;
+    routine->line = name.line;
+    routine->column = name.column;
+    if (accept("(")) {
+        if (!at(")")) {
+            do {
+                const bool optional = accept("optional");
+                bool byRef = false;
+                if (accept("byref"))
+                    byRef = true;
+                else
+                    accept("byval");
+                const ScriptToken paramName = expectIdentifier();
+                ScriptVariable p;
+                p.name = paramName.text;
+                p.key = paramName.key;
+                p.line = paramName.line;
+                p.column = paramName.column;
+                p.byRef = byRef;
+                if (accept("(")) {
+                    expect(")");
+                    p.isArray = true;
+                }
+                parseTypeClause(p);
+                if (accept("="))
+                    p.init = parseExpression();
+                else if (optional)
+                    p.init = constant(ScriptValue(), paramName);
+                routine->params.push_back(std::move(p));
+            } while (accept(","));
+        }
+        expect(")");
+    }
+    if (isFunction) {
+        ScriptVariable result;
+        parseTypeClause(result);
+        routine->resultTypeKey = result.typeKey;
+    }
+    endStatement();
+    m_routine = routine.get();
+    routine->body = parseBlock({isFunction ? QStringLiteral("end function") : QStringLiteral("end sub")});
+    m_routine = nullptr;
+    expectWords("end", isFunction ? "function" : "sub");
+    return routine;
+}
+
+void BasicParser::parseTypeClause(ScriptVariable &variable)
+{
+    if (!accept("as"))
+        return;
+    accept("new");
+    if (token().kind != ScriptToken::Kind::Identifier)
+        failExpected(QStringLiteral("Type name"));
+    const QString type = next().key;
+    if (variable.isArray)
+        variable.elementKey = type;
+    else
+        variable.typeKey = type;
+}
+
+ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isConst)
+{
+    ScriptNodePtr block = node(Kind::Block, next());
+    do {
+        const ScriptToken name = expectIdentifier();
+        ScriptVariable v;
+        v.name = name.text;
+        v.key = name.key;
+        v.line = name.line;
+        v.column = name.column;
+        if (!isConst && accept("(")) {
+            v.isArray = true;
+            if (!at(")")) {
+                const ScriptToken bound = next();
+                if (bound.kind != ScriptToken::Kind::Integer)
+                    throw ScriptCompileError(QStringLiteral("Integer constant expected"), bound.line, bound.column);
+                v.isStaticArray = true;
+                v.high = bound.integer;
+            }
+            expect(")");
+        }
+        parseTypeClause(v);
+        if (isConst) {
+            expect("=");
+            v.isConst = true;
+            v.init = parseExpression();
+        } else if (at("=")) {
+            const ScriptToken assignAt = next();
+            ScriptNodePtr assign = node(Kind::Assign, assignAt);
+            assign->kids.push_back(nameNode(name));
+            assign->kids.push_back(parseExpression());
+            block->kids.push_back(std::move(assign));
+        }
+        into.push_back(std::move(v));
+    } while (accept(","));
+    return block;
+}
+
+ScriptNodePtr BasicParser::parseBlock(const QStringList &terminators)
+{
+    ScriptNodePtr block = node(Kind::Block, token());
+    for (;;) {
+        skipSeparators();
+        if (atAny(terminators))
+            return block;
+        if (token().kind == ScriptToken::Kind::End)
+            failExpected(QStringLiteral("'%1'").arg(terminators.last()));
+        if (ScriptNodePtr statement = parseStatement())
+            block->kids.push_back(std::move(statement));
+        endStatement();
+    }
+}
+
+ScriptNodePtr BasicParser::parseInlineStatements()
+{
+    ScriptNodePtr block = node(Kind::Block, token());
+    for (;;) {
+        if (ScriptNodePtr statement = parseStatement())
+            block->kids.push_back(std::move(statement));
+        if (!accept(":"))
+            return block;
+        if (at("else") || token().kind == ScriptToken::Kind::Newline || token().kind == ScriptToken::Kind::End)
+            return block;
+    }
+}
+
+ScriptNodePtr BasicParser::parseStatement()
+{
+    const ScriptToken t = token();
+    if (t.is("if")) return parseIf();
+    if (t.is("for")) return parseFor();
+    if (t.is("do")) return parseDo();
+    if (t.is("while")) return parseWhile();
+    if (t.is("select")) return parseSelect();
+    if (t.is("try")) return parseTry();
+    if (t.is("exit")) return parseExit();
+    if (t.is("redim")) return parseReDim();
+    if (t.is("dim") || t.is("const") || ((t.is("public") || t.is("private")) && !m_routine)) {
+        std::vector<ScriptVariable> &into = m_routine ? m_routine->locals : m_program->globals;
+        if ((t.is("public") || t.is("private")) && (at("dim", 1) || at("const", 1)))
+            next();
+        return parseDim(into, at("const"));
+    }
+    if (accept("return")) {
+        ScriptNodePtr exit = node(Kind::Exit, t);
+        if (!atStatementEnd() && !at("else"))
+            exit->kids.push_back(parseExpression());
+        return exit;
+    }
+    if (accept("throw")) {
+        ScriptNodePtr raise = node(Kind::Raise, t);
+        if (!atStatementEnd())
+            raise->kids.push_back(parseExpression());
+        return raise;
+    }
+    if (accept("continue")) {
+        if (at("for") || at("do") || at("while"))
+            next();
+        return node(Kind::Continue, t);
+    }
+    const bool isCall = accept("call");
+    accept("set");
+    const ScriptToken first = token();
+    if (first.kind != ScriptToken::Kind::Identifier || isReserved(first))
+        failExpected(QStringLiteral("Statement"));
+    ScriptNodePtr target = parseDesignator(nameNode(next()));
+    if (!isCall && at("=")) {
+        const ScriptToken assignAt = next();
+        ScriptNodePtr assign = node(Kind::Assign, assignAt);
+        assign->kids.push_back(std::move(target));
+        assign->kids.push_back(parseExpression());
+        return assign;
+    }
+    if (!atStatementEnd() && !at("else")) {
+        if (target->kind != Kind::Name && target->kind != Kind::Member)
+            failExpected(QStringLiteral("End of statement"));
+        target = makeCall(std::move(target), parseArguments(), first);
+    }
+    ScriptNodePtr statement = node(Kind::ExprStatement, t);
+    statement->kids.push_back(std::move(target));
+    return statement;
+}
+
+ScriptNodePtr BasicParser::parseIf()
+{
+    ScriptNodePtr n = node(Kind::If, next());
+    n->kids.push_back(parseExpression());
+    expect("then");
+    if (!atStatementEnd() || at(":")) {
+        accept(":");
+        n->kids.push_back(parseInlineStatements());
+        n->kids.push_back(accept("else") ? parseInlineStatements() : nullptr);
+        return n;
+    }
+    n->kids.push_back(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
+    ScriptNode *tail = n.get();
+    for (;;) {
+        const ScriptToken t = token();
+        if (accept("elseif")) {
+            ScriptNodePtr elseIf = node(Kind::If, t);
+            elseIf->kids.push_back(parseExpression());
+            expect("then");
+            elseIf->kids.push_back(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
+            ScriptNode *next = elseIf.get();
+            tail->kids.push_back(std::move(elseIf));
+            tail = next;
+        } else if (accept("else")) {
+            tail->kids.push_back(parseBlock({QStringLiteral("end if")}));
+            break;
+        } else {
+            tail->kids.push_back(nullptr);
+            break;
+        }
+    }
+    expectWords("end", "if");
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseFor()
+{
+    ScriptNodePtr n = node(Kind::For, next());
+    if (at("each"))
+        fail(QStringLiteral("For Each is not supported"));
+    const ScriptToken variable = expectIdentifier();
+    n->kids.push_back(nameNode(variable));
+    expect("=");
+    n->kids.push_back(parseExpression());
+    expect("to");
+    n->kids.push_back(parseExpression());
+    n->kids.push_back(accept("step") ? parseExpression() : nullptr);
+    n->kids.push_back(parseBlock({QStringLiteral("next")}));
+    expect("next");
+    if (token().kind == ScriptToken::Kind::Identifier && !isReserved(token()))
+        next();
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseDo()
+{
+    ScriptNodePtr n = node(Kind::Loop, next());
+    if (accept("while")) {
+        n->kids.push_back(parseExpression());
+    } else if (accept("until")) {
+        n->kids.push_back(parseExpression());
+        n->flags |= 1;
+    } else {
+        n->kids.push_back(nullptr);
+    }
+    n->kids.push_back(parseBlock({QStringLiteral("loop")}));
+    expect("loop");
+    if (accept("while")) {
+        n->kids.push_back(parseExpression());
+    } else if (accept("until")) {
+        n->kids.push_back(parseExpression());
+        n->flags |= 2;
+    } else {
+        n->kids.push_back(nullptr);
+    }
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseWhile()
+{
+    ScriptNodePtr n = node(Kind::Loop, next());
+    n->kids.push_back(parseExpression());
+    n->kids.push_back(parseBlock({QStringLiteral("wend"), QStringLiteral("end while")}));
+    n->kids.push_back(nullptr);
+    if (!accept("wend"))
+        expectWords("end", "while");
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseSelect()
+{
+    ScriptNodePtr n = node(Kind::Case, next());
+    expect("case");
+    n->kids.push_back(parseExpression());
+    endStatement();
+    skipSeparators();
+    while (at("case")) {
+        ScriptNodePtr branch = node(Kind::CaseBranch, next());
+        if (accept("else")) {
+            branch->flags = 1;
+        } else {
+            do {
+                const ScriptToken t = token();
+                if (accept("is")) {
+                    ScriptNodePtr is = node(Kind::CaseIs, t);
+                    const ScriptToken op = next();
+                    if (op.is("=")) is->op = ScriptOperator::Equal;
+                    else if (op.is("<>")) is->op = ScriptOperator::NotEqual;
+                    else if (op.is("<")) is->op = ScriptOperator::Less;
+                    else if (op.is(">")) is->op = ScriptOperator::Greater;
+                    else if (op.is("<=")) is->op = ScriptOperator::LessEqual;
+                    else if (op.is(">=")) is->op = ScriptOperator::GreaterEqual;
+                    else throw ScriptCompileError(QStringLiteral("Comparison operator expected"), op.line, op.column);
+                    is->kids.push_back(parseConcat());
+                    branch->kids.push_back(std::move(is));
+                    continue;
+                }
+                ScriptNodePtr low = parseExpression();
+                if (accept("to")) {
+                    ScriptNodePtr range = node(Kind::Range, t);
+                    range->kids.push_back(std::move(low));
+                    range->kids.push_back(parseExpression());
+                    branch->kids.push_back(std::move(range));
+                } else {
+                    branch->kids.push_back(std::move(low));
+                }
+            } while (accept(","));
+        }
+        branch->kids.push_back(parseBlock({QStringLiteral("case"), QStringLiteral("end select")}));
+        n->kids.push_back(std::move(branch));
+    }
+    expectWords("end", "select");
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseTry()
+{
+    const ScriptToken t = next();
+    const QStringList parts = {QStringLiteral("catch"), QStringLiteral("finally"), QStringLiteral("end try")};
+    ScriptNodePtr body = parseBlock(parts);
+    if (at("catch")) {
+        ScriptNodePtr tryExcept = node(Kind::TryExcept, t);
+        tryExcept->kids.push_back(std::move(body));
+        while (at("catch")) {
+            ScriptNodePtr handler = node(Kind::ExceptHandler, next());
+            if (!atStatementEnd()) {
+                const ScriptToken name = expectIdentifier();
+                handler->name = name.text;
+                handler->flags = 1;
+                if (accept("as")) {
+                    if (token().kind != ScriptToken::Kind::Identifier)
+                        failExpected(QStringLiteral("Type name"));
+                    handler->key = next().key;
+                }
+            }
+            handler->kids.push_back(parseBlock(parts));
+            tryExcept->kids.push_back(std::move(handler));
+        }
+        body = std::move(tryExcept);
+    }
+    if (accept("finally")) {
+        ScriptNodePtr tryFinally = node(Kind::TryFinally, t);
+        tryFinally->kids.push_back(std::move(body));
+        tryFinally->kids.push_back(parseBlock({QStringLiteral("end try")}));
+        body = std::move(tryFinally);
+    }
+    expectWords("end", "try");
+    return body;
+}
+
+ScriptNodePtr BasicParser::parseExit()
+{
+    const ScriptToken t = next();
+    if (accept("sub") || accept("function"))
+        return node(Kind::Exit, t);
+    if (accept("for") || accept("do") || accept("while"))
+        return node(Kind::Break, t);
+    failExpected(QStringLiteral("'Sub', 'Function', 'For', 'Do' or 'While'"));
+}
+
+ScriptNodePtr BasicParser::parseReDim()
+{
+    const ScriptToken t = next();
+    accept("preserve");
+    const ScriptToken name = expectIdentifier();
+    expect("(");
+    ScriptNodePtr call = node(Kind::Call, t);
+    call->name = QStringLiteral("SetLength");
+    call->key = QStringLiteral("setlength");
+    call->flags = 1;
+    call->kids.push_back(nameNode(name));
+    call->kids.push_back(binary(ScriptOperator::Add, parseExpression(), constant(ScriptValue(1), t), t));
+    expect(")");
+    ScriptNodePtr statement = node(Kind::ExprStatement, t);
+    statement->kids.push_back(std::move(call));
+    return statement;
+}
+
+ScriptNodePtr BasicParser::parseExpression()
+{
+    ScriptNodePtr left = parseOr();
+    while (at("xor")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::Xor, std::move(left), parseOr(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseOr()
+{
+    ScriptNodePtr left = parseAnd();
+    while (at("or") || at("orelse")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::Or, std::move(left), parseAnd(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseAnd()
+{
+    ScriptNodePtr left = parseNot();
+    while (at("and") || at("andalso")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::And, std::move(left), parseNot(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseNot()
+{
+    const ScriptToken t = token();
+    if (accept("not"))
+        return unary(ScriptOperator::Not, parseNot(), t);
+    return parseComparison();
+}
+
+ScriptNodePtr BasicParser::parseComparison()
+{
+    ScriptNodePtr left = parseConcat();
+    for (;;) {
+        const ScriptToken t = token();
+        ScriptOperator op = ScriptOperator::None;
+        if (t.is("=")) op = ScriptOperator::Equal;
+        else if (t.is("<>")) op = ScriptOperator::NotEqual;
+        else if (t.is("<")) op = ScriptOperator::Less;
+        else if (t.is(">")) op = ScriptOperator::Greater;
+        else if (t.is("<=")) op = ScriptOperator::LessEqual;
+        else if (t.is(">=")) op = ScriptOperator::GreaterEqual;
+        else if (t.is("is")) op = ScriptOperator::Is;
+        else return left;
+        next();
+        left = binary(op, std::move(left), parseConcat(), t);
+    }
+}
+
+ScriptNodePtr BasicParser::parseConcat()
+{
+    ScriptNodePtr left = parseAdditive();
+    while (at("&")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::Concat, std::move(left), parseAdditive(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseAdditive()
+{
+    ScriptNodePtr left = parseModulo();
+    while (at("+") || at("-")) {
+        const ScriptToken t = next();
+        left = binary(t.is("+") ? ScriptOperator::Add : ScriptOperator::Subtract, std::move(left), parseModulo(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseModulo()
+{
+    ScriptNodePtr left = parseIntDivide();
+    while (at("mod")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::Modulo, std::move(left), parseIntDivide(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseIntDivide()
+{
+    ScriptNodePtr left = parseMultiplicative();
+    while (at("\\")) {
+        const ScriptToken t = next();
+        left = binary(ScriptOperator::IntDivide, std::move(left), parseMultiplicative(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseMultiplicative()
+{
+    ScriptNodePtr left = parseUnary();
+    while (at("*") || at("/")) {
+        const ScriptToken t = next();
+        left = binary(t.is("*") ? ScriptOperator::Multiply : ScriptOperator::Divide, std::move(left), parseUnary(), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parseUnary()
+{
+    const ScriptToken t = token();
+    if (accept("-"))
+        return unary(ScriptOperator::Negate, parseUnary(), t);
+    if (accept("+"))
+        return parseUnary();
+    return parsePower();
+}
+
+ScriptNodePtr BasicParser::parsePower()
+{
+    ScriptNodePtr left = parsePrimary();
+    while (at("^")) {
+        const ScriptToken t = next();
+        const ScriptToken sign = token();
+        ScriptNodePtr right = accept("-") ? unary(ScriptOperator::Negate, parsePrimary(), sign) : parsePrimary();
+        left = binary(ScriptOperator::Power, std::move(left), std::move(right), t);
+    }
+    return left;
+}
+
+ScriptNodePtr BasicParser::parsePrimary()
+{
+    const ScriptToken t = token();
+    if (ScriptNodePtr value = literal(t)) {
+        next();
+        return value;
+    }
+    if (accept("(")) {
+        ScriptNodePtr inner = parseExpression();
+        expect(")");
+        return parseDesignator(std::move(inner));
+    }
+    if (t.kind == ScriptToken::Kind::Identifier && !isReserved(t))
+        return parseDesignator(nameNode(next()));
+    failExpected(QStringLiteral("Expression"));
+}
+
+ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
+{
+    for (;;) {
+        const ScriptToken t = token();
+        if (accept(".")) {
+            if (token().kind != ScriptToken::Kind::Identifier)
+                failExpected(QStringLiteral("Identifier"));
+            const ScriptToken name = next();
+            ScriptNodePtr member = node(Kind::Member, name);
+            member->name = name.text;
+            member->key = name.key;
+            member->kids.push_back(std::move(base));
+            base = std::move(member);
+        } else if (at("(") && (base->kind == Kind::Name || base->kind == Kind::Member)) {
+            next();
+            std::vector<ScriptNodePtr> args;
+            if (!at(")"))
+                args = parseArguments();
+            expect(")");
+            base = makeCall(std::move(base), std::move(args), t);
+        } else if (at("(")) {
+            next();
+            ScriptNodePtr index = node(Kind::Index, t);
+            index->kids.push_back(std::move(base));
+            index->kids.push_back(parseExpression());
+            expect(")");
+            base = std::move(index);
+        } else {
+            return base;
+        }
+    }
+}
+
+std::vector<ScriptNodePtr> BasicParser::parseArguments()
+{
+    std::vector<ScriptNodePtr> args;
+    do
+        args.push_back(parseExpression());
+    while (accept(","));
+    return args;
+}

@@ -1,0 +1,207 @@
+#include "ScriptObjectBinding.h"
+
+#include "ScriptRuntimeError.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QStringList>
+
+#include <queue>
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::member(const QMetaObject *meta, const QString &key)
+{
+    auto it = m_classes.find(meta);
+    if (it == m_classes.end()) {
+        auto members = std::make_unique<Members>();
+        for (int i = 0; i < meta->propertyCount(); ++i)
+            (*members)[QString::fromLatin1(meta->property(i).name()).toLower()] = Member{i, {}};
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.access() != QMetaMethod::Public || method.methodType() == QMetaMethod::Signal)
+                continue;
+            Member &m = (*members)[QString::fromLatin1(method.name()).toLower()];
+            if (m.property < 0)
+                m.methods.push_back(method);
+        }
+        if (!members->contains(QStringLiteral("name")))
+            members->insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), {}});
+        it = m_classes.emplace(meta, std::move(members)).first;
+    }
+    const auto found = it->second->constFind(key);
+    return found == it->second->constEnd() ? nullptr : &found.value();
+}
+
+ScriptValue ScriptObjectBinding::read(QObject *object, const Member &member) const
+{
+    const QMetaProperty property = object->metaObject()->property(member.property);
+    return ScriptValue::fromVariant(property.read(object));
+}
+
+void ScriptObjectBinding::write(QObject *object, const Member &member, const ScriptValue &value) const
+{
+    const QMetaProperty property = object->metaObject()->property(member.property);
+    if (!property.isWritable())
+        throw ScriptRuntimeError(QStringLiteral("Property '%1' is read-only").arg(QLatin1String(property.name())));
+    const QVariant converted = property.metaType().id() == QMetaType::QVariant ? value.toVariant() : toQt(value, property.metaType());
+    if (!property.write(object, converted))
+        throw ScriptRuntimeError(QStringLiteral("Property '%1' could not be set").arg(QLatin1String(property.name())));
+}
+
+int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptValue> &args)
+{
+    int score = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QMetaType type = method.parameterMetaType(i);
+        const ScriptValue &arg = args[i];
+        switch (type.id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            score += arg.type() == ScriptValue::Type::Integer ? 2 : 0;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            score += arg.isNumber() ? 2 : 0;
+            break;
+        case QMetaType::Bool: score += arg.type() == ScriptValue::Type::Boolean ? 2 : 0; break;
+        case QMetaType::QString: score += arg.isText() ? 2 : 0; break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: score += arg.type() == ScriptValue::Type::DateTime ? 2 : 0; break;
+        case QMetaType::QVariant: score += 1; break;
+        default:
+            if (type.flags().testFlag(QMetaType::PointerToQObject))
+                score += arg.type() == ScriptValue::Type::Object ? 2 : 0;
+            break;
+        }
+    }
+    return score;
+}
+
+ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, const QList<ScriptValue> &args) const
+{
+    const QMetaMethod *chosen = nullptr;
+    int best = -1;
+    for (const QMetaMethod &method : member.methods) {
+        if (method.parameterCount() != args.size())
+            continue;
+        const int score = fitness(method, args);
+        if (score > best) {
+            best = score;
+            chosen = &method;
+        }
+    }
+    if (!chosen)
+        throw ScriptRuntimeError(QStringLiteral("Method '%1' does not take %2 argument(s)")
+                                     .arg(QLatin1String(member.methods.front().name()))
+                                     .arg(args.size()));
+    std::vector<QVariant> holders(size_t(args.size()));
+    std::vector<void *> argv(size_t(args.size()) + 1, nullptr);
+    for (int i = 0; i < args.size(); ++i) {
+        const QMetaType type = chosen->parameterMetaType(i);
+        if (type.id() == QMetaType::QVariant) {
+            holders[size_t(i)] = args[i].toVariant();
+            argv[size_t(i) + 1] = &holders[size_t(i)];
+        } else {
+            holders[size_t(i)] = toQt(args[i], type);
+            argv[size_t(i) + 1] = holders[size_t(i)].data();
+        }
+    }
+    const QMetaType returnType = chosen->returnMetaType();
+    const bool hasResult = returnType.isValid() && returnType.id() != QMetaType::Void;
+    QVariant result;
+    if (hasResult && returnType.id() != QMetaType::QVariant)
+        result = QVariant(returnType);
+    if (hasResult)
+        argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void *>(&result) : result.data();
+    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->methodIndex(), argv.data()) >= 0)
+        throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->name())));
+    return hasResult ? ScriptValue::fromVariant(result) : ScriptValue();
+}
+
+QObject *ScriptObjectBinding::construct(const QMetaObject *meta, const QList<ScriptValue> &args) const
+{
+    for (int c = 0; c < meta->constructorCount(); ++c) {
+        const QMetaMethod constructor = meta->constructor(c);
+        if (constructor.parameterCount() != args.size())
+            continue;
+        std::vector<QVariant> holders(size_t(args.size()));
+        std::vector<void *> argv(size_t(args.size()) + 1, nullptr);
+        QObject *created = nullptr;
+        argv[0] = &created;
+        for (int i = 0; i < args.size(); ++i) {
+            const QMetaType type = constructor.parameterMetaType(i);
+            holders[size_t(i)] = type.id() == QMetaType::QVariant ? QVariant::fromValue(args[i].toVariant()) : toQt(args[i], type);
+            argv[size_t(i) + 1] = holders[size_t(i)].data();
+        }
+        meta->static_metacall(QMetaObject::CreateInstance, c, argv.data());
+        if (created)
+            return created;
+    }
+    throw ScriptRuntimeError(QStringLiteral("Class '%1' has no constructor with %2 argument(s)")
+                                 .arg(QLatin1String(meta->className()))
+                                 .arg(args.size()));
+}
+
+QObject *ScriptObjectBinding::findChild(QObject *object, const QString &name)
+{
+    std::queue<QObject *> pending;
+    pending.push(object);
+    while (!pending.empty()) {
+        const QObject *parent = pending.front();
+        pending.pop();
+        for (QObject *child : parent->children()) {
+            if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return child;
+            pending.push(child);
+        }
+    }
+    return nullptr;
+}
+
+QVariant ScriptObjectBinding::toQt(const ScriptValue &value, QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int: return QVariant(int(value.toInt()));
+    case QMetaType::UInt: return QVariant(uint(value.toInt()));
+    case QMetaType::LongLong: return QVariant(qlonglong(value.toInt()));
+    case QMetaType::ULongLong: return QVariant(qulonglong(value.toInt()));
+    case QMetaType::Long: return QVariant::fromValue(long(value.toInt()));
+    case QMetaType::ULong: return QVariant::fromValue(ulong(value.toInt()));
+    case QMetaType::Short: return QVariant::fromValue(short(value.toInt()));
+    case QMetaType::UShort: return QVariant::fromValue(ushort(value.toInt()));
+    case QMetaType::Double: return QVariant(value.toFloat());
+    case QMetaType::Float: return QVariant(float(value.toFloat()));
+    case QMetaType::Bool: return QVariant(value.toBool());
+    case QMetaType::QString: return QVariant(value.toText());
+    case QMetaType::QByteArray: return QVariant(value.toText().toUtf8());
+    case QMetaType::QChar: {
+        const QString text = value.toText();
+        return QVariant(text.isEmpty() ? QChar() : text.at(0));
+    }
+    case QMetaType::QDateTime: return QVariant(value.toDateTime());
+    case QMetaType::QDate: return QVariant(value.toDateTime().date());
+    case QMetaType::QTime: return QVariant(value.toDateTime().time());
+    case QMetaType::QVariant: return value.toVariant();
+    case QMetaType::QStringList: {
+        QStringList list;
+        for (const ScriptValue &item : value.toList())
+            list.append(item.toText());
+        return QVariant(list);
+    }
+    case QMetaType::QVariantList: return QVariant(value.toVariant().toList());
+    default:
+        break;
+    }
+    if (type.flags().testFlag(QMetaType::PointerToQObject)) {
+        QObject *object = value.toObject();
+        if (object && type.metaObject() && !object->metaObject()->inherits(type.metaObject()))
+            throw ScriptRuntimeError(QStringLiteral("An object of class %1 is not a %2")
+                                         .arg(QLatin1String(object->metaObject()->className()), QLatin1String(type.metaObject()->className())));
+        return QVariant(type, &object);
+    }
+    QVariant converted = value.toVariant();
+    if (converted.convert(type))
+        return converted;
+    throw ScriptRuntimeError(QStringLiteral("Cannot convert %1 to %2").arg(ScriptValue::typeName(value.type()), QLatin1String(type.name())));
+}

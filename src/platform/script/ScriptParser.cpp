@@ -1,0 +1,128 @@
+#include "ScriptParser.h"
+
+#include "ScriptCompileError.h"
+
+ScriptParser::ScriptParser(std::vector<ScriptToken> tokens) : m_tokens(std::move(tokens)) {}
+
+const ScriptToken &ScriptParser::token(size_t ahead) const
+{
+    const size_t i = std::min(m_pos + ahead, m_tokens.size() - 1);
+    return m_tokens[i];
+}
+
+bool ScriptParser::accept(const char *symbolOrKeyword)
+{
+    if (!at(symbolOrKeyword))
+        return false;
+    ++m_pos;
+    return true;
+}
+
+ScriptToken ScriptParser::next()
+{
+    ScriptToken t = token();
+    if (m_pos < m_tokens.size() - 1)
+        ++m_pos;
+    return t;
+}
+
+ScriptToken ScriptParser::expect(const char *symbolOrKeyword)
+{
+    if (!at(symbolOrKeyword))
+        failExpected(QStringLiteral("'%1'").arg(QLatin1String(symbolOrKeyword)));
+    return next();
+}
+
+void ScriptParser::fail(const QString &message) const
+{
+    throw ScriptCompileError(message, token().line, token().column);
+}
+
+void ScriptParser::failExpected(const QString &what) const
+{
+    const ScriptToken &t = token();
+    QString found;
+    switch (t.kind) {
+    case ScriptToken::Kind::End: found = QStringLiteral("end of file"); break;
+    case ScriptToken::Kind::Newline: found = QStringLiteral("end of line"); break;
+    case ScriptToken::Kind::String: found = QStringLiteral("string constant"); break;
+    default: found = QStringLiteral("'%1'").arg(t.text); break;
+    }
+    fail(QStringLiteral("%1 expected but %2 found").arg(what, found));
+}
+
+ScriptNodePtr ScriptParser::node(ScriptNodeKind kind, const ScriptToken &at)
+{
+    return std::make_unique<ScriptNode>(kind, at.line, at.column);
+}
+
+ScriptNodePtr ScriptParser::nameNode(const ScriptToken &identifier)
+{
+    ScriptNodePtr n = node(ScriptNodeKind::Name, identifier);
+    n->name = identifier.text;
+    n->key = identifier.key;
+    return n;
+}
+
+ScriptNodePtr ScriptParser::constant(const ScriptValue &value, const ScriptToken &at)
+{
+    ScriptNodePtr n = node(ScriptNodeKind::Constant, at);
+    n->value = value;
+    return n;
+}
+
+ScriptNodePtr ScriptParser::unary(ScriptOperator op, ScriptNodePtr operand, const ScriptToken &at)
+{
+    ScriptNodePtr n = node(ScriptNodeKind::Unary, at);
+    n->op = op;
+    n->kids.push_back(std::move(operand));
+    return n;
+}
+
+ScriptNodePtr ScriptParser::binary(ScriptOperator op, ScriptNodePtr left, ScriptNodePtr right, const ScriptToken &at)
+{
+    ScriptNodePtr n = node(ScriptNodeKind::Binary, at);
+    n->op = op;
+    n->kids.push_back(std::move(left));
+    n->kids.push_back(std::move(right));
+    return n;
+}
+
+ScriptNodePtr ScriptParser::literal(const ScriptToken &t)
+{
+    switch (t.kind) {
+    case ScriptToken::Kind::Integer: return constant(ScriptValue(t.integer), t);
+    case ScriptToken::Kind::Float: return constant(ScriptValue(t.number), t);
+    case ScriptToken::Kind::String: return constant(ScriptValue(t.text), t);
+    default: return nullptr;
+    }
+}
+
+ScriptNodePtr ScriptParser::makeCall(ScriptNodePtr callee, std::vector<ScriptNodePtr> args, const ScriptToken &at) const
+{
+    ScriptNodePtr call;
+    if (callee->kind == ScriptNodeKind::Name) {
+        call = std::make_unique<ScriptNode>(ScriptNodeKind::Call, callee->line, callee->column);
+    } else if (callee->kind == ScriptNodeKind::Member) {
+        call = std::make_unique<ScriptNode>(ScriptNodeKind::MethodCall, callee->line, callee->column);
+        call->kids.push_back(std::move(callee->kids[0]));
+    } else {
+        throw ScriptCompileError(QStringLiteral("Only routines and methods can be called"), at.line, at.column);
+    }
+    call->name = callee->name;
+    call->key = callee->key;
+    call->flags = 1;
+    for (ScriptNodePtr &a : args)
+        call->kids.push_back(std::move(a));
+    return call;
+}
+
+void ScriptParser::copyType(const ScriptVariable &from, ScriptVariable &to)
+{
+    to.typeKey = from.typeKey;
+    to.isArray = from.isArray;
+    to.isStaticArray = from.isStaticArray;
+    to.elementKey = from.elementKey;
+    to.low = from.low;
+    to.high = from.high;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ScriptProgram.h"
+#include "ScriptToken.h"
+
+#include <vector>
+
+// Token cursor and node helpers shared by the Pascal and Basic front ends.
+class ScriptParser {
+public:
+    virtual ~ScriptParser() = default;
+    // Raises ScriptCompileError at the first syntax error.
+    virtual std::unique_ptr<ScriptProgram> parse() = 0;
+
+protected:
+    explicit ScriptParser(std::vector<ScriptToken> tokens);
+
+    const ScriptToken &token(size_t ahead = 0) const;
+    bool at(const char *symbolOrKeyword, size_t ahead = 0) const { return token(ahead).is(symbolOrKeyword); }
+    bool accept(const char *symbolOrKeyword);
+    ScriptToken next();
+    ScriptToken expect(const char *symbolOrKeyword);
+    [[noreturn]] void fail(const QString &message) const;
+    [[noreturn]] void failExpected(const QString &what) const;
+
+    static ScriptNodePtr node(ScriptNodeKind kind, const ScriptToken &at);
+    static ScriptNodePtr nameNode(const ScriptToken &identifier);
+    static ScriptNodePtr constant(const ScriptValue &value, const ScriptToken &at);
+    static ScriptNodePtr unary(ScriptOperator op, ScriptNodePtr operand, const ScriptToken &at);
+    static ScriptNodePtr binary(ScriptOperator op, ScriptNodePtr left, ScriptNodePtr right, const ScriptToken &at);
+    // A literal number or string token as a constant node, or null when the token is neither.
+    static ScriptNodePtr literal(const ScriptToken &token);
+    // Turns a designator followed by an argument list into a call: Name -> Call, Member -> MethodCall.
+    ScriptNodePtr makeCall(ScriptNodePtr callee, std::vector<ScriptNodePtr> args, const ScriptToken &at) const;
+    static void copyType(const ScriptVariable &from, ScriptVariable &to);
+
+private:
+    std::vector<ScriptToken> m_tokens;
+    size_t m_pos = 0;
+};

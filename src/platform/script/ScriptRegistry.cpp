@@ -1,0 +1,53 @@
+#include "ScriptRegistry.h"
+
+#include <QMetaObject>
+
+void ScriptRegistry::addFunction(const ScriptHostFunction &function)
+{
+    const QString key = function.name.toLower();
+    const int index = functionIndex(key);
+    if (index >= 0) {
+        m_functions[size_t(index)] = function;
+        return;
+    }
+    m_functionIndex.insert(key, int(m_functions.size()));
+    m_functions.push_back(function);
+}
+
+const ScriptValue *ScriptRegistry::constant(const QString &key) const
+{
+    const auto it = m_constants.constFind(key);
+    return it == m_constants.constEnd() ? nullptr : &it.value();
+}
+
+void ScriptRegistry::addObject(const QString &name, QObject *object)
+{
+    const QString key = name.toLower();
+    const int index = objectIndex(key);
+    if (index >= 0) {
+        m_objects[size_t(index)] = object;
+        return;
+    }
+    m_objectIndex.insert(key, int(m_objects.size()));
+    m_objects.emplace_back(object);
+}
+
+void ScriptRegistry::addClass(const QMetaObject *meta, bool withAncestors, const QString &name)
+{
+    const QString key = (name.isEmpty() ? QString::fromLatin1(meta->className()) : name).toLower();
+    const int index = classIndex(key);
+    if (index >= 0) {
+        m_classes[size_t(index)] = meta;
+    } else {
+        m_classIndex.insert(key, int(m_classes.size()));
+        m_classes.push_back(meta);
+    }
+    if (withAncestors && meta->superClass())
+        addClass(meta->superClass(), true);
+}
+
+const ScriptRegistry::EventAdapter *ScriptRegistry::eventAdapter(const QString &key) const
+{
+    const auto it = m_eventAdapters.constFind(key);
+    return it == m_eventAdapters.constEnd() ? nullptr : &it.value();
+}

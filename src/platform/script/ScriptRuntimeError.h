@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// An error raised while a script runs: the script's own raise, a failed conversion or call, or an error
+// thrown by a host function. className is the script exception class ("Exception", "EConvertError"...).
+// The line (1-based, 0 when not yet known) and the routine (empty for the main block) tell where it happened.
+class ScriptRuntimeError : public std::runtime_error {
+public:
+    explicit ScriptRuntimeError(const QString &message, const QString &className = QStringLiteral("Exception"))
+        : std::runtime_error(message.toStdString()), m_message(message), m_className(className)
+    {
+    }
+
+    QString message() const { return m_message; }
+    QString className() const { return m_className; }
+    int line() const { return m_line; }
+    QString routine() const { return m_routine; }
+    bool hasLocation() const { return m_line > 0; }
+
+    void setLocation(int line, const QString &routine)
+    {
+        m_line = line;
+        m_routine = routine;
+        m_what = QStringLiteral("%1 (%2, line %3)")
+                     .arg(m_message, routine.isEmpty() ? QStringLiteral("main block") : QStringLiteral("routine ") + routine)
+                     .arg(line)
+                     .toStdString();
+    }
+    const char *what() const noexcept override { return m_what.empty() ? std::runtime_error::what() : m_what.c_str(); }
+
+private:
+    QString m_message;
+    QString m_className;
+    int m_line = 0;
+    QString m_routine;
+    std::string m_what;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+class ScriptArray;
+
+// One script value: empty (unassigned), null, 64-bit integer, float, boolean, text, date-time (a day
+// count from 1899-12-30 whose fraction is the time of day), object (a guarded QObject pointer; nil is a
+// null object) or array (shared by reference).
+// Conversions follow variant rules: empty reads as 0, '' or false; text converts to numbers when it
+// holds one and raises ScriptRuntimeError otherwise.
+class ScriptValue {
+public:
+    enum class Type { Empty, Null, Integer, Float, Boolean, Text, DateTime, Object, Array };
+
+    ScriptValue() : m_raw(0) {}
+    ScriptValue(int v) : m_type(Type::Integer), m_int(v) {}
+    ScriptValue(qint64 v) : m_type(Type::Integer), m_int(v) {}
+    ScriptValue(double v) : m_type(Type::Float), m_float(v) {}
+    ScriptValue(bool v) : m_type(Type::Boolean), m_raw(0) { m_bool = v; }
+    ScriptValue(const QString &v) : m_type(Type::Text), m_text(v) {}
+    ScriptValue(QString &&v) : m_type(Type::Text), m_text(std::move(v)) {}
+    ScriptValue(const char *v) : m_type(Type::Text), m_text(QString::fromUtf8(v)) {}
+    ScriptValue(QObject *v) : m_type(Type::Object), m_object(v) {}
+    ScriptValue(std::shared_ptr<ScriptArray> v) : m_type(Type::Array), m_array(std::move(v)) {}
+    ScriptValue(const ScriptValue &other)
+    {
+        if (isTrivial(other.m_type))
+            copyRaw(other);
+        else
+            copyFrom(other);
+    }
+    ScriptValue(ScriptValue &&other) noexcept
+    {
+        if (isTrivial(other.m_type))
+            copyRaw(other);
+        else
+            moveFrom(std::move(other));
+    }
+    ~ScriptValue()
+    {
+        if (!isTrivial(m_type))
+            destroy();
+    }
+    ScriptValue &operator=(const ScriptValue &other)
+    {
+        if (isTrivial(m_type) && isTrivial(other.m_type))
+            copyRaw(other);
+        else if (this != &other)
+            assignFrom(other);
+        return *this;
+    }
+    ScriptValue &operator=(ScriptValue &&other) noexcept
+    {
+        if (isTrivial(m_type) && isTrivial(other.m_type))
+            copyRaw(other);
+        else if (this != &other)
+            assignFrom(std::move(other));
+        return *this;
+    }
+
+    static ScriptValue null();
+    static ScriptValue nil() { return ScriptValue(static_cast<QObject *>(nullptr)); }
+    static ScriptValue dateTime(double days);
+    static ScriptValue fromDateTime(const QDateTime &value);
+    static ScriptValue fromList(const QList<ScriptValue> &items);
+    static ScriptValue fromVariant(const QVariant &value);
+    // A default value of a declared type: 0, 0.0, false, '', date 0, nil, empty.
+    static ScriptValue defaultOf(Type type);
+
+    Type type() const { return m_type; }
+    bool isEmpty() const { return type() == Type::Empty; }
+    bool isNull() const { return type() == Type::Null; }
+    bool isNumber() const { return type() == Type::Integer || type() == Type::Float; }
+    bool isText() const { return type() == Type::Text; }
+
+    qint64 toInt() const;
+    double toFloat() const;
+    bool toBool() const;
+    QString toText() const;
+    double toDateValue() const;
+    QDateTime toDateTime() const;
+    QObject *toObject() const;
+    ScriptArray *toArray() const;
+    QList<ScriptValue> toList() const;
+    QVariant toVariant() const;
+    // Converts to a declared type; Empty stands for variant and keeps the value as it is.
+    ScriptValue convertedTo(Type type) const;
+
+    // Direct access for the interpreter's fast paths.
+    const qint64 *intPtr() const { return m_type == Type::Integer ? &m_int : nullptr; }
+    QString *textPtr() { return m_type == Type::Text ? &m_text : nullptr; }
+    const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
+
+    // Same type and value; objects by identity, arrays by identity.
+    bool operator==(const ScriptValue &other) const;
+
+    static QString typeName(Type type);
+    static double dateValueOf(const QDateTime &value);
+    static QDateTime dateTimeOf(double days);
+
+private:
+    static bool isTrivial(Type type) { return type < Type::Text || type == Type::DateTime; }
+    void copyRaw(const ScriptValue &other)
+    {
+        m_type = other.m_type;
+        std::memcpy(&m_raw, &other.m_raw, sizeof m_raw);
+    }
+    void copyFrom(const ScriptValue &other);
+    void assignFrom(const ScriptValue &other);
+    void assignFrom(ScriptValue &&other) noexcept;
+    void moveFrom(ScriptValue &&other) noexcept;
+    void destroy() noexcept;
+
+    Type m_type = Type::Empty;
+    union {
+        quint64 m_raw;
+        qint64 m_int;
+        double m_float; // Float and DateTime
+        bool m_bool;
+        QString m_text;
+        QPointer<QObject> m_object;
+        std::shared_ptr<ScriptArray> m_array;
+    };
+};
