@@ -1,6 +1,7 @@
 #include "CloudValueConverter.h"
 
 #include "DataError.h"
+#include "DateTimeText.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -129,45 +130,13 @@ QVariant CloudValueConverter::readDateTime(const QString &text)
     if (cut >= 0)
         t = t.left(cut) + QLatin1String(".999Z");
     // ISO 8601 in UTC taken as the local clock value: the zone designator is dropped, not applied.
-    if (t.endsWith(QLatin1Char('Z')) || t.endsWith(QLatin1Char('z')))
-        t.chop(1);
-    const auto number = [&t](int from, int length, bool *ok) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            if (i >= t.size() || !t.at(i).isDigit()) {
-                *ok = false;
-                return 0;
-            }
-            value = value * 10 + t.at(i).digitValue();
-        }
-        return value;
-    };
-    bool ok = t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-');
-    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
-    QTime time(0, 0);
-    if (ok && t.size() > 10) {
-        ok = (t.at(10) == QLatin1Char('T') || t.at(10) == QLatin1Char(' ')) && t.size() >= 19 && t.at(13) == QLatin1Char(':')
-             && t.at(16) == QLatin1Char(':');
-        int msec = 0;
-        if (ok && t.size() > 19) {
-            ok = t.at(19) == QLatin1Char('.') && t.size() > 20;
-            const int digits = qMin(3, int(t.size()) - 20);
-            msec = number(20, digits, &ok);
-            for (int i = digits; i < 3; ++i)
-                msec *= 10;
-            for (int i = 23; ok && i < t.size(); ++i)
-                ok = t.at(i).isDigit();
-        }
-        time = QTime(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok), msec);
-    }
-    if (!ok || !date.isValid() || !time.isValid())
+    QDate date;
+    QTime time;
+    if (!DateTimeText::parseIso(t, &date, &time))
         throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
-    if (date == QDate(1899, 12, 30) && time == QTime(0, 0))
+    if (date == zeroDate().date() && time == QTime(0, 0))
         return QVariant();
-    // The cache's form: the date alone at midnight, else date and time with milliseconds.
-    if (time == QTime(0, 0))
-        return date.toString(Qt::ISODate);
-    return date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("hh:mm:ss.zzz"));
+    return DateTimeText::toIso(date, time);
 }
 
 QString CloudValueConverter::floatText(double value)
