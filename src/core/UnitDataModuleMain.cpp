@@ -39,6 +39,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     connect(TimerCron, &QTimer::timeout, this, &TDataModuleMain::TimerCronTimer);
     TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
     TimerComboEdit->setInterval(750);
+    createImageLists();
     Configuracion = makeComponent<TFDTable>(this, "Configuracion");
     DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");
     DataSourceConfiguracion->setDataSet(Configuracion);
@@ -72,6 +73,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");
+    installIdleHook();
 
     AzureConnectionInfo.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
     AzureConnectionInfo.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));

@@ -16,13 +16,18 @@
 
 class QDate;
 class QTimer;
+class ScriptEngine;
+class ScriptValue;
 class TDataSet;
 class TDataSource;
 class TFDConnection;
 class TFDQuery;
 class TFDTable;
 class TFDSQLiteBackup;
+class QLabel;
 class QWidget;
+class TField;
+class TImageList;
 
 // The application's single data module: the local cache and its snapshot, the cloud synchronisation,
 // sign-in and accounts, ids and scheduled posting, and the small services every window uses.
@@ -149,12 +154,47 @@ public:
     // FONDALIA_SMTP_CA_FILE); empty for none.
     QString sSmtpExtraCaFile;
 
+    // Functions offered to scripts; each reads its arguments as the engine passes them.
+    void DefineScriptFunctions(ScriptEngine &engine);
+    ScriptValue qDaysInMonthCall(QList<ScriptValue> &args);
+    ScriptValue qRoundCall(QList<ScriptValue> &args);
+    ScriptValue qReplaceCall(QList<ScriptValue> &args);
+    ScriptValue qLocalizeCall(QList<ScriptValue> &args);
+    ScriptValue qMsgCall(QList<ScriptValue> &args);
+    ScriptValue qGetCurrentValueCall(QList<ScriptValue> &args);
+    ScriptValue qGetNextDataBaseIdCall(QList<ScriptValue> &args);
+    ScriptValue qGetActiveForm(QList<ScriptValue> &args);
+
     // Messages to the user go through one service so that headless runs can observe them.
     int ShowMessage(const QString &text, MessageKind kind = mkPlain);
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
     // The folder whose "cfg.ini" was read at creation.
     QString appDir() const { return m_appDir; }
+
+    // Window look.
+    TImageList *cxImageListMain32x32 = nullptr;
+    TImageList *cxImageListNav32x32 = nullptr;
+    TImageList *cxImageListButtons16x16 = nullptr;
+    TImageList *cxImageListPreview32x32 = nullptr;
+    TImageList *cxImageListPreview64x64 = nullptr;
+    TImageList *cxImageListNav64x64 = nullptr;
+    TImageList *cxImageListMain64x64 = nullptr;
+    TImageList *cxImageListButtons32x32 = nullptr;
+    // Applies the settings row's look to a window and wires its controls (see DataModuleLook.cpp).
+    void SetMainConfig(QObject *ParentControl);
+    static qreal GetScreenScale();   // 1 without a screen
+    void qLoadMask(const QString &sText, bool bShow);
+    void qOnIdle();   // runs whenever the event queue runs empty
+    void SetAnimation(bool bState);
+    // Loads the picture of an image field into Img and shows it; a null field changes nothing.
+    void qBlob2Canvas(TField *Blob, QLabel *Img);
+    // A stored colour (red in the lowest byte) as the shown colour AARRGGBB; null is opaque black.
+    static quint32 StoredColorToAlphaColor(const QVariant &value);
+
+private:
+    void createImageLists();
+    void installIdleHook();
 
 signals:
     // Emitted on the main thread when the background synchronisation has ended (signal reached 1).
@@ -177,6 +217,8 @@ private:
 };
 
 extern TDataModuleMain *DataModuleMain;
+// Window look: the main window, set by the application once it exists.
+extern QWidget *MainForm;
 
 // Appends the source of every image tag of an HTML text.
 void ExtractImageSources(const QString &html, QStringList &sources);

@@ -1,0 +1,314 @@
+// Window look of the data module: the settings row's look on windows, the wiring of their data
+// controls, the image lists, the screen scale and the busy cursor.
+//
+// A window's components are its QObject descendants in child order, except widgets that are windows
+// of their own (isWindow()) and what they hold. A window exposes its key handler by deriving from
+// TKeyDownSource and setting OnKeyDown; the look copies it to the window's controls.
+#include "UnitDataModuleMain.h"
+
+#include "TDateEdit.h"
+#include "TFDTable.h"
+#include "TField.h"
+#include "TImageList.h"
+#include "TKeyDownSource.h"
+#include "TRectangle.h"
+#include "TSpeedButton.h"
+#include "TTabControl.h"
+#include "TTimeEdit.h"
+#include "TwwCalendarEdit.h"
+#include "TwwCheckbox.h"
+#include "TwwComboEdit.h"
+#include "TwwDataGrid.h"
+#include "TwwLookupComboEdit.h"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <optional>
+#include <stdexcept>
+
+QWidget *MainForm = nullptr;
+
+namespace {
+const QString DateFormat = QStringLiteral("dd/mm/yyyy");
+
+bool hasGuiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+void restoreDefaultCursor()
+{
+    if (!hasGuiApplication())
+        return;
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool hasClassName(const QObject *object, QLatin1String name)
+{
+    return QLatin1String(object->metaObject()->className()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+void collectComponents(QObject *owner, QList<QObject *> &components)
+{
+    for (QObject *child : owner->children()) {
+        if (const auto *widget = qobject_cast<QWidget *>(child); widget && widget->isWindow())
+            continue;
+        components.append(child);
+        collectComponents(child, components);
+    }
+}
+
+QColor shownColor(TField *field)
+{
+    return QColor::fromRgba(TDataModuleMain::StoredColorToAlphaColor(field->Value()));
+}
+
+class WindowLook {
+public:
+    WindowLook(TDataModuleMain &module, QObject *window) : m_module(module)
+    {
+        if (const auto *source = dynamic_cast<TKeyDownSource *>(window))
+            m_keyDown = source->OnKeyDown;
+    }
+
+    void applyToMainWindow(QWidget *window);
+    void applyToListWindow(QWidget *window);
+    void wire(QObject *component);
+
+private:
+    std::optional<QString> markerFormat(const QString &format) const;
+    TImageList *largerTwin(TImageList *list) const;
+    TField *setting(const char *name) const;
+    void giveKeyHandler(QObject *control) const;
+
+    TDataModuleMain &m_module;
+    TKeyDownEvent m_keyDown;
+};
+
+TField *WindowLook::setting(const char *name) const
+{
+    return m_module.Configuracion->FieldByName(QLatin1String(name));
+}
+
+void WindowLook::applyToMainWindow(QWidget *window)
+{
+    if (TDataModuleMain::GetScreenScale() > 1) {
+        if (auto *tabs = window->findChild<TTabControl *>(QStringLiteral("TabControlContainer")))
+            tabs->setImages(m_module.cxImageListButtons32x32);
+    }
+    TField *background = setting("ImagenFondo");
+    if (auto *image = window->findChild<QLabel *>(QStringLiteral("ImagenFondo")))
+        m_module.qBlob2Canvas(background, image);
+}
+
+void WindowLook::applyToListWindow(QWidget *window)
+{
+    // Each value is applied as soon as it is read, so a missing settings column stops the rest.
+    auto *logo = window->findChild<QLabel *>(QStringLiteral("UniImageLogo"));
+    auto *header = window->findChild<TRectangle *>(QStringLiteral("ImageFondo"));
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("UniPanelLogo"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("LabelInfo"));
+    if (!logo || !header || !panel || !label)
+        return;
+    m_module.qBlob2Canvas(setting("ImagenCabecera"), logo);
+    logo->setFixedWidth(logo->pixmap().width());
+    header->setGradientStartColor(shownColor(setting("ColorCabeceraA")));
+    header->setGradientStopColor(shownColor(setting("ColorCabeceraB")));
+    panel->setFixedHeight(setting("ImagenFondoHeight")->AsInteger());
+
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, shownColor(setting("FuenteCabeceraColor")));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setFamily(setting("FuenteCabeceraName")->AsString());
+    // Sizes are device-independent pixels; 0 has no Qt form and leaves the size as it is.
+    if (const int size = setting("FuenteCabeceraSize")->AsInteger(); size > 0)
+        font.setPixelSize(size);
+    if (setting("FuenteCabeceraBold")->AsInteger() != 0)
+        font.setBold(true);
+    label->setFont(font);
+    const int left = setting("FuenteCabeceraLeft")->AsInteger();
+    label->move(left, setting("FuenteCabeceraTop")->AsInteger());
+}
+
+std::optional<QString> WindowLook::markerFormat(const QString &format) const
+{
+    if (format == QLatin1String("qMoney"))
+        return m_module.sMoneyFormat;
+    if (format == QLatin1String("qMoneyTotal"))
+        return m_module.sMoneyTotalFormat;
+    if (format == QLatin1String("qPercent2d"))
+        return m_module.sPercent2d;
+    return std::nullopt;
+}
+
+TImageList *WindowLook::largerTwin(TImageList *list) const
+{
+    const TDataModuleMain &m = m_module;
+    const std::pair<TImageList *, TImageList *> twins[] = {{m.cxImageListNav32x32, m.cxImageListNav64x64},
+                                                           {m.cxImageListMain32x32, m.cxImageListMain64x64},
+                                                           {m.cxImageListPreview32x32, m.cxImageListPreview64x64},
+                                                           {m.cxImageListButtons16x16, m.cxImageListButtons32x32}};
+    for (const auto &[small, large] : twins) {
+        if (list == small)
+            return large;
+    }
+    return nullptr;
+}
+
+void WindowLook::giveKeyHandler(QObject *control) const
+{
+    if (auto *source = dynamic_cast<TKeyDownSource *>(control))
+        source->OnKeyDown = m_keyDown;
+}
+
+void WindowLook::wire(QObject *component)
+{
+    // By the exact class name, without regard to case; the first match applies.
+    if (hasClassName(component, QLatin1String("TwwDataGrid"))) {
+        auto *grid = qobject_cast<TwwDataGrid *>(component);
+        giveKeyHandler(grid);
+        grid->BeginUpdate();
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            TwwColumn *column = grid->Columns(i);
+            if (const auto format = markerFormat(column->DisplayFormat()))
+                column->setDisplayFormat(*format);
+            else if (column->ControlType() == TwwColumn::gdctDateTime)
+                column->setDisplayFormat(DateFormat);
+        }
+        grid->EndUpdate();
+    } else if (hasClassName(component, QLatin1String("TwwCheckbox"))) {
+        giveKeyHandler(component);
+    } else if (hasClassName(component, QLatin1String("TwwComboEdit"))) {
+        qobject_cast<TwwComboEdit *>(component)->setItemIndex(-1);
+        giveKeyHandler(component);
+    } else if (hasClassName(component, QLatin1String("TwwLookupComboEdit"))) {
+        auto *combo = qobject_cast<TwwLookupComboEdit *>(component);
+        giveKeyHandler(combo);
+        combo->DropDown();
+        combo->CloseUp();
+    } else if (hasClassName(component, QLatin1String("TwwCalendarEdit"))) {
+        qobject_cast<TwwCalendarEdit *>(component)->setDisplayFormat(DateFormat);
+        giveKeyHandler(component);
+    } else if (hasClassName(component, QLatin1String("TDateEdit"))
+               || hasClassName(component, QLatin1String("TTimeEdit"))) {
+        giveKeyHandler(component);
+    } else if (hasClassName(component, QLatin1String("TSpeedButton"))) {
+        auto *button = qobject_cast<TSpeedButton *>(component);
+        if (TImageList *larger = TDataModuleMain::GetScreenScale() > 1 ? largerTwin(button->Images()) : nullptr)
+            button->setImages(larger);
+    }
+
+    if (auto *edit = qobject_cast<TwwCustomEdit *>(component)) {
+        edit->BeginUpdate();
+        if (const auto format = markerFormat(edit->DisplayFormat()))
+            edit->setDisplayFormat(*format);
+        edit->setEditWithDisplayFormat(false);
+        edit->OnKeyDown = m_keyDown;
+        edit->EndUpdate();
+    }
+}
+}
+
+void TDataModuleMain::SetMainConfig(QObject *ParentControl)
+{
+    WindowLook look(*this, ParentControl);
+    auto *window = qobject_cast<QWidget *>(ParentControl);
+    if (window && window == MainForm)
+        look.applyToMainWindow(window);
+    if (window && ParentControl->inherits("TQDBFormList"))
+        look.applyToListWindow(window);
+    QList<QObject *> components;
+    collectComponents(ParentControl, components);
+    for (QObject *component : std::as_const(components))
+        look.wire(component);
+}
+
+qreal TDataModuleMain::GetScreenScale()
+{
+    const QScreen *screen = hasGuiApplication() ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void TDataModuleMain::qLoadMask(const QString &, bool bShow)
+{
+    if (!bShow) {
+        restoreDefaultCursor();
+        return;
+    }
+    if (bLoading)
+        return;
+    bLoading = true;
+    if (hasGuiApplication())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TDataModuleMain::qOnIdle()
+{
+    restoreDefaultCursor();
+    bLoading = false;
+}
+
+void TDataModuleMain::SetAnimation(bool)
+{
+}
+
+void TDataModuleMain::qBlob2Canvas(TField *Blob, QLabel *Img)
+{
+    if (Blob->IsNull())
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(Blob->AsBytes()))
+        throw std::runtime_error(QStringLiteral("El campo %1 no contiene una imagen").arg(Blob->FieldName()).toStdString());
+    Img->setPixmap(picture);
+    Img->setVisible(true);
+}
+
+quint32 TDataModuleMain::StoredColorToAlphaColor(const QVariant &value)
+{
+    constexpr quint32 Opaque = 0xFF000000u;
+    if (!value.isValid() || value.isNull())
+        return Opaque;
+    const auto stored = quint32(value.toLongLong());
+    const quint32 swapped = (stored & 0xFF00FF00u) | ((stored & 0xFFu) << 16) | ((stored >> 16) & 0xFFu);
+    return swapped + Opaque;
+}
+
+void TDataModuleMain::createImageLists()
+{
+    const QList<TGlyph> main = {TGlyph::Journal,    TGlyph::Store,     TGlyph::Tag,      TGlyph::Report,
+                                TGlyph::PieChart,   TGlyph::BarChart,  TGlyph::Gear,     TGlyph::Bank,
+                                TGlyph::ScheduledRepeat, TGlyph::Calculator, TGlyph::Calendar, TGlyph::Globe,
+                                TGlyph::Envelope,   TGlyph::Help,      TGlyph::Lightbulb, TGlyph::Headset,
+                                TGlyph::Info,       TGlyph::Star};
+    const QList<TGlyph> nav = {TGlyph::Plus,   TGlyph::Pencil,  TGlyph::Trash,     TGlyph::Copy,
+                               TGlyph::Refresh, TGlyph::Select, TGlyph::Export,    TGlyph::Funnel,
+                               TGlyph::Columns, TGlyph::Magnifier, TGlyph::Printer, TGlyph::Cross};
+    const QList<TGlyph> buttons = {TGlyph::Document, TGlyph::TabClose, TGlyph::Magnifier, TGlyph::Plus,
+                                   TGlyph::Pencil,   TGlyph::Trash,    TGlyph::Check,     TGlyph::Cross,
+                                   TGlyph::Refresh,  TGlyph::Funnel,   TGlyph::Folder,    TGlyph::Disk,
+                                   TGlyph::Printer,  TGlyph::ArrowDown, TGlyph::ArrowUp};
+    const QList<TGlyph> preview = {TGlyph::Printer, TGlyph::Disk,   TGlyph::Export, TGlyph::PaperPlane,
+                                   TGlyph::Folder,  TGlyph::Pencil, TGlyph::Star,   TGlyph::Cross,
+                                   TGlyph::Copy,    TGlyph::Trash};
+    cxImageListMain32x32 = new TImageList(QStringLiteral("cxImageListMain32x32"), 32, main, this);
+    cxImageListNav32x32 = new TImageList(QStringLiteral("cxImageListNav32x32"), 32, nav, this);
+    cxImageListButtons16x16 = new TImageList(QStringLiteral("cxImageListButtons16x16"), 16, buttons, this);
+    cxImageListPreview32x32 = new TImageList(QStringLiteral("cxImageListPreview32x32"), 32, preview, this);
+    cxImageListPreview64x64 = new TImageList(QStringLiteral("cxImageListPreview64x64"), 64, preview, this);
+    cxImageListNav64x64 = new TImageList(QStringLiteral("cxImageListNav64x64"), 64, nav, this);
+    cxImageListMain64x64 = new TImageList(QStringLiteral("cxImageListMain64x64"), 64, main, this);
+    cxImageListButtons32x32 = new TImageList(QStringLiteral("cxImageListButtons32x32"), 32, buttons, this);
+}
+
+void TDataModuleMain::installIdleHook()
+{
+    if (!hasGuiApplication())
+        return;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TDataModuleMain::qOnIdle);
+}

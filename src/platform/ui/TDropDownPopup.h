@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFrame>
+
+// The drop-down window of an edit: a pop-up frame holding one content widget, shown under the edit and
+// at least as wide as it. Closes on a click outside or Escape and then emits closed.
+class TDropDownPopup : public QFrame {
+    Q_OBJECT
+public:
+    TDropDownPopup(QWidget *content, QWidget *anchor);
+
+    QWidget *content() const { return m_content; }
+    void popup();
+
+signals:
+    void closed();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *m_content;
+    QWidget *m_anchor;
+};

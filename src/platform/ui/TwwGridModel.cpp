@@ -1,0 +1,134 @@
+#include "TwwGridModel.h"
+
+#include "DisplayText.h"
+#include "TDataSet.h"
+#include "TDataSetModel.h"
+#include "TField.h"
+#include "TwwColumn.h"
+
+TwwGridModel::TwwGridModel(TDataSetModel *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
+{
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        mapFields();
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        if (!m_columns.isEmpty())
+            emit dataChanged(index(from.row(), 0), index(to.row(), int(m_columns.size()) - 1));
+    });
+}
+
+void TwwGridModel::insertColumn(int position, TwwColumn *column)
+{
+    m_columns.insert(qBound(0, position, int(m_columns.size())), column);
+    reset();
+}
+
+void TwwGridModel::moveColumn(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_columns.size() || to >= m_columns.size())
+        return;
+    m_columns.move(from, to);
+    reset();
+}
+
+void TwwGridModel::takeColumns()
+{
+    for (TwwColumn *column : std::as_const(m_columns))
+        column->deleteLater();
+    m_columns.clear();
+    reset();
+}
+
+void TwwGridModel::endUpdate()
+{
+    if (m_updateCount > 0 && --m_updateCount == 0 && m_resetPending)
+        reset();
+}
+
+void TwwGridModel::columnChanged()
+{
+    if (m_updateCount > 0) {
+        m_resetPending = true;
+        return;
+    }
+    mapFields();
+    if (!m_columns.isEmpty()) {
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, int(m_columns.size()) - 1));
+    }
+}
+
+void TwwGridModel::reset()
+{
+    if (m_updateCount > 0) {
+        m_resetPending = true;
+        return;
+    }
+    m_resetPending = false;
+    beginResetModel();
+    mapFields();
+    endResetModel();
+}
+
+void TwwGridModel::mapFields()
+{
+    const TDataSet *dataSet = m_source->dataSet();
+    m_fields.clear();
+    for (const TwwColumn *column : std::as_const(m_columns))
+        m_fields.append(dataSet && dataSet->Active() ? dataSet->FindField(column->FieldName()) : nullptr);
+}
+
+TField *TwwGridModel::fieldAt(int column) const
+{
+    return m_fields.value(column);
+}
+
+int TwwGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_source->rowCount();
+}
+
+int TwwGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TwwGridModel::data(const QModelIndex &index, int role) const
+{
+    const TField *field = fieldAt(index.column());
+    if (!field)
+        return QVariant();
+    const TwwColumn *column = m_columns.at(index.column());
+    const QModelIndex cell = m_source->index(index.row(), field->Index());
+    const bool checkBox = column->ControlType() == TwwColumn::gdctCheckbox;
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (checkBox)
+            return QVariant();
+        const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
+        const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
+        return text ? QVariant(*text) : cell.data(Qt::DisplayRole);
+    }
+    case Qt::CheckStateRole:
+        return checkBox ? QVariant(cell.data(Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::EditRole:
+    case Qt::TextAlignmentRole:
+        return cell.data(role);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TwwGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+        return QVariant();
+    const TwwColumn *column = m_columns.at(section);
+    if (!column->Title().isEmpty())
+        return column->Title();
+    const TField *field = fieldAt(section);
+    return field ? field->DisplayLabel() : column->FieldName();
+}
