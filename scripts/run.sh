@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets everything up, starts the local cloud store, loads the template account and signs it in headless.
+# Sets everything up, starts the local cloud store, loads the template account, checks a headless sign-in and
+# synchronisation, then runs the program; the store stops when the program ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -30,5 +31,9 @@ CFG
 "$bin/fondalia-admin" sync --user tulp --pass tulp
 echo
 echo "Local cloud store running (tables $FONDALIA_TABLE_ENDPOINT, blobs $FONDALIA_BLOB_ENDPOINT)."
-echo "Account devstoreaccount1; the key is in $services/services.env. Press Ctrl+C to stop it."
-wait "$(cat "$services/azurite.pid")"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No graphical display: the program cannot be shown here." >&2
+  exit 1
+fi
+echo "Starting Fondalia (sign in as tulp / tulp, the read-only template account)."
+"$bin/fondalia"

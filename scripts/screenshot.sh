@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Takes docs/screenshots/main-window.png: builds if needed, starts a local cloud store and a virtual X display,
+# loads the template account, runs the program from a scratch folder, signs in as tulp / tulp by pressing
+# Enter in the sign-in window (xdotool), waits for the synchronisation to end and captures the main window.
+# Stops everything it started.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh
+build="${FONDALIA_BUILD:-build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" --target fondalia fondalia-admin -j"$(nproc)"
+out="$root/docs/screenshots/main-window.png"
+work="$(mktemp -d)"
+xvfb_pid=""; app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  bash "$root/scripts/services.sh" stop "$work/services"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+bash scripts/services.sh start "$work/services"
+# shellcheck disable=SC1091
+source "$work/services/services.env"
+
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+export DISPLAY=":$display"
+
+# The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
+mkdir -p "$work/app" "$work/data"
+cp "$root/$build/bin/fondalia" "$work/app/"
+cat > "$work/app/cfg.ini" <<CFG
+[Directory]
+Path=$work/data/
+[Cloud]
+AccountName=$FONDALIA_CLOUD_ACCOUNT
+AccountKey=$FONDALIA_CLOUD_KEY
+TableEndpoint=$FONDALIA_TABLE_ENDPOINT
+BlobEndpoint=$FONDALIA_BLOB_ENDPOINT
+CFG
+"$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
+
+# No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
+(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb ./fondalia >"$work/app.log" 2>&1) &
+app_pid=$!
+
+# The first start proposes tulp / tulp; Enter presses "Acceder".
+login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
+sleep 0.5
+xdotool windowfocus --sync "$login" key Return
+
+# The synchronisation ends with the snapshot "DB.db"; the status display stops at its next tick.
+for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done
+[ -f "$work/data/DB.db" ] || { echo "The synchronisation did not end; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
+sleep 2
+main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
+mkdir -p "$(dirname "$out")"
+import -window "$main" "$out"
+echo "Screenshot: $out"

@@ -1,0 +1,476 @@
+#include "Main.h"
+
+#include "DesktopSettings.h"
+#include "KeychainCredentialStore.h"
+#include "TAniIndicator.h"
+#include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
+#include "TFormRegistry.h"
+#include "TImageList.h"
+#include "TRibbonButton.h"
+#include "TTabControl.h"
+#include "TTabItem.h"
+#include "UnitDataModuleMain.h"
+#include "UnitFormLogin.h"
+#include "WindowPlacement.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSettings>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
+const QString ReportWindow = QStringLiteral("TQFormInforme");
+// Clicks on a tab left of this position close it (the close image sits at the tab's left end).
+constexpr int CloseAreaWidth = 20;
+
+template <typename T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QTimer *makeTimer(QObject *owner, const char *name, int interval)
+{
+    auto *timer = named(new QTimer(owner), name);
+    timer->setInterval(interval);
+    return timer;
+}
+}
+
+TMainForm::TMainForm(std::unique_ptr<CredentialStore> credentials, QWidget *parent)
+    : QWidget(parent),
+      m_credentials(credentials ? std::move(credentials) : std::make_unique<KeychainCredentialStore>())
+{
+    MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Fondalia"));
+    resize(964, 581);
+    QFile look(QStringLiteral(":/app/MainForm.qss"));
+    if (look.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(look.readAll()));
+
+    TabControlRibbon = named(new QTabWidget(this), "TabControlRibbon");
+    TabControlRibbon->setProperty("StyleLookup", QStringLiteral("TabControlRibbon"));
+    TabControlRibbon->setDocumentMode(true);
+    TabControlRibbon->setAttribute(Qt::WA_StyledBackground);
+    TabControlRibbon->setEnabled(false);
+
+    LayoutStatus = named(new QWidget(this), "LayoutStatus");
+    LabelSync = named(new QLabel(LayoutStatus), "LabelSync");
+    LabelSync->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelSync->setWordWrap(false);
+    AniIndicator = named(new TAniIndicator(LayoutStatus), "AniIndicator");
+    AniIndicator->hide();
+    auto *status = new QHBoxLayout(LayoutStatus);
+    status->setContentsMargins(0, 0, 8, 0);
+    status->addWidget(LabelSync);
+    status->addWidget(AniIndicator);
+
+    Line1 = named(new QFrame(this), "Line1");
+    Line1->setFixedHeight(1);
+
+    TabControlContainer = named(new TTabControl(this), "TabControlContainer");
+    TabControlContainer->setProperty("StyleLookup", QStringLiteral("TabControlContainerStyle1"));
+    TabControlContainer->setDocumentMode(true);
+    TabControlContainer->setImages(DataModuleMain->cxImageListButtons16x16);
+    // Its Tag is 1 while a tab removal is pending.
+    TabControlContainer->setProperty("Tag", 0);
+    TabControlContainer->tabBar()->installEventFilter(this);
+    connect(TabControlContainer, &QTabWidget::currentChanged, this, &TMainForm::TabControlContainerChange);
+
+    ImagenFondo = named(new QLabel(this), "ImagenFondo");
+    ImagenFondo->setAlignment(Qt::AlignCenter);
+    ImagenFondo->setPixmap(QPixmap(QStringLiteral(":/app/fondo.png")));
+
+    // The status strip lies over the right end of the ribbon's tab row; the background image over the tabs.
+    auto *ribbonArea = new QGridLayout;
+    ribbonArea->addWidget(TabControlRibbon, 0, 0);
+    ribbonArea->addWidget(LayoutStatus, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    auto *tabArea = new QGridLayout;
+    tabArea->addWidget(TabControlContainer, 0, 0);
+    tabArea->addWidget(ImagenFondo, 0, 0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(ribbonArea);
+    column->addWidget(Line1);
+    column->addLayout(tabArea, 1);
+
+    TimerAfterShow = makeTimer(this, "TimerAfterShow", 1);
+    connect(TimerAfterShow, &QTimer::timeout, this, &TMainForm::TimerAfterShowTimer);
+    TimerLogin = makeTimer(this, "TimerLogin", 500);
+    connect(TimerLogin, &QTimer::timeout, this, &TMainForm::TimerLoginTimer);
+    TimerTabItemDelete = makeTimer(this, "TimerTabItemDelete", 50);
+    connect(TimerTabItemDelete, &QTimer::timeout, this, &TMainForm::TimerTabItemDeleteTimer);
+    m_updateTimer = makeTimer(this, "TimerActionUpdate", 150);
+    connect(m_updateTimer, &QTimer::timeout, this, &TMainForm::updateActions);
+
+    createActions();
+    buildRibbon();
+    LayoutStatus->setFixedHeight(TabControlRibbon->tabBar()->sizeHint().height());
+    LayoutStatus->raise();
+    ImagenFondo->raise();
+
+    writeBrowserFeatures();
+    applyStyleFile();
+    CenterOnScreen(this);
+    m_updateTimer->start();
+}
+
+TMainForm::~TMainForm()
+{
+    // List windows have no owner: free those still in a tab, without closing them.
+    for (int i = 0; i < TabControlContainer->count(); ++i)
+        delete tabItem(i)->TagObject;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+QAction *TMainForm::addAction(const char *name, const QString &text, int imageIndex, std::function<void()> onExecute,
+                              const QString &windowClass)
+{
+    auto *action = named(new QAction(text, this), name);
+    action->setIcon(DataModuleMain->cxImageListMain32x32->icon(imageIndex));
+    // Actions whose window is not part of the program are shown but cannot be chosen.
+    action->setEnabled(onExecute && (windowClass.isEmpty() || TFormRegistry::IsRegistered(windowClass)));
+    if (onExecute) {
+        connect(action, &QAction::triggered, this, &TMainForm::ActionListExecute);
+        connect(action, &QAction::triggered, this, std::move(onExecute));
+    }
+    QWidget::addAction(action);
+    ActionList << action;
+    return action;
+}
+
+void TMainForm::createActions()
+{
+    const auto list = [this](const QString &className) { return [this, className] { InsertFrame(className); }; };
+    const auto report = [this](QAction **action, const QString &number) {
+        return [this, action, number] { ShowFormReport(*action, number, QString()); };
+    };
+    const DesktopSettings desktop(*DataModuleMain);
+
+    ActionListDiario = addAction("ActionListDiario", QStringLiteral("Mi diario contable"), 0,
+                                 list(QStringLiteral("TQDBFormListDiario")), QStringLiteral("TQDBFormListDiario"));
+    ActionListRemitentes = addAction("ActionListRemitentes", QStringLiteral("Comercios, proveedores y otros remitentes"), 1,
+                                     list(QStringLiteral("TQDBFormListRemitentes")), QStringLiteral("TQDBFormListRemitentes"));
+    ActionListConceptos = addAction("ActionListConceptos", QStringLiteral("Conceptos habituales"), 2,
+                                    list(QStringLiteral("TQDBFormListConceptos")), QStringLiteral("TQDBFormListConceptos"));
+    ActionListCuentas = addAction("ActionListCuentas", QStringLiteral("Cuentas"), 7,
+                                  list(QStringLiteral("TQDBFormListCuentas")), QStringLiteral("TQDBFormListCuentas"));
+    ActionListDiarioProgramado = addAction("ActionListDiarioProgramado", QStringLiteral("Ingresos y gastos periódicos"), 8,
+                                           list(QStringLiteral("TQDBFormListDiarioProgramado")),
+                                           QStringLiteral("TQDBFormListDiarioProgramado"));
+    ActionInformeDiario = addAction("ActionInformeDiario", QStringLiteral("Informe del diario"), 3,
+                                    report(&ActionInformeDiario, QStringLiteral("30")), ReportWindow);
+    ActionInformeGrafico = addAction("ActionInformeGrafico", QStringLiteral("Gráfico del diario"), 5,
+                                     report(&ActionInformeGrafico, QStringLiteral("10")), ReportWindow);
+    ActionInformeGraficoTerceros = addAction("ActionInformeGraficoTerceros", QStringLiteral("Gráfico del diario detallado"), 4,
+                                             report(&ActionInformeGraficoTerceros, QStringLiteral("20")), ReportWindow);
+    ActionEmpresas = addAction("ActionEmpresas", QStringLiteral("Configuración general..."), 6,
+                               [this] { ActionEmpresasExecute(); }, SettingsWindow);
+    ActionEmpresas->setToolTip(QStringLiteral("Configuración general"));
+    ActionCalendario = addAction("ActionCalendario", QStringLiteral("Calendario"), 10,
+                                 [this] { showWindow(QStringLiteral("TFormCalendario")); }, QStringLiteral("TFormCalendario"));
+    ActionQEplorer = addAction("ActionQEplorer", QStringLiteral("Explorador de internet"), 11,
+                               [url = desktop.SearchURL()] { DataModuleMain->OpenShellFile(url); });
+    ActionQEplorer->setVisible(!desktop.SearchURL().isEmpty());
+    const QString calculator = QStandardPaths::findExecutable(desktop.Calculator());
+    ActionCalculadora = addAction("ActionCalculadora", QStringLiteral("Calculadora"), 9,
+                                  [calculator] { QProcess::startDetached(calculator, {}); });
+    ActionCalculadora->setToolTip(QStringLiteral("Calculadora"));
+    ActionCalculadora->setVisible(!calculator.isEmpty());
+    // The mail editor that the two mail actions open is not part of the program yet.
+    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12, nullptr);
+    ActionSoporteRemoto = addAction("ActionSoporteRemoto", QStringLiteral("Soporte remoto..."), 15,
+                                    [url = desktop.SupportURL()] { DataModuleMain->OpenShellFile(url); });
+    ActionSoporteRemoto->setVisible(!desktop.SupportURL().isEmpty());
+    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14, nullptr);
+    ActionBuzon->setToolTip(QStringLiteral("Buzón de sugerencias y errores"));
+    ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13,
+                            [] { DataModuleMain->OpenShellFile(DataModuleMain->sPath + QStringLiteral("Ayuda.pdf")); });
+    ActionAyuda->setShortcut(Qt::Key_F1);
+    ActionAcercaDe = addAction("ActionAcercaDe", QStringLiteral("Acerca de..."), 16,
+                               [this] { showWindow(QStringLiteral("TFormAcercaDe")); }, QStringLiteral("TFormAcercaDe"));
+}
+
+void TMainForm::buildRibbon()
+{
+    struct Group {
+        QString caption;
+        QList<QAction *> actions;
+    };
+    struct Page {
+        QString title;
+        QList<Group> groups;
+    };
+    const QList<Page> pages = {
+        {QStringLiteral("Inicio"),
+         {{QStringLiteral("Gestión de datos"), {ActionListDiario, ActionListRemitentes, ActionListConceptos}},
+          {QStringLiteral("Gráficos e informes"), {ActionInformeDiario, ActionInformeGrafico, ActionInformeGraficoTerceros}}}},
+        {QStringLiteral("Sistema"),
+         {{QStringLiteral("Archivos de sistema"), {ActionListDiarioProgramado, ActionListCuentas}},
+          {QStringLiteral("Administración"), {ActionEmpresas}}}},
+        {QStringLiteral("Extras"),
+         {{QStringLiteral("Aplicaciones"), {ActionCalendario, ActionQEplorer, ActionCalculadora, ActionEmail}}}},
+        {QStringLiteral("Ayuda"),
+         {{QStringLiteral("Soporte técnico"), {ActionSoporteRemoto, ActionBuzon, ActionAyuda}},
+          {QStringLiteral("Fondalia"), {ActionAcercaDe}}}},
+    };
+    for (const Page &page : pages) {
+        auto *tab = new QWidget(TabControlRibbon);
+        tab->setObjectName(QStringLiteral("TabItem") + page.title);
+        tab->setProperty("StyleLookup", QStringLiteral("RibbonPage"));
+        auto *row = new QHBoxLayout(tab);
+        row->setContentsMargins(6, 4, 6, 2);
+        row->setSpacing(6);
+        for (const Group &group : page.groups) {
+            QList<QAction *> shown;
+            for (QAction *action : group.actions) {
+                if (action->isVisible())
+                    shown << action;
+            }
+            if (shown.isEmpty())
+                continue;
+            if (row->count() > 0) {
+                auto *separator = new QFrame(tab);
+                separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
+                separator->setFixedWidth(1);
+                row->addWidget(separator);
+            }
+            auto *box = new QWidget(tab);
+            auto *boxColumn = new QVBoxLayout(box);
+            boxColumn->setContentsMargins(0, 0, 0, 0);
+            boxColumn->setSpacing(0);
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(2);
+            for (QAction *action : shown)
+                buttons->addWidget(new TRibbonButton(action, box));
+            boxColumn->addLayout(buttons);
+            auto *caption = new QLabel(group.caption, box);
+            caption->setProperty("StyleLookup", QStringLiteral("LabelRibbon"));
+            caption->setAlignment(Qt::AlignCenter);
+            boxColumn->addWidget(caption);
+            row->addWidget(box);
+        }
+        row->addStretch(1);
+        TabControlRibbon->addTab(tab, page.title);
+    }
+}
+
+void TMainForm::writeBrowserFeatures()
+{
+    // Values of the Windows web-browser control; elsewhere they land in the native settings store unused.
+    QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Fondalia"));
+    const QString key = QStringLiteral("SOFTWARE/Microsoft/Internet Explorer/Main/FeatureControl/%1/Fondalia.exe");
+    registry.setValue(key.arg(QStringLiteral("FEATURE_BROWSER_EMULATION")), 12001);
+    registry.setValue(key.arg(QStringLiteral("FEATURE_96DPI_PIXEL")), 1);
+    registry.setValue(key.arg(QStringLiteral("FEATURE_GPU_RENDERING")), 1);
+}
+
+void TMainForm::applyStyleFile()
+{
+    QFile style(QStringLiteral("White-win.style"));
+    if (style.open(QIODevice::ReadOnly | QIODevice::Text))
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        TimerAfterShow->start();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TabControlContainer->tabBar() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        const int index = TabControlContainer->tabBar()->tabAt(at);
+        if (TTabItem *tab = tabItem(index)) {
+            const QPoint local = at - TabControlContainer->tabBar()->tabRect(index).topLeft();
+            TabItemContainerMouseUp(tab, mouse->button(), mouse->modifiers(), local.x(), local.y());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::TimerAfterShowTimer()
+{
+    TimerAfterShow->stop();
+    auto *login = new TFormLogin(this, *m_credentials);
+    if (login->exec() == QDialog::Accepted) {
+        TabControlRibbon->setEnabled(true);
+        DataModuleMain->SetMainConfig(this);
+        TimerLogin->start();
+    } else {
+        QCoreApplication::quit();
+    }
+}
+
+void TMainForm::TimerLoginTimer()
+{
+    const int signal = DataModuleMain->FDSQLiteBackup->Tag();
+    const bool synchronising = signal == 0;
+    LabelSync->setVisible(synchronising);
+    if (synchronising)
+        LabelSync->setText(DataModuleMain->qLocalize(QStringLiteral("Sincronizando... "), QString())
+                           + DataModuleMain->sTableSync() + QStringLiteral(" (")
+                           + QString::number(DataModuleMain->nRowsSync()) + QLatin1Char(')'));
+    AniIndicator->setVisible(synchronising);
+    AniIndicator->setEnabled(synchronising);
+    if (signal == 1) {
+        TimerLogin->stop();
+        DataModuleMain->SetAnimation(false);
+    }
+}
+
+void TMainForm::updateActions()
+{
+    if (TimerLogin->isActive())
+        return;
+    ActionListUpdate();
+    ActionEmpresasUpdate();
+}
+
+void TMainForm::ActionListUpdate()
+{
+    ImagenFondo->setVisible(TabControlContainer->count() == 0);
+    TabControlRibbon->setEnabled(!AniIndicator->isEnabled());
+    if (TTabItem *tab = activeTab(); tab && tab->TagObject)
+        tab->TagObject->setProperty("bEnabledActions", true);
+}
+
+void TMainForm::ActionEmpresasUpdate()
+{
+    ActionEmpresas->setEnabled(DataModuleMain->bEdit && TFormRegistry::IsRegistered(SettingsWindow));
+}
+
+void TMainForm::ActionListExecute()
+{
+    DataModuleMain->qLoadMask(QString(), true);
+}
+
+void TMainForm::InsertFrame(const QString &Name)
+{
+    for (int i = 0; i < TabControlContainer->count(); ++i) {
+        if (tabItem(i)->HelpKeyword == Name) {
+            TabControlContainer->setCurrentIndex(i);
+            return;
+        }
+    }
+    QWidget *window = TFormRegistry::Create(Name, nullptr);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    auto *tab = new TTabItem;
+    tab->HelpKeyword = Name;
+    tab->TagObject = window;
+    const int index = TabControlContainer->addTab(tab, window->windowTitle());
+    TabControlContainer->setTabImageIndex(index, 1);
+    if (auto *panel = window->findChild<QWidget *>(QStringLiteral("PanelContainer")))
+        tab->AdoptPanel(panel);
+    TabControlContainer->setCurrentIndex(index);
+    DataModuleMain->bLoading = false;
+}
+
+TTabItem *TMainForm::tabItem(int index) const
+{
+    return qobject_cast<TTabItem *>(TabControlContainer->widget(index));
+}
+
+TTabItem *TMainForm::activeTab() const
+{
+    return qobject_cast<TTabItem *>(TabControlContainer->currentWidget());
+}
+
+void TMainForm::TabControlContainerChange()
+{
+    for (int i = 0; i < TabControlContainer->count(); ++i) {
+        TabControlContainer->setTabImageIndex(i, i == TabControlContainer->currentIndex() ? 1 : -1);
+        if (QWidget *window = tabItem(i)->TagObject)
+            window->setProperty("bEnabledActions", false);
+    }
+}
+
+void TMainForm::TabItemContainerMouseUp(TTabItem *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int)
+{
+    if (X >= CloseAreaWidth || TabControlContainer->property("Tag").toInt() == 1)
+        return;
+    TabControlContainer->setProperty("Tag", 1);
+    if (Sender->TagObject)
+        Sender->TagObject->close();
+    Sender->TagObject = nullptr;
+    if (TabControlContainer->currentIndex() >= 0)
+        Sender->Tag = TabControlContainer->currentIndex();
+    m_tabToDelete = Sender;
+    TimerTabItemDelete->start();
+}
+
+void TMainForm::TimerTabItemDeleteTimer()
+{
+    TimerTabItemDelete->stop();
+    const int index = m_tabToDelete ? qMax(0, m_tabToDelete->Tag - 1) : 0;
+    delete m_tabToDelete;
+    m_tabToDelete = nullptr;
+    // Its Tag is 1 while a tab removal is pending.
+    TabControlContainer->setProperty("Tag", 0);
+    if (TabControlContainer->count() > 0) {
+        TabControlContainer->setCurrentIndex(index);
+        TabControlContainer->setTabImageIndex(index, 1);
+    }
+}
+
+void TMainForm::ShowFormReport(QAction *Sender, const QString &sReport, const QString &sValues)
+{
+    QWidget *window = TFormRegistry::Create(ReportWindow, this);
+    window->setWindowTitle(Sender->text());
+    QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    window->show();
+}
+
+void TMainForm::showWindow(const QString &className)
+{
+    TFormRegistry::Create(className, this)->show();
+}
+
+void TMainForm::ActionEmpresasExecute()
+{
+    TFDTable *settings = DataModuleMain->Configuracion;
+    DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings);
+    settings->Edit();
+    bool deleteCache = false;
+    {
+        std::unique_ptr<QWidget> window(TFormRegistry::Create(SettingsWindow, this));
+        auto *dialog = qobject_cast<QDialog *>(window.get());
+        if (dialog && dialog->exec() == QDialog::Accepted) {
+            auto *check = window->findChild<QAbstractButton *>(QStringLiteral("CheckBoxDeleteCache"));
+            deleteCache = check && check->isChecked();
+            if (DataModuleMain->SaveEntities(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE"))) {
+                settings->Post();
+                DataModuleMain->SetMainConfig(this);
+            }
+        }
+        settings->Cancel();
+    }
+    if (deleteCache) {
+        DataModuleMain->DeleteCacheLocalSQL();
+        TabControlRibbon->setEnabled(false);
+        TimerAfterShowTimer();
+    }
+}

@@ -1,0 +1,57 @@
+#include "TRibbonButton.h"
+
+#include <QAction>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+namespace {
+constexpr int MinimumWidth = 76;
+constexpr int MaximumWidth = 132;
+constexpr int IconSize = 32;
+constexpr int Padding = 4;
+constexpr int TextLines = 3;
+constexpr int TextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+}
+
+TRibbonButton::TRibbonButton(QAction *action, QWidget *parent) : QToolButton(parent)
+{
+    setObjectName(QStringLiteral("Button") + action->objectName());
+    setProperty("StyleLookup", QStringLiteral("RibbonSpeedButton"));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setIconSize(QSize(IconSize, IconSize));
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setDefaultAction(action);
+}
+
+QRect TRibbonButton::textRect() const
+{
+    const int top = Padding + IconSize + Padding;
+    return QRect(Padding, top, width() - 2 * Padding, height() - top - Padding);
+}
+
+QSize TRibbonButton::sizeHint() const
+{
+    // The narrowest width at which the text fits in its lines.
+    const int textHeight = TextLines * fontMetrics().height();
+    int width = MinimumWidth;
+    while (width < MaximumWidth
+           && fontMetrics().boundingRect(QRect(0, 0, width - 2 * Padding, 1000), TextFlags, text()).height() > textHeight)
+        width += 4;
+    return {width, Padding + IconSize + Padding + textHeight + Padding};
+}
+
+void TRibbonButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatio(), mode);
+    painter.drawItemPixmap(QRect((width() - IconSize) / 2, Padding, IconSize, IconSize), Qt::AlignCenter, pixmap);
+    painter.drawItemText(textRect(), TextFlags, palette(), isEnabled(), text(), QPalette::ButtonText);
+}

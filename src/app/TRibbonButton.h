@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QToolButton>
+
+// A ribbon button: its action's 32-pixel image over its text, which wraps onto several lines.
+class TRibbonButton : public QToolButton {
+    Q_OBJECT
+public:
+    TRibbonButton(QAction *action, QWidget *parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect textRect() const;
+};

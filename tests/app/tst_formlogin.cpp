@@ -1,0 +1,280 @@
+#include "CloudTestEnvironment.h"
+#include "DataModuleFixture.h"
+#include "DesktopSettings.h"
+#include "IniFile.h"
+#include "MemoryCredentialStore.h"
+#include "UnitFormLogin.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QString scrambled(const QString &text)
+{
+    return QString::fromLatin1(TDataModuleMain::EncodeDecode(text).toUtf8().toBase64());
+}
+
+QString unscrambled(const QString &value)
+{
+    return TDataModuleMain::EncodeDecode(QString::fromUtf8(QByteArray::fromBase64(value.toLatin1())));
+}
+
+// A data module of its own, its "cfg.ini", a credential store and sign-in windows that free themselves.
+struct LoginFixture {
+    explicit LoginFixture(bool storeReachable = true) : store(storeReachable), module(data.path()) {}
+    ~LoginFixture()
+    {
+        qDeleteAll(windows);
+        if (!module->sWLUser.isEmpty())
+            module.waitForSynchronisation();
+    }
+
+    TFormLogin *open()
+    {
+        windows << new TFormLogin(nullptr, store);
+        return windows.last();
+    }
+    IniFile cfg() const { return IniFile(DesktopSettings::ConfigFile(*module.module())); }
+    void writeServer(const QString &key, const QString &value)
+    {
+        IniFile file = cfg();
+        file.WriteString(QStringLiteral("Server"), key, value);
+        file.UpdateFile();
+    }
+    QString server(const QString &key) const { return cfg().ReadString(QStringLiteral("Server"), key); }
+    // Any cloud request now fails with an error.
+    void cutCloud() { module->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/none"); }
+
+    QTemporaryDir data;
+    MemoryCredentialStore store;
+    DataModuleFixture module;
+    QList<QPointer<TFormLogin>> windows;
+};
+}
+
+class TestFormLogin : public QObject {
+    Q_OBJECT
+private:
+    QString m_existing;   // an account of the store with an e-mail address as its name
+
+private slots:
+    void initTestCase()
+    {
+        if (!CloudTestEnvironment::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        CloudTestEnvironment::ensureTemplate();
+        m_existing = CloudTestEnvironment::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");
+        CloudTestEnvironment::addUser(m_existing, QStringLiteral("clave"));
+    }
+
+    void firstStartProposesTemplateAccount()
+    {
+        LoginFixture fixture;
+        fixture.cutCloud();
+        TFormLogin *login = fixture.open();
+        QCOMPARE(login->EditUser->text(), QStringLiteral("tulp"));
+        QCOMPARE(login->EditPass->text(), QStringLiteral("tulp"));
+        QCOMPARE(login->sLastLogin, QString());
+        QVERIFY(login->CheckBoxRecordar->isChecked());
+        QVERIFY(login->ButtonEnviarClave->isHidden());
+        // The reminder check of "tulp" makes no request (it would fail here).
+        QTest::qWait(900);
+        QVERIFY(login->ButtonEnviarClave->isHidden());
+    }
+
+    void rememberedSignIn_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<bool>("storeReachable");
+        QTest::addColumn<QString>("passShown");
+        QTest::newRow("password with bars") << "ana@correo.es" << "a|b||c" << true << "a|b||c";
+        const QString longUser = QStringLiteral("una.direccion.bastante.larga@correo.es");
+        const QString longPass = QStringLiteral("una clave larga con espacios y ñ: 0123456789");
+        QTest::newRow("long sign-in") << longUser << longPass << true << longPass;
+        QTest::newRow("no credential store") << "ana@correo.es" << "secreta" << false << "";
+    }
+    void rememberedSignIn()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(bool, storeReachable);
+        QFETCH(QString, passShown);
+        LoginFixture fixture(storeReachable);
+        fixture.cutCloud();
+        TFormLogin *first = fixture.open();
+        first->EditUser->setText(user);
+        first->EditPass->setText(pass);
+        first->ReadOrWriteLogin(true);
+
+        QCOMPARE(unscrambled(fixture.server(QStringLiteral("User"))), user + QLatin1Char('|'));
+        QCOMPARE(fixture.server(QStringLiteral("Last")), user);
+        QVERIFY(!fixture.cfg().ReadString(QStringLiteral("Server"), QStringLiteral("User")).contains(QLatin1Char('\n')));
+
+        TFormLogin *second = fixture.open();
+        QCOMPARE(second->EditUser->text(), user);
+        QCOMPARE(second->EditPass->text(), passShown);
+        QCOMPARE(second->sLastLogin, user);
+    }
+
+    void olderFileWithPassword_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("rewritten");
+        QTest::newRow("user and password") << "bob@correo.es|se|creta" << "bob@correo.es" << "se|creta" << "bob@correo.es|";
+        QTest::newRow("no separator") << "sinseparador" << "tulp" << "sinseparador" << "";
+    }
+    void olderFileWithPassword()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(QString, rewritten);
+        LoginFixture fixture;
+        fixture.cutCloud();
+        fixture.writeServer(QStringLiteral("User"), scrambled(stored));
+        fixture.writeServer(QStringLiteral("Last"), user);
+
+        TFormLogin *login = fixture.open();
+        QCOMPARE(login->EditUser->text(), user);
+        QCOMPARE(login->EditPass->text(), pass);
+        QCOMPARE(unscrambled(fixture.server(QStringLiteral("User"))), rewritten);
+        if (!rewritten.isEmpty())
+            QCOMPARE(fixture.store.passwords.value(user), pass);
+        // The next start finds the password in the credential store only.
+        TFormLogin *again = fixture.open();
+        QCOMPARE(again->EditUser->text(), user);
+        QCOMPARE(again->EditPass->text(), rewritten.isEmpty() ? QStringLiteral("tulp") : pass);
+    }
+
+    void reminderCheck_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shown");
+        const QString name = CloudTestEnvironment::uniqueName(QStringLiteral("rec"));
+        QTest::newRow("existing address typed in capitals") << name + "@correo.es" << (name + "@correo.es").toUpper() << true;
+        QTest::newRow("no at sign") << name + ".correo" << name + ".correo" << false;
+        QTest::newRow("no point") << name + "@correo" << name + "@correo" << false;
+        QTest::newRow("unknown address") << QString() << name + "@nadie.es" << false;
+    }
+    void reminderCheck()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, typed);
+        QFETCH(bool, shown);
+        if (!account.isEmpty())
+            CloudTestEnvironment::addUser(account, QStringLiteral("clave"));
+        LoginFixture fixture;
+        TFormLogin *login = fixture.open();
+        login->EditUser->clear();
+        QTest::keyClicks(login->EditUser, typed, Qt::NoModifier, 20);
+        QCOMPARE(login->EditUser->text(), typed.toLower());
+        QTest::qWait(450);
+        QVERIFY(login->ButtonEnviarClave->isHidden());
+        if (shown) {
+            QTRY_VERIFY_WITH_TIMEOUT(!login->ButtonEnviarClave->isHidden(), 5000);
+        } else {
+            QTRY_VERIFY(!login->TimerClave->isActive());
+            QVERIFY(login->ButtonEnviarClave->isHidden());
+        }
+    }
+
+    void accountCreationChecks_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("message");
+        const QString email = QStringLiteral("Debe especificar un email válido");
+        const QString key = QStringLiteral("Debe especificar una clave válida");
+        QTest::newRow("no at sign") << "ana.correo.es" << "x" << email;
+        QTest::newRow("no point") << "ana@correo" << "x" << email;
+        QTest::newRow("address checked before password") << "ana" << "" << email;
+        QTest::newRow("empty password") << "ana@correo.es" << "" << key;
+        QTest::newRow("quote in password") << "ana@correo.es" << "o'k" << key;
+        QTest::newRow("existing account") << m_existing << "x" << "La cuenta ya existe.";
+    }
+    void accountCreationChecks()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(QString, message);
+        LoginFixture fixture;
+        TFormLogin *login = fixture.open();
+        login->EditUser->setText(user);
+        login->EditPass->setText(pass);
+        login->ButtonCrearClick();
+        QCOMPARE(login->LabelInfo->text(), message);
+        QCOMPARE(login->EditCapcha->property("HelpKeyword").toString(), QString());
+        QVERIFY(login->EditCapcha->isHidden());
+        QVERIFY(!login->ButtonLogon->isHidden());
+        QVERIFY(login->EditUser->isEnabled());
+    }
+
+    void wrongCode_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("no code sent") << "" << "123456";
+        QTest::newRow("nothing typed") << "012345" << "";
+        QTest::newRow("one digit differs") << "012345" << "012346";
+        QTest::newRow("leading zero left out") << "012345" << "12345";
+    }
+    void wrongCode()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, typed);
+        LoginFixture fixture;
+        fixture.cutCloud();   // an account creation would fail here
+        TFormLogin *login = fixture.open();
+        login->EditCapcha->setProperty("HelpKeyword", sent);
+        login->EditCapcha->setText(typed);
+        login->ButtonValidarClick();
+        QCOMPARE(login->LabelInfo->text(), QStringLiteral("El código no es correcto."));
+        QCOMPARE(login->result(), 0);
+    }
+
+    void signIn_data()
+    {
+        QTest::addColumn<bool>("rightPassword");
+        QTest::newRow("right password") << true;
+        QTest::newRow("wrong password") << false;
+    }
+    void signIn()
+    {
+        QFETCH(bool, rightPassword);
+        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("ent")) + QStringLiteral("@correo.es");
+        CloudTestEnvironment::addUser(user, QStringLiteral("buena|clave"));
+        LoginFixture fixture;
+        QPointer<TFormLogin> login = fixture.open();
+        QSignalSpy finished(login.data(), &QDialog::finished);
+        login->EditUser->setText(user);
+        login->EditPass->setText(rightPassword ? QStringLiteral("buena|clave") : QStringLiteral("mala"));
+        login->ButtonLogonClick();
+        if (rightPassword) {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+            QCOMPARE(fixture.module->sWLUser, user);
+            QCOMPARE(fixture.server(QStringLiteral("Last")), user);
+            QCOMPARE(unscrambled(fixture.server(QStringLiteral("User"))), user + QLatin1Char('|'));
+            QCOMPARE(fixture.store.passwords.value(user), QStringLiteral("buena|clave"));
+        } else {
+            QCOMPARE(finished.size(), 0);
+            QCOMPARE(login->LabelInfo->text(), QStringLiteral("Acceso denegado"));
+            QCOMPARE(fixture.server(QStringLiteral("User")), QString());
+            QVERIFY(fixture.store.passwords.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestFormLogin)
+#include "tst_formlogin.moc"
