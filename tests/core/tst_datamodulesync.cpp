@@ -110,6 +110,25 @@ private slots:
         QCOMPARE(fixture->nRowsSync(), 0);
     }
 
+    // A row that cannot be applied ends the pull there: the rows before it stay, nothing of it is written.
+    void unreadableRowEndsPull()
+    {
+        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("bad"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        TableClient client(CloudTestEnvironment::settings());
+        CloudRow broken = journalRow(user, QStringLiteral("b2"), 2);
+        broken.setColumn(QStringLiteral("Importe"), QStringLiteral("doce euros"));
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("b1"), 1)));
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), broken));
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("b3"), 3)));
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 1);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'b1'")), 1);
+        QCOMPARE(fixture->Diario->Tag(), -1);
+    }
+
     // A schema column added since the snapshot is added by ALTER TABLE and the rows stay.
     void schemaGainsColumn()
     {
