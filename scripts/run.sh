@@ -9,24 +9,13 @@ bash scripts/build.sh
 build="${FONDALIA_BUILD:-build}"
 bin="$root/$build/bin"
 services="$root/run/services"
-mkdir -p "$root/run/data"
 bash scripts/services.sh stop "$services"
 trap 'bash "$root/scripts/services.sh" stop "$services"' EXIT
 bash scripts/services.sh start "$services"
 # shellcheck disable=SC1091
 source "$services/services.env"
 # The program reads its deployment settings from cfg.ini beside the executable.
-cat > "$bin/cfg.ini" <<CFG
-[Directory]
-Path=$root/run/data/
-[Server]
-TemplatePass=verko
-[Cloud]
-AccountName=$FONDALIA_CLOUD_ACCOUNT
-AccountKey=$FONDALIA_CLOUD_KEY
-TableEndpoint=$FONDALIA_TABLE_ENDPOINT
-BlobEndpoint=$FONDALIA_BLOB_ENDPOINT
-CFG
+bash scripts/write-cfg.sh "$bin" "$root/run/data" verko
 "$bin/fondalia-admin" seed
 "$bin/fondalia-admin" sync --user tulp --pass tulp
 echo

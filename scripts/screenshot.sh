@@ -33,17 +33,9 @@ for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; 
 export DISPLAY=":$display"
 
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
-mkdir -p "$work/app" "$work/data"
+mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
-cat > "$work/app/cfg.ini" <<CFG
-[Directory]
-Path=$work/data/
-[Cloud]
-AccountName=$FONDALIA_CLOUD_ACCOUNT
-AccountKey=$FONDALIA_CLOUD_KEY
-TableEndpoint=$FONDALIA_TABLE_ENDPOINT
-BlobEndpoint=$FONDALIA_BLOB_ENDPOINT
-CFG
+bash scripts/write-cfg.sh "$work/app" "$work/data"
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.

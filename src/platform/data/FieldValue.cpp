@@ -9,26 +9,6 @@
 #include <limits>
 
 namespace {
-bool isIntegral(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isFloating(const QVariant &value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
@@ -36,7 +16,7 @@ bool isFloating(const QVariant &value)
 
 bool isNumeric(const QVariant &value)
 {
-    return isIntegral(value) || isFloating(value);
+    return FieldValue::isIntegral(value) || isFloating(value);
 }
 
 bool readBoolean(const QString &text, bool *value)
@@ -379,6 +359,26 @@ int FieldValue::compare(const QVariant &left, const QVariant &right)
     if (left.typeId() == QMetaType::QByteArray && right.typeId() == QMetaType::QByteArray)
         return left.toByteArray().compare(right.toByteArray());
     return left.toString().compare(right.toString(), Qt::CaseInsensitive);
+}
+
+bool FieldValue::isIntegral(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString FieldValue::formatFloat(double value)

@@ -38,4 +38,6 @@ public:
     // Orders two stored values of the same kind: texts without regard to case, dates by their ISO text.
     static int compare(const QVariant &left, const QVariant &right);
     static QString formatFloat(double value);
+    // Whether a variant holds one of the integer types.
+    static bool isIntegral(const QVariant &value);
 };

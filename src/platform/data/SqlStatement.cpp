@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "DateTimeText.h"
+#include "FieldValue.h"
 
 #include <sqlite3.h>
 
@@ -38,23 +39,12 @@ void SqlStatement::bind(int index, const QVariant &value)
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
+    } else if (FieldValue::isIntegral(value)) {
+        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
     } else {
         switch (value.typeId()) {
         case QMetaType::Bool:
             rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
