@@ -10,16 +10,27 @@ build="${FONDALIA_BUILD:-build}"
 bin="$root/$build/bin"
 services="$root/run/services"
 bash scripts/services.sh stop "$services"
-trap 'bash "$root/scripts/services.sh" stop "$services"' EXIT
+relay_pid=""
+stop_all() {
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null || true
+  bash "$root/scripts/services.sh" stop "$services"
+}
+trap stop_all EXIT
 bash scripts/services.sh start "$services"
 # shellcheck disable=SC1091
 source "$services/services.env"
+# A local mail relay: account codes and password reminders land in run/mail as readable N.txt files.
+mkdir -p "$root/run/mail"
+coproc RELAY { exec /usr/bin/python3 "$root/tests/peers/relay_peer.py" --out "$root/run/mail"; }
+relay_pid=$RELAY_PID
+read -r relay_port <&"${RELAY[0]}"
 # The program reads its deployment settings from cfg.ini beside the executable.
 bash scripts/write-cfg.sh "$bin" "$root/run/data" verko
-"$bin/fondalia-admin" seed
+"$bin/fondalia-admin" seed --relay-url "http://127.0.0.1:$relay_port/"
 "$bin/fondalia-admin" sync --user tulp --pass tulp
 echo
 echo "Local cloud store running (tables $FONDALIA_TABLE_ENDPOINT, blobs $FONDALIA_BLOB_ENDPOINT)."
+echo "Mails of the relay (account codes, password reminders) are saved in $root/run/mail."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No graphical display: the program cannot be shown here." >&2
   exit 1

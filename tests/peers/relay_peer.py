@@ -2,13 +2,29 @@
 """HTTP mail relay test peer on 127.0.0.1.
 
 Usage: relay_peer.py --out DIR [--status CODE] [--answer TEXT]
-Each POST is recorded as DIR/N.body (raw request body) and DIR/N.type (its Content-Type), the type
-last; the answer is TEXT in UTF-8 with the given status. Prints the port on stdout, runs until killed.
+Each POST is recorded as DIR/N.body (raw request body), DIR/N.txt (its fields, the Base64 body decoded,
+for people to read) and DIR/N.type (its Content-Type), the type last; the answer is TEXT in UTF-8 with the given status. Prints the port on stdout, runs until killed.
 """
 import argparse
+import base64
+import email
+import email.policy
 import http.server
 import os
 import threading
+
+
+def readable(content_type, body):
+    form = email.message_from_bytes(b"Content-Type: " + content_type.encode() + b"\r\n\r\n" + body,
+                                    policy=email.policy.default)
+    lines = []
+    for part in form.iter_parts():
+        name = part.get_param("name", "", header="content-disposition")
+        value = part.get_payload(decode=True) or b""
+        if name in ("Html", "Texto"):
+            value = base64.b64decode(value)
+        lines.append("%s: %s" % (name, value.decode("utf-8", "replace")))
+    return "\n".join(lines) + "\n"
 
 
 def main():
@@ -29,6 +45,8 @@ def main():
                 base = os.path.join(args.out, str(counter["n"]))
             with open(base + ".body", "wb") as f:
                 f.write(body)
+            with open(base + ".txt", "w", encoding="utf-8") as f:
+                f.write(readable(self.headers.get("Content-Type", ""), body))
             with open(base + ".type.tmp", "w") as f:
                 f.write(self.headers.get("Content-Type", ""))
             os.replace(base + ".type.tmp", base + ".type")
