@@ -1,6 +1,7 @@
 // Times a full first pull of many journal rows into an empty cache against fetching the same pages
 // with no processing, and the hand-back (backup, zip, upload) of the result.
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "CurlSession.h"
 #include "DataModuleFixture.h"
 #include "SharedKeySigner.h"
@@ -23,7 +24,7 @@ QTextStream out(stdout);
 
 void seedRows(const QString &user, int count)
 {
-    TableClient client(CloudTestEnvironment::settings());
+    TableClient client(LocalCloudStore::settings());
     for (int i = 0; i < count; ++i) {
         CloudRow row;
         row.setColumn(QStringLiteral("PartitionKey"), user);
@@ -43,7 +44,7 @@ void seedRows(const QString &user, int count)
 // The same paged requests as a pull, bodies discarded.
 qint64 rawFetch(const QString &user)
 {
-    const CloudSettings settings = CloudTestEnvironment::settings();
+    const CloudSettings settings = LocalCloudStore::settings();
     StorageEndpoint endpoint(settings.tableEndpoint);
     SharedKeySigner signer(settings.accountName, settings.accountKey);
     CurlSession session(CurlSession::Limits{10, 120, 60});
@@ -72,12 +73,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
-    if (!CloudTestEnvironment::settings().isComplete()) {
+    if (!LocalCloudStore::settings().isComplete()) {
         out << "The local cloud store is not configured (source the services.env of scripts/services.sh)" << Qt::endl;
         return 2;
     }
     CloudTestEnvironment::ensureTemplate();
-    const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("bench"));
+    const QString user = LocalCloudStore::uniqueName(QStringLiteral("bench"));
     CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
     out << "seeding " << rows << " journal rows..." << Qt::endl;
     seedRows(user, rows);

@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "DesktopSettings.h"
 #include "IniFile.h"
@@ -67,10 +68,10 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
         CloudTestEnvironment::ensureTemplate();
-        m_existing = CloudTestEnvironment::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");
+        m_existing = LocalCloudStore::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");
         CloudTestEnvironment::addUser(m_existing, QStringLiteral("clave"));
     }
 
@@ -161,7 +162,7 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("shown");
-        const QString name = CloudTestEnvironment::uniqueName(QStringLiteral("rec"));
+        const QString name = LocalCloudStore::uniqueName(QStringLiteral("rec"));
         QTest::newRow("existing address typed in capitals") << name + "@correo.es" << (name + "@correo.es").toUpper() << true;
         QTest::newRow("no at sign") << name + ".correo" << name + ".correo" << false;
         QTest::newRow("no point") << name + "@correo" << name + "@correo" << false;
@@ -252,7 +253,7 @@ private slots:
     void signIn()
     {
         QFETCH(bool, rightPassword);
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("ent")) + QStringLiteral("@correo.es");
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("ent")) + QStringLiteral("@correo.es");
         CloudTestEnvironment::addUser(user, QStringLiteral("buena|clave"));
         LoginFixture fixture;
         QPointer<TFormLogin> login = fixture.open();

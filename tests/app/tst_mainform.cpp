@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
@@ -81,7 +82,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
         CloudTestEnvironment::ensureTemplate();
         for (const QString &name : ListClasses) {
@@ -100,7 +101,7 @@ private slots:
         QTest::addColumn<QString>("pass");
         QTest::addColumn<bool>("settingsEnabled");
         QTest::newRow("read-only template account") << "tulp" << "tulp" << false;
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("main")) + QStringLiteral("@correo.es");
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("main")) + QStringLiteral("@correo.es");
         QTest::newRow("own account") << user << "clave" << true;
     }
     void signInSequence()

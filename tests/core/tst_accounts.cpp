@@ -1,5 +1,6 @@
 #include "BlobClient.h"
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
@@ -16,7 +17,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
         CloudTestEnvironment::ensureTemplate();
     }
@@ -68,7 +69,7 @@ private slots:
 
     void otherUserWithTemplatePasswordKeepsEdit()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("edit"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("edit"));
         CloudTestEnvironment::addUser(user, QStringLiteral("tulp"));
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
@@ -89,7 +90,7 @@ private slots:
     void lastUserDecidesSnapshot()
     {
         QFETCH(bool, sameUser);
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("last"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("last"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
         QTemporaryDir data;
         {
@@ -106,7 +107,7 @@ private slots:
 
     void newAccountIsSeeded()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("new")) + QStringLiteral("@example.com");
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("new")) + QStringLiteral("@example.com");
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
         QCOMPARE(fixture->CreateAccount(user, QStringLiteral("secreto")), QString());
@@ -114,7 +115,7 @@ private slots:
         QVERIFY(fixture->Login(user, QStringLiteral("secreto"), QString()));
         QTRY_VERIFY_WITH_TIMEOUT(!fixture->bOnProcess, 60000);
         QVERIFY(fixture.waitForSynchronisation());
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(user);
         QCOMPARE(client.queryEntities(QStringLiteral("SYSTEMUSERS"), filter, 1000).rows.size(), 1);
         QCOMPARE(client.queryEntities(QStringLiteral("CONFIGURACION"), filter, 1000).rows.size(), 1);

@@ -1,5 +1,6 @@
 #include "BlobClient.h"
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
@@ -33,7 +34,7 @@ class TestDataModuleSync : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
         CloudTestEnvironment::ensureTemplate();
     }
@@ -41,9 +42,9 @@ private slots:
     // First opening pulls everything; the next one restores the snapshot and pulls only newer rows.
     void snapshotAndIncrementalPull()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("sync"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("sync"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         for (int i = 0; i < 3; ++i)
             QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r%1").arg(i), 10 + i)));
 
@@ -81,9 +82,9 @@ private slots:
     // Soft deletes remove cached rows and never create rows that were not cached.
     void softDeletes()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("del"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("del"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("keep"), 1)));
         QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("gone"), 2)));
         QTemporaryDir data;
@@ -113,9 +114,9 @@ private slots:
     // A row that cannot be applied ends the pull there: the rows before it stay, nothing of it is written.
     void unreadableRowEndsPull()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("bad"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("bad"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         CloudRow broken = journalRow(user, QStringLiteral("b2"), 2);
         broken.setColumn(QStringLiteral("Importe"), QStringLiteral("doce euros"));
         QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("b1"), 1)));
@@ -132,9 +133,9 @@ private slots:
     // A schema column added since the snapshot is added by ALTER TABLE and the rows stay.
     void schemaGainsColumn()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("alt"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("alt"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("a1"), 1)));
         QTemporaryDir data;
         {
@@ -153,7 +154,7 @@ private slots:
     // Writing: empty keys are filled whatever the word; an unknown word sends nothing.
     void saveEntitiesFillsKeys()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("sav"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("sav"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
@@ -173,7 +174,7 @@ private slots:
     // A failed save in the hand-back still ends the synchronisation and is reported.
     void handBackFailureEndsSynchronisation()
     {
-        const QString user = CloudTestEnvironment::uniqueName(QStringLiteral("hbf"));
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("hbf"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());

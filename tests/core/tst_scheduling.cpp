@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
 #include "TableClient.h"
@@ -21,7 +22,7 @@ void addScheduled(const QString &user, const QString &rowKey, const QString &per
         row.setColumn(QStringLiteral("FechaFin"), end + QStringLiteral("T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
     row.setColumn(QStringLiteral("Importe"), QStringLiteral("-42.5"), QStringLiteral("Edm.Double"));
     row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Alquiler"));
-    TableClient client(CloudTestEnvironment::settings());
+    TableClient client(LocalCloudStore::settings());
     QVERIFY(client.insertEntity(QStringLiteral("DIARIOPROGRAMADO"), row));
 }
 }
@@ -38,7 +39,7 @@ class TestScheduling : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
         CloudTestEnvironment::ensureTemplate();
     }
@@ -46,7 +47,7 @@ private slots:
     // Each case signs a fresh user in, so that journal ids of other cases never come back from the cloud.
     void init()
     {
-        m_user = CloudTestEnvironment::uniqueName(QStringLiteral("cron"));
+        m_user = LocalCloudStore::uniqueName(QStringLiteral("cron"));
         CloudTestEnvironment::addUser(m_user, QStringLiteral("pw"));
         m_data = std::make_unique<QTemporaryDir>();
         m_fixture = std::make_unique<DataModuleFixture>(m_data->path());
@@ -99,7 +100,7 @@ private slots:
             QVERIFY(m_fixture->messages().isEmpty());
         }
         // Both writes reached the cloud.
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(m_user);
         QCOMPARE(client.queryEntities(QStringLiteral("DIARIO"), filter, 1000).rows.size(), posted);
         const auto scheduled = client.queryEntities(QStringLiteral("DIARIOPROGRAMADO"), filter, 1000).rows;

@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "LocalCloudStore.h"
 #include "TableClient.h"
 #include "TemplateSeeder.h"
 
@@ -11,16 +12,16 @@ class TestAdmin : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!CloudTestEnvironment::settings().isComplete())
+        if (!LocalCloudStore::settings().isComplete())
             QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
     }
 
     void seedTwiceWithoutDuplicates()
     {
-        TemplateSeeder seeder(CloudTestEnvironment::settings(), QStringLiteral(FONDALIA_SEED_DIR));
+        TemplateSeeder seeder(LocalCloudStore::settings(), QStringLiteral(FONDALIA_SEED_DIR));
         const int first = seeder.load(QStringLiteral("http://127.0.0.1:9/relay"));
         QCOMPARE(seeder.load(QStringLiteral("http://127.0.0.1:9/relay")), first);
-        TableClient client(CloudTestEnvironment::settings());
+        TableClient client(LocalCloudStore::settings());
         const QString tulp = QStringLiteral("PartitionKey eq 'tulp'");
         const auto schema = client.queryEntities(QStringLiteral("schema"), tulp, 1000).rows;
         QStringList tables;
