@@ -12,6 +12,7 @@
 #include "TImageList.h"
 #include "TKeyDownSource.h"
 #include "TRectangle.h"
+#include "TSearchEditButton.h"
 #include "TSpeedButton.h"
 #include "TTabControl.h"
 #include "TTimeEdit.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -184,8 +186,14 @@ void WindowLook::wire(QObject *component)
     } else if (hasClassName(component, QLatin1String("TwwCheckbox"))) {
         giveKeyHandler(component);
     } else if (hasClassName(component, QLatin1String("TwwComboEdit"))) {
-        qobject_cast<TwwComboEdit *>(component)->setItemIndex(-1);
-        giveKeyHandler(component);
+        auto *combo = qobject_cast<TwwComboEdit *>(component);
+        combo->setItemIndex(-1);
+        giveKeyHandler(combo);
+        if (!combo->TagString().isEmpty()) {
+            combo->OnTyping = std::bind_front(&TDataModuleMain::wwComboEditTyping, &m_module);
+            combo->OnDropDown = std::bind_front(&TDataModuleMain::wwComboEditDropDown, &m_module);
+            combo->OnClosePopup = std::bind_front(&TDataModuleMain::wwComboEditClosePopup, &m_module);
+        }
     } else if (hasClassName(component, QLatin1String("TwwLookupComboEdit"))) {
         auto *combo = qobject_cast<TwwLookupComboEdit *>(component);
         giveKeyHandler(combo);
@@ -201,6 +209,10 @@ void WindowLook::wire(QObject *component)
         auto *button = qobject_cast<TSpeedButton *>(component);
         if (TImageList *larger = TDataModuleMain::GetScreenScale() > 1 ? largerTwin(button->Images()) : nullptr)
             button->setImages(larger);
+    } else if (hasClassName(component, QLatin1String("TSearchEditButton"))) {
+        auto *button = qobject_cast<TSearchEditButton *>(component);
+        if (!button->text().isEmpty())
+            button->OnClick = std::bind_front(&TDataModuleMain::wwButtonClick, &m_module);
     }
 
     if (auto *edit = qobject_cast<TwwCustomEdit *>(component)) {

@@ -39,6 +39,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     connect(TimerCron, &QTimer::timeout, this, &TDataModuleMain::TimerCronTimer);
     TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
     TimerComboEdit->setInterval(750);
+    connect(TimerComboEdit, &QTimer::timeout, this, &TDataModuleMain::TimerComboEditTimer);
     createImageLists();
     Configuracion = makeComponent<TFDTable>(this, "Configuracion");
     DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,6 +29,7 @@ class QLabel;
 class QWidget;
 class TField;
 class TImageList;
+class TwwComboEdit;
 
 // The application's single data module: the local cache and its snapshot, the cloud synchronisation,
 // sign-in and accounts, ids and scheduled posting, and the small services every window uses.
@@ -142,6 +144,18 @@ public:
     Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
     Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
     Q_INVOKABLE double qRound(double dValue, int ndigits);
+
+    // Search and lookup combos.
+    // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
+    void qSearchSQL(TFDQuery *QueryMaster, const QString &sSQL, const QString &sText, const QString &sCondition);
+    static QString ParseQuery(const QString &sQuery);   // single quotes doubled
+    void wwComboEditDropDown(QObject *Sender, bool &DoDefault);
+    void wwComboEditTyping(QObject *Sender);
+    void ComboEditTyping(QObject *Sender);
+    void TimerComboEditTimer();
+    void wwComboEditClosePopup(QObject *Sender);
+    void wwButtonClick(QObject *Sender);
+    QPointer<TwwComboEdit> TimerComboEditTagObject;   // the combo that TimerComboEdit refills
 
     // Mail.
     Q_INVOKABLE QString SendEmailIndy(const QString &sTo, const QString &sSubject, const QString &sBody,

@@ -4,6 +4,7 @@
 #include "TFDTable.h"
 #include "TImageList.h"
 #include "TRectangle.h"
+#include "TSearchEditButton.h"
 #include "TSpeedButton.h"
 #include "TTabControl.h"
 #include "TTimeEdit.h"
@@ -263,6 +264,25 @@ private slots:
         QVERIFY(derivedGrid->OnKeyDown);
         QCOMPARE(otherEdit->DisplayFormat(), QStringLiteral("qMoney"));
         QVERIFY(otherEdit->EditWithDisplayFormat());
+    }
+
+    void lookupHandlersOnlyWhereTheTextsAre()
+    {
+        LookFixture f;
+        QWidget window;
+        auto *lookup = make<TwwComboEdit>(&window);
+        lookup->setTagString(QStringLiteral("Table=Remitentes,KeyFrom=Nombre"));
+        auto *plainCombo = make<TwwComboEdit>(&window);
+        auto *search = new TSearchEditButton(make<TwwEdit>(&window));
+        search->setText(QStringLiteral("Function=SeleccionarRemitente,Field=ID_REMITENTES"));
+        auto *plainButton = new TSearchEditButton(make<TwwEdit>(&window));
+
+        f->SetMainConfig(&window);
+
+        QVERIFY(lookup->OnTyping && lookup->OnDropDown && lookup->OnClosePopup);
+        QVERIFY(!plainCombo->OnTyping && !plainCombo->OnDropDown && !plainCombo->OnClosePopup);
+        QVERIFY(search->OnClick);
+        QVERIFY(!plainButton->OnClick);
     }
 
     void listWindowHeader_data()
