@@ -1,5 +1,7 @@
 #include "TDropDownPopup.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -10,6 +12,7 @@ TDropDownPopup::TDropDownPopup(QWidget *content, QWidget *anchor)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(content);
+    content->installEventFilter(this);
 }
 
 void TDropDownPopup::popup()
@@ -33,4 +36,21 @@ void TDropDownPopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     emit closed();
+}
+
+bool TDropDownPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool editsText = !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool movesInText = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+                                 || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right
+                                 || key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+        if (editsText || movesInText) {
+            QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QApplication::sendEvent(m_anchor, &forwarded);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }

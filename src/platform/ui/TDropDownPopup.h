@@ -3,7 +3,8 @@
 #include <QFrame>
 
 // The drop-down window of an edit: a pop-up frame holding one content widget, shown under the edit and
-// at least as wide as it. Closes on a click outside or Escape and then emits closed.
+// at least as wide as it. Closes on a click outside or Escape and then emits closed. Keys that edit text
+// go on to the edit, so typing continues there while the list is open.
 class TDropDownPopup : public QFrame {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *m_content;

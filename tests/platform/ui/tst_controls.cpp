@@ -102,6 +102,13 @@ private slots:
         openList = true;
         combo->DropDown();
         QVERIFY(combo->DroppedDown());
+        // Typing goes on in the edit while the list is open; list keys stay with the list.
+        QWidget *list = QApplication::focusWidget();
+        QVERIFY(list && list != combo);
+        const QString before = combo->text();
+        QTest::keyClicks(list, QStringLiteral("z"));
+        QCOMPARE(combo->text(), before + QStringLiteral("z"));
+        QCOMPARE(typed, 3);
         combo->CloseUp();
         QVERIFY(!combo->DroppedDown());
         QCOMPARE(closed, 1);
