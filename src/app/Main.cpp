@@ -278,7 +278,7 @@ void TMainForm::writeBrowserFeatures()
 {
     // Values of the Windows web-browser control; elsewhere they land in the native settings store unused.
     QSettings registry(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Fondalia"));
-    const QString key = QStringLiteral("SOFTWARE/Microsoft/Internet Explorer/Main/FeatureControl/%1/Fondalia.exe");
+    const QString key = QStringLiteral("SOFTWARE/Microsoft/Internet Explorer/Main/FeatureControl/%1/fondalia");
     registry.setValue(key.arg(QStringLiteral("FEATURE_BROWSER_EMULATION")), 12001);
     registry.setValue(key.arg(QStringLiteral("FEATURE_96DPI_PIXEL")), 1);
     registry.setValue(key.arg(QStringLiteral("FEATURE_GPU_RENDERING")), 1);
