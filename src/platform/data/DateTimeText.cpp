@@ -70,6 +70,21 @@ void appendNumber(QString &out, int value, int width)
     out.append(QLatin1StringView(digits, width));
 }
 
+// " hh:mm:ss", with ".zzz" when asked.
+void appendTime(QString &out, const QTime &time, bool withMilliseconds)
+{
+    out += QLatin1Char(' ');
+    appendNumber(out, time.hour(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.minute(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, time.second(), 2);
+    if (withMilliseconds) {
+        out += QLatin1Char('.');
+        appendNumber(out, time.msec(), 3);
+    }
+}
+
 bool isMidnight(const QTime &time)
 {
     return !time.isValid() || time.msecsSinceStartOfDay() == 0;
@@ -85,16 +100,8 @@ QString DateTimeText::toIso(const QDate &date, const QTime &time)
     appendNumber(out, date.month(), 2);
     out += QLatin1Char('-');
     appendNumber(out, date.day(), 2);
-    if (isMidnight(time))
-        return out;
-    out += QLatin1Char(' ');
-    appendNumber(out, time.hour(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.minute(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.second(), 2);
-    out += QLatin1Char('.');
-    appendNumber(out, time.msec(), 3);
+    if (!isMidnight(time))
+        appendTime(out, time, true);
     return out;
 }
 
@@ -142,14 +149,8 @@ QString DateTimeText::toDisplay(const QDate &date, const QTime &time)
     appendNumber(out, date.month(), 2);
     out += QLatin1Char('/');
     appendNumber(out, date.year(), 4);
-    if (isMidnight(time))
-        return out;
-    out += QLatin1Char(' ');
-    appendNumber(out, time.hour(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.minute(), 2);
-    out += QLatin1Char(':');
-    appendNumber(out, time.second(), 2);
+    if (!isMidnight(time))
+        appendTime(out, time, false);
     return out;
 }
 

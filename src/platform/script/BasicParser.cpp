@@ -283,7 +283,7 @@ ScriptNodePtr BasicParser::parseStatement()
     if (!atStatementEnd() && !at("else")) {
         if (target->kind != Kind::Name && target->kind != Kind::Member)
             failExpected(QStringLiteral("End of statement"));
-        target = makeCall(std::move(target), parseArguments(), first);
+        target = makeCall(std::move(target), parseExpressionList(), first);
     }
     ScriptNodePtr statement = node(Kind::ExprStatement, t);
     statement->kids.push_back(std::move(target));
@@ -639,19 +639,12 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
     for (;;) {
         const ScriptToken t = token();
         if (accept(".")) {
-            if (token().kind != ScriptToken::Kind::Identifier)
-                failExpected(QStringLiteral("Identifier"));
-            const ScriptToken name = next();
-            ScriptNodePtr member = node(Kind::Member, name);
-            member->name = name.text;
-            member->key = name.key;
-            member->kids.push_back(std::move(base));
-            base = std::move(member);
+            base = parseMember(std::move(base));
         } else if (at("(") && (base->kind == Kind::Name || base->kind == Kind::Member)) {
             next();
             std::vector<ScriptNodePtr> args;
             if (!at(")"))
-                args = parseArguments();
+                args = parseExpressionList();
             expect(")");
             base = makeCall(std::move(base), std::move(args), t);
         } else if (at("(")) {
@@ -665,13 +658,4 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
             return base;
         }
     }
-}
-
-std::vector<ScriptNodePtr> BasicParser::parseArguments()
-{
-    std::vector<ScriptNodePtr> args;
-    do
-        args.push_back(parseExpression());
-    while (accept(","));
-    return args;
 }

@@ -35,7 +35,7 @@ private:
     ScriptNodePtr parseExit();
     ScriptNodePtr parseReDim();
 
-    ScriptNodePtr parseExpression();
+    ScriptNodePtr parseExpression() override;
     ScriptNodePtr parseOr();
     ScriptNodePtr parseAnd();
     ScriptNodePtr parseNot();
@@ -49,7 +49,6 @@ private:
     ScriptNodePtr parsePower();
     ScriptNodePtr parsePrimary();
     ScriptNodePtr parseDesignator(ScriptNodePtr base);
-    std::vector<ScriptNodePtr> parseArguments();
 
     ScriptProgram *m_program = nullptr;
     ScriptRoutine *m_routine = nullptr; // routine being parsed; null at top level

@@ -601,14 +601,7 @@ ScriptNodePtr PascalParser::parseDesignator(ScriptNodePtr base)
     for (;;) {
         const ScriptToken t = token();
         if (accept(".")) {
-            if (token().kind != ScriptToken::Kind::Identifier)
-                failExpected(QStringLiteral("Identifier"));
-            const ScriptToken name = next();
-            ScriptNodePtr member = node(Kind::Member, name);
-            member->name = name.text;
-            member->key = name.key;
-            member->kids.push_back(std::move(base));
-            base = std::move(member);
+            base = parseMember(std::move(base));
         } else if (at("(") && (base->kind == Kind::Name || base->kind == Kind::Member)) {
             next();
             base = makeCall(std::move(base), parseArguments(")"), t);
@@ -629,11 +622,8 @@ ScriptNodePtr PascalParser::parseDesignator(ScriptNodePtr base)
 std::vector<ScriptNodePtr> PascalParser::parseArguments(const char *close)
 {
     std::vector<ScriptNodePtr> args;
-    if (!at(close)) {
-        do
-            args.push_back(parseExpression());
-        while (accept(","));
-    }
+    if (!at(close))
+        args = parseExpressionList();
     expect(close);
     return args;
 }

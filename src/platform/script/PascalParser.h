@@ -30,7 +30,7 @@ private:
     ScriptNodePtr parseTry();
     ScriptNodePtr parseWith();
 
-    ScriptNodePtr parseExpression();
+    ScriptNodePtr parseExpression() override;
     ScriptNodePtr parseSimpleExpression();
     ScriptNodePtr parseTerm();
     ScriptNodePtr parseFactor();

@@ -170,24 +170,29 @@ ScriptToken ScriptLexer::readNumber()
     return token;
 }
 
+void ScriptLexer::readQuoted(ScriptToken &token, QChar quote)
+{
+    for (;;) {
+        const QChar c = peek();
+        if (c.isNull() || c == QLatin1Char('\n'))
+            throw ScriptCompileError(QStringLiteral("Unterminated string"), token.line, token.column);
+        advance();
+        if (c == quote) {
+            if (peek() != quote)
+                return;
+            advance();
+        }
+        token.text.append(c);
+    }
+}
+
 ScriptToken ScriptLexer::readPascalString()
 {
     ScriptToken token = start(ScriptToken::Kind::String);
     for (;;) {
         if (peek() == QLatin1Char('\'')) {
             advance();
-            for (;;) {
-                const QChar c = peek();
-                if (c.isNull() || c == QLatin1Char('\n'))
-                    throw ScriptCompileError(QStringLiteral("Unterminated string"), token.line, token.column);
-                advance();
-                if (c == QLatin1Char('\'')) {
-                    if (peek() != QLatin1Char('\''))
-                        break;
-                    advance();
-                }
-                token.text.append(c);
-            }
+            readQuoted(token, QLatin1Char('\''));
         } else if (peek() == QLatin1Char('#')) {
             advance();
             const bool hex = peek() == QLatin1Char('$');
@@ -211,18 +216,8 @@ ScriptToken ScriptLexer::readBasicString()
 {
     ScriptToken token = start(ScriptToken::Kind::String);
     advance();
-    for (;;) {
-        const QChar c = peek();
-        if (c.isNull() || c == QLatin1Char('\n'))
-            throw ScriptCompileError(QStringLiteral("Unterminated string"), token.line, token.column);
-        advance();
-        if (c == QLatin1Char('"')) {
-            if (peek() != QLatin1Char('"'))
-                return token;
-            advance();
-        }
-        token.text.append(c);
-    }
+    readQuoted(token, QLatin1Char('"'));
+    return token;
 }
 
 ScriptToken ScriptLexer::readIdentifier()

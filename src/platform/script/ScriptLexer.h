@@ -19,6 +19,8 @@ private:
     void skipSpaceAndComments();
     ScriptToken start(ScriptToken::Kind kind) const;
     ScriptToken readNumber();
+    // The rest of a quoted text whose opening quote was read; a doubled quote stands for one.
+    void readQuoted(ScriptToken &token, QChar quote);
     ScriptToken readPascalString();
     ScriptToken readBasicString();
     ScriptToken readIdentifier();

@@ -126,3 +126,24 @@ void ScriptParser::copyType(const ScriptVariable &from, ScriptVariable &to)
     to.low = from.low;
     to.high = from.high;
 }
+
+std::vector<ScriptNodePtr> ScriptParser::parseExpressionList()
+{
+    std::vector<ScriptNodePtr> items;
+    do
+        items.push_back(parseExpression());
+    while (accept(","));
+    return items;
+}
+
+ScriptNodePtr ScriptParser::parseMember(ScriptNodePtr base)
+{
+    if (token().kind != ScriptToken::Kind::Identifier)
+        failExpected(QStringLiteral("Identifier"));
+    const ScriptToken name = next();
+    ScriptNodePtr member = node(ScriptNodeKind::Member, name);
+    member->name = name.text;
+    member->key = name.key;
+    member->kids.push_back(std::move(base));
+    return member;
+}

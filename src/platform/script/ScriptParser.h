@@ -34,6 +34,12 @@ protected:
     ScriptNodePtr makeCall(ScriptNodePtr callee, std::vector<ScriptNodePtr> args, const ScriptToken &at) const;
     static void copyType(const ScriptVariable &from, ScriptVariable &to);
 
+    virtual ScriptNodePtr parseExpression() = 0;
+    // Expressions separated by ",", at least one.
+    std::vector<ScriptNodePtr> parseExpressionList();
+    // After a ".": the member named by the next identifier, of base.
+    ScriptNodePtr parseMember(ScriptNodePtr base);
+
 private:
     std::vector<ScriptToken> m_tokens;
     size_t m_pos = 0;
