@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libsqlite3-dev
+packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libsqlite3-dev
           libzip-dev libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev libgl-dev xvfb xauth python3
           python3-aiosmtpd openssl ca-certificates xdotool imagemagick)
 missing=()
