@@ -9,8 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target fondalia fondalia-admin -j"$(nproc)"
+bash scripts/build.sh fondalia fondalia-admin
 shots="$root/docs/screenshots"
 work="$(mktemp -d)"
 xvfb_pid=""; app_pid=""
@@ -36,7 +35,7 @@ export DISPLAY=":$display"
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
-bash scripts/write-cfg.sh "$work/app" "$work/data"
+"$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" >/dev/null
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
