@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 // Whether a pixel is ink of the caption (dark text on the light ribbon).
@@ -55,6 +56,8 @@ private slots:
         m_form = std::make_unique<TMainForm>(std::make_unique<MemoryCredentialStore>());
         m_form->TabControlRibbon->setEnabled(true);
         m_form->show();
+        // No sign-in: showing the window starts it through this timer.
+        m_form->TimerAfterShow->stop();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
     void cleanupTestCase()
