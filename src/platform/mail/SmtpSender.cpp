@@ -42,6 +42,8 @@ struct Exchange {
 
 int watchExchange(CURL *, curl_infotype type, char *data, size_t size, void *userData)
 {
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+        return 0; // the mail's own bytes
     auto *exchange = static_cast<Exchange *>(userData);
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
     if (type == CURLINFO_HEADER_OUT && line.startsWith("RCPT TO:"))
