@@ -348,7 +348,8 @@ void TMainForm::TimerLoginTimer()
 
 void TMainForm::updateActions()
 {
-    if (TimerLogin->isActive())
+    // Nothing changes under a modal window (the sign-in may succeed before its dialog has closed).
+    if (TimerLogin->isActive() || QApplication::activeModalWidget())
         return;
     ActionListUpdate();
     ActionEmpresasUpdate();
