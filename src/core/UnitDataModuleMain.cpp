@@ -142,5 +142,5 @@ int TDataModuleMain::ShowMessage(const QString &text, MessageKind kind)
     if (m_messageHandler)
         return m_messageHandler(text, kind);
     QTextStream(stderr) << text << Qt::endl;
-    return kind == mkPlain ? 1 : 2;
+    return kind == mkPlain || kind == mkError ? 1 : 2;
 }

@@ -98,10 +98,10 @@ void TwwCustomEdit::showField()
     if (m_updateCount > 0 || m_link->isModified() || !m_link->DataSource())
         return;
     const TField *field = Field();
-    if (!field)
-        setText(QString());
-    else if (hasFocus() && !m_editWithDisplayFormat)
-        setText(field->AsString());
-    else
-        setText(DisplayText::of(field, m_displayFormat));
+    setText(field ? fieldText(field, hasFocus() && !m_editWithDisplayFormat) : QString());
+}
+
+QString TwwCustomEdit::fieldText(const TField *field, bool editing) const
+{
+    return editing ? field->AsString() : DisplayText::of(field, m_displayFormat);
 }

@@ -52,6 +52,8 @@ protected:
     // The format in force: DisplayFormat, else the bound field's own.
     QString effectiveFormat() const;
     virtual void writeField(TField *field);
+    // The text shown for the field: the plain value while editing, else under the format in force.
+    virtual QString fieldText(const TField *field, bool editing) const;
 
 private:
     void showField();
