@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +76,8 @@ TQDBFormList::TQDBFormList(QWidget *AOwner) : TForm(AOwner)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(800, 500);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     buildLayout();
     buildActions();
 }

@@ -1,4 +1,3 @@
-#include "GridLayoutStore.h"
 #include "IniFile.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
@@ -16,6 +15,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QTest>
 
 namespace {
@@ -309,8 +309,13 @@ private slots:
         grid->ColumnByFieldName(QStringLiteral("RowKey"))->setVisible(false);
         list->QueryMaster->setFilter(QStringLiteral("Descripcion='Antes'"));
         list->QueryMaster->setFiltered(true);
+        // In the main window the list's panel lives in a tab; the list still saves its grid and frees it.
+        QWidget tab;
+        (new QVBoxLayout(&tab))->addWidget(list->PanelContainer);
+        QPointer<QWidget> panel = list->PanelContainer;
         list->close();
         QTRY_VERIFY(list.isNull());
+        QVERIFY(panel.isNull());
 
         const IniFile ini(user.dataDir() + QStringLiteral("/layout.ini"));
         QCOMPARE(ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.0"), QStringLiteral("FilterStr")),

@@ -11,6 +11,8 @@
 #include "TQDBFormPrueba.h"
 #include "TSignaturePad.h"
 #include "TTabControl.h"
+#include "TWebBrowser.h"
+#include "TagObject.h"
 #include "TToolBar.h"
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
@@ -20,6 +22,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,12 +65,13 @@ public:
                            "VALUES (?, 'T', ?, ?, 'Etiqueta', ?, ?, ?)"),
             {QString::number(++m_definitions), campo, tipo, valores, deshabilitado, propiedades});
     }
-    // Builds the record window's controls for the definitions of "T".
-    TQDBFormPrueba *build()
+    // The record window, with the controls for the definitions of "T" when build.
+    TQDBFormPrueba *build(bool withDefinitions = true)
     {
         form = TForm::Create<TQDBFormPrueba>(nullptr);
         form->BindSourceDBMaster->setDataSet(&row);
-        form->CreateRelatedComponents(QStringLiteral("T"), &rowSource);
+        if (withDefinitions)
+            form->CreateRelatedComponents(QStringLiteral("T"), &rowSource);
         return form;
     }
     template <typename T = QWidget>
@@ -414,6 +418,67 @@ private slots:
         QVERIFY(!picture->isHidden());
         f.row.FieldByName(QStringLiteral("Firma"))->setAsBytes(png(30, 10));
         QCOMPARE(picture->Bitmap().size(), QSize(30, 10));
+    }
+
+    // Columns from the field definitions: their control kinds and formats, and lookup texts in the cells.
+    void fieldColumnsOfAGrid()
+    {
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QStringLiteral("SELECT ID, Nombre FROM L"),
+                 QStringLiteral("Width=90\r\nIndex=0"));
+        f.define(QStringLiteral("Lista"), QStringLiteral("Texto"), QStringLiteral("Alta\r\nBaja"), QString());
+        f.define(QStringLiteral("Activo"), QStringLiteral("Sí/No"), QString(), QString());
+        f.define(QStringLiteral("Dia"), QStringLiteral("Fecha"), QString(), QString());
+        f.define(QStringLiteral("Importe"), QStringLiteral("Número"), QStringLiteral("qMoney"), QString());
+        f.define(QStringLiteral("Nota"), QStringLiteral("Memo"), QString(), QString());
+        TQDBFormPrueba *form = f.build(false);
+        auto *grid = new TwwDataGrid(form);
+        grid->setObjectName(QStringLiteral("wwDataGridExtra"));
+        grid->AddColumn(QStringLiteral("Lineas"));
+        TDataSource source;
+        source.setDataSet(&f.row);
+        grid->setDataSource(&source);
+        f.row.Edit();
+        f.row.FieldByName(QStringLiteral("Campo"))->setAsString(QStringLiteral("2"));
+        f.row.Post();
+        form->AddFieldsToGrid(grid, QStringLiteral("T"));
+
+        QCOMPARE(grid->ColumnCount(), 7);
+        TwwColumn *lookup = grid->Columns(0);
+        QCOMPARE(lookup->FieldName(), QStringLiteral("Campo"));
+        QCOMPARE(lookup->objectName(), QStringLiteral("TCampo"));
+        QCOMPARE(lookup->Title(), QStringLiteral("Etiqueta"));
+        QCOMPARE(lookup->Width(), 90);
+        QCOMPARE(lookup->ControlType(), TwwColumn::gdctLookupCombo);
+        QCOMPARE(grid->ColumnByFieldName(QStringLiteral("Lista"))->PickList(), QStringList({"Alta", "Baja"}));
+        QCOMPARE(grid->ColumnByFieldName(QStringLiteral("Activo"))->ControlType(), TwwColumn::gdctCheckbox);
+        QCOMPARE(grid->ColumnByFieldName(QStringLiteral("Dia"))->ControlType(), TwwColumn::gdctDateTime);
+        QCOMPARE(grid->ColumnByFieldName(QStringLiteral("Importe"))->DisplayFormat(), QStringLiteral("qMoney"));
+        QCOMPARE(grid->ColumnByFieldName(QStringLiteral("Nota"))->ControlType(), TwwColumn::gdctMemo);
+
+        form->show();
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Dos"));
+    }
+
+    // Each change of an image field's address shows it in a new browser; an empty one shows "blank.html".
+    void imageFieldShowsItsAddress()
+    {
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Imagen"), QString(), QStringLiteral("Tab=Datos generales"));
+        f.build()->show();
+        auto *edit = f.component<TwwEdit>(QStringLiteral("TCampo"));
+        QCOMPARE(edit->placeholderText(), QStringLiteral("Etiqueta"));
+        QPointer<TWebBrowser> first = TagObject::get<TWebBrowser>(edit);
+        QVERIFY(first);
+        f.row.Edit();
+        f.row.FieldByName(QStringLiteral("Campo"))->setAsString(QStringLiteral("file:///tmp/foto.png"));
+        auto *shown = TagObject::get<TWebBrowser>(edit);
+        QVERIFY(shown != first);
+        QCOMPARE(shown->url(), QUrl(QStringLiteral("file:///tmp/foto.png")));
+        QCOMPARE(TagObject::get(shown), edit);
+        QTRY_VERIFY(first.isNull());
+        f.row.FieldByName(QStringLiteral("Campo"))->Clear();
+        QVERIFY(TagObject::get<TWebBrowser>(edit)->url().toString().endsWith(QLatin1String("/blank.html")));
     }
 
     // A deletion disables the data controls; the buttons with a modal result stay usable.
