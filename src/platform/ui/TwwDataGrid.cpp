@@ -102,9 +102,15 @@ void TwwDataGrid::setFooterFontColor(const QColor &color)
 
 void TwwDataGrid::updateGeometries()
 {
-    const int footer = m_options.testFlag(dgShowFooter) ? m_footerHeight : 0;
-    setViewportMargins(0, 0, 0, footer);
+    // The table view sets the margins of its headers; the footer takes the bottom one.
+    if (m_placingFooter)
+        return;
     QTableView::updateGeometries();
+    const int footer = m_options.testFlag(dgShowFooter) ? m_footerHeight : 0;
+    const QMargins margins = viewportMargins();
+    m_placingFooter = true;
+    setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
+    m_placingFooter = false;
     const QRect area = viewport()->geometry();
     m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footer);
 }

@@ -103,6 +103,7 @@ private:
     QWidget *m_footer;
     bool m_defaultColumns = false;   // the columns are the dataset's fields, made by the grid
     bool m_syncing = false;
+    bool m_placingFooter = false;
     TwwDBGridOptions m_options;
     TwwDBGridKeyOptions m_keyOptions;
     int m_footerHeight = 30;
