@@ -184,6 +184,8 @@ public:
 
     // Messages to the user go through one service so that headless runs can observe them.
     int ShowMessage(const QString &text, MessageKind kind = mkPlain);
+    // Runs a step of a window's event; its failure is shown to the user as an error. False when it failed.
+    bool RunReported(const std::function<void()> &step);
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
     // The folder whose "cfg.ini" was read at creation.

@@ -223,7 +223,7 @@ void TQDBFormList::buildActions()
 
     const auto handle = [this](QAction *action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, action, handler] {
-            reported([&] {
+            DataModuleMain->RunReported([&] {
                 ActionList1Execute(action);
                 handler();
             });
@@ -252,14 +252,6 @@ void TQDBFormList::updateActions()
     DataSetDelete1->setEnabled(bEnabledActions && rows);
 }
 
-void TQDBFormList::reported(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const std::exception &error) {
-        DataModuleMain->ShowMessage(QString::fromUtf8(error.what()), TDataModuleMain::mkError);
-    }
-}
 
 QList<QWidget *> TQDBFormList::PlacedElsewhere() const
 {
@@ -346,7 +338,7 @@ void TQDBFormList::applyFieldDefinitionColumns()
 void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
 {
     TForm::FormClose(Sender, Action);
-    reported([this] { DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), true); });
+    DataModuleMain->RunReported([this] { DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), true); });
     if (StayOnTop()) {
         Action = caHide;
         TimerFree->start();
@@ -366,7 +358,7 @@ void TQDBFormList::TimerAfterCreateTimer(QObject *)
     TimerAfterCreate->stop();
     if (pFormEdit && pFormEdit->parentWidget() != this)
         pFormEdit->setParent(this, pFormEdit->windowFlags());
-    reported([this] { CompileScript(); });
+    DataModuleMain->RunReported([this] { CompileScript(); });
 }
 
 void TQDBFormList::CompileScript()
@@ -422,7 +414,7 @@ void TQDBFormList::TimerDataChangedTimer(QObject *)
             return;
         TStringList lines;
         lines.setText(text);
-        reported([&] {
+        DataModuleMain->RunReported([&] {
             DataModuleMain->vScriptResult =
                 qScript->ExecScript(lines.Strings(0), lines.Count() > 1 ? lines.Strings(1) : QString());
         });
@@ -432,7 +424,7 @@ void TQDBFormList::TimerDataChangedTimer(QObject *)
     dataSet->DisableControls();
     const TStringList line(QStringList{QStringLiteral("DataSet=") + dataSet->objectName() + QStringLiteral(", Field=")
                                        + field->FieldName()});
-    reported([&] { DataModuleMain->vScriptResult = qScript->ExecScript(QStringLiteral("DataChange"), line.Text()); });
+    DataModuleMain->RunReported([&] { DataModuleMain->vScriptResult = qScript->ExecScript(QStringLiteral("DataChange"), line.Text()); });
     dataSet->EnableControls();
 }
 
@@ -479,8 +471,10 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         if (mode != ModeDelete)
             ClientDataSetMaster->Edit();
     }
-    if (!pFormEdit)
+    if (!pFormEdit) {
+        PanelContainer->setEnabled(true);
         return false;
+    }
     pFormEdit->setTag(ClientDataSetMaster->Tag());
     static const QStringList suffixes = {QString(), QStringLiteral(" » Crear"), QStringLiteral(" » Modificar"),
                                          QStringLiteral(" » Eliminar")};
@@ -500,7 +494,7 @@ bool TQDBFormList::qApplyUpdates()
     const bool confirmed = pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
     bool accepted = false;
     if (confirmed && mode >= ModeCreate && mode <= ModeDelete) {
-        reported([&] {
+        DataModuleMain->RunReported([&] {
             TClientDataSet *row = ClientDataSetMaster;
             if (mode == ModeCreate) {
                 if (row->State() == TDataSet::dsBrowse)

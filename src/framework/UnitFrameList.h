@@ -158,8 +158,6 @@ private:
     void buildActions();
     QAction *addAction(const char *name, const QString &text, const QString &hint, int imageIndex);
     void updateActions();
-    // Runs a handler whose failure is reported to the user, as an event's failure would be.
-    void reported(const std::function<void()> &handler);
     void applyFieldDefinitionColumns();
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();

@@ -99,14 +99,6 @@ TQDBFormList *TQDBForm::ownerList() const
     return qobject_cast<TQDBFormList *>(parent());
 }
 
-void TQDBForm::reported(const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const std::exception &error) {
-        DataModuleMain->ShowMessage(QString::fromUtf8(error.what()), TDataModuleMain::mkError);
-    }
-}
 
 void TQDBForm::FormCreate(QObject *Sender)
 {
@@ -135,7 +127,7 @@ void TQDBForm::FormShow(QObject *Sender)
             static_cast<TwwDataGrid *>(component)->OnCustomDrawCell =
                 [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) { GridCustomDrawCell(Sender, CellAttributes); };
     }
-    reported([this] { NoDBAwareComponents(this, false); });
+    DataModuleMain->RunReported([this] { NoDBAwareComponents(this, false); });
     TimerAfterShow->start();
     if (MainForm)
         move(MainForm->x() + MainForm->width() / 2 - width() / 2, MainForm->y() + MainForm->height() / 2 - height() / 2);
@@ -163,7 +155,7 @@ void TQDBForm::sendScriptEvent(const QString &function, bool direct)
     }
     TQDBFormList *owner = ownerList();
     if (owner && owner->qScript && owner->qScript->FS()->source().contains(function))
-        reported([&] { owner->qScript->ExecScript(function, ScriptCallList.Text()); });
+        DataModuleMain->RunReported([&] { owner->qScript->ExecScript(function, ScriptCallList.Text()); });
 }
 
 void TQDBForm::TimerModalResultTimer(QObject *)
@@ -185,8 +177,8 @@ void TQDBForm::FormClose(QObject *Sender, TCloseAction &Action)
     TimerModalResult->stop();
     if (ModalResult() == TMessageBox::mrOk)
         sendScriptEvent(QStringLiteral("FormCloseQuery"), true);
-    reported([this] { DataModuleMain->SetGridLayout(this, TagString(), true); });
-    reported([this] { NoDBAwareComponents(this, true); });
+    DataModuleMain->RunReported([this] { DataModuleMain->SetGridLayout(this, TagString(), true); });
+    DataModuleMain->RunReported([this] { NoDBAwareComponents(this, true); });
     if (TQDBFormList *owner = ownerList())
         owner->qApplyUpdates();
 }
@@ -404,7 +396,7 @@ void TQDBForm::ButtonImageChange(QObject *Sender)
     const QString chosen = QFileDialog::getOpenFileName(this);
     if (chosen.isEmpty())
         return;
-    reported([&] {
+    DataModuleMain->RunReported([&] {
         editRecordOf(field);
         field->setAsString(chosen.contains(QLatin1String("://")) ? chosen : QStringLiteral("file://") + chosen);
     });
@@ -441,7 +433,7 @@ void TQDBForm::SignatureLeave(QObject *Sender)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     pad->ToImage().save(&buffer, "PNG");
-    reported([&] {
+    DataModuleMain->RunReported([&] {
         editRecordOf(field);
         field->setAsBytes(png);
     });
@@ -465,7 +457,7 @@ void TQDBForm::ButtonImageClear(QObject *Sender)
     TField *field = picture ? picture->Field() : nullptr;
     if (!field)
         return;
-    reported([&] {
+    DataModuleMain->RunReported([&] {
         editRecordOf(field);
         field->Clear();
     });

@@ -76,8 +76,6 @@ protected:
 private:
     TQDBFormList *ownerList() const;
     void sendScriptEvent(const QString &function, bool direct);
-    // Runs a step whose failure is reported to the user without stopping what follows.
-    void reported(const std::function<void()> &step);
     void loadSubTable(TwwDataGrid *grid, TClientDataSet *rows);
     void saveSubTable(TwwDataGrid *grid, TClientDataSet *rows);
 

@@ -1,6 +1,5 @@
 #include "UnitQFormHelpers.h"
 
-#include "DataError.h"
 #include "TBindSourceDB.h"
 #include "TSpeedButton.h"
 #include "TToolBar.h"
@@ -56,14 +55,8 @@ QAction *TQFormHelpers::addNavigatorAction(const char *name, const QString &text
     connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
     if (operation) {
         connect(action, &QAction::triggered, this, [this, operation] {
-            TDataSet *dataSet = BindSourceDBNav->DataSet();
-            if (!dataSet)
-                return;
-            try {
-                operation(dataSet);
-            } catch (const DataError &error) {
-                DataModuleMain->ShowMessage(error.message(), TDataModuleMain::mkError);
-            }
+            if (TDataSet *dataSet = BindSourceDBNav->DataSet())
+                DataModuleMain->RunReported([&] { operation(dataSet); });
         });
     }
     return action;
@@ -77,14 +70,8 @@ void TQFormHelpers::FormCreate(QObject *Sender)
 
 void TQFormHelpers::LiveBindingsBindNavigateInsert1Execute(QObject *)
 {
-    TDataSet *dataSet = BindSourceDBNav->DataSet();
-    if (!dataSet)
-        return;
-    try {
-        dataSet->Append();
-    } catch (const DataError &error) {
-        DataModuleMain->ShowMessage(error.message(), TDataModuleMain::mkError);
-    }
+    if (TDataSet *dataSet = BindSourceDBNav->DataSet())
+        DataModuleMain->RunReported([dataSet] { dataSet->Append(); });
 }
 
 void TQFormHelpers::updateActions()

@@ -170,6 +170,21 @@ private slots:
         QCOMPARE(f.grid.model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     }
 
+    // The footer takes its height below the rows and leaves the titles above them.
+    void footerBelowTheRows()
+    {
+        GridFixture f;
+        f.grid.resize(400, 300);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        const QRect without = f.grid.viewport()->geometry();
+        QVERIFY(without.top() >= f.grid.horizontalHeader()->height());
+        f.grid.setFooterHeight(30);
+        f.grid.setOptions(f.grid.Options() | TwwDataGrid::dgShowFooter);
+        QCOMPARE(f.grid.viewport()->geometry().top(), without.top());
+        QCOMPARE(f.grid.viewport()->geometry().height(), without.height() - 30);
+    }
+
     void userMovesAndSizesColumns()
     {
         GridFixture f;
