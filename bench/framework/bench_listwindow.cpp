@@ -50,8 +50,8 @@ void fill(TFDConnection *connection)
     connection->StartTransaction();
     SqlStatement insert = connection->Prepare(QStringLiteral(
         "INSERT INTO DIARIO (PartitionKey, RowKey, Timestamp, ID_DIARIO, Fecha, ID_CUENTAS, REMITENTESNombre, "
-        "CONCEPTOSConcepto, CONCEPTOSDetalle, Importe, Punteado) VALUES (?, ?, '2020-01-01 00:00:00.0000000', ?, ?, 'Banco', "
-        "'Supermercado del barrio', 'Compra semanal', 'Fruta, verdura y pan', ?, 0)"));
+        "CONCEPTOSConcepto, CONCEPTOSDetalle, Importe, Punteado) VALUES (?, ?, '2020-01-01 00:00:00.0000000', ?, ?, "
+        "'Banco', 'Supermercado del barrio', 'Compra semanal', 'Fruta, verdura y pan', ?, 0)"));
     for (int i = 0; i < Rows; ++i) {
         insert.bind(1, QStringLiteral("bench"));
         insert.bind(2, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
@@ -79,10 +79,17 @@ size_t rawRead(TFDConnection *connection)
         std::vector<Value> row(columns);
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(statement, i)); break;
-            case SQLITE_FLOAT: row[i] = sqlite3_column_double(statement, i); break;
-            case SQLITE_TEXT: row[i] = std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, i))); break;
-            default: break;
+            case SQLITE_INTEGER:
+                row[i] = qint64(sqlite3_column_int64(statement, i));
+                break;
+            case SQLITE_FLOAT:
+                row[i] = sqlite3_column_double(statement, i);
+                break;
+            case SQLITE_TEXT:
+                row[i] = std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+                break;
+            default:
+                break;
             }
         }
         rows.push_back(std::move(row));
@@ -180,7 +187,8 @@ int main(int argc, char *argv[])
     out << "rows: " << module->count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) << Qt::endl;
 
     constexpr qint64 Never = std::numeric_limits<qint64>::max();
-    qint64 floorBest = Never, openBest = Never, pullBest = Never, reloadBest = Never, queryBest = Never, endBest = Never;
+    qint64 floorBest = Never, openBest = Never, pullBest = Never, reloadBest = Never, queryBest = Never,
+           endBest = Never;
     qint64 stepMax = 0, stepTotal = 0, steps = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
@@ -233,7 +241,8 @@ int main(int argc, char *argv[])
     out << "  the table's pull alone:                 " << pullBest << " ms" << Qt::endl;
     out << "    of which the table dataset's reload:  " << reloadBest << " ms" << Qt::endl;
     out << "  the master query alone:                 " << queryBest << " ms" << Qt::endl;
-    out << "ratio open / floor:                       " << QString::number(double(openBest) / floorBest, 'f', 2) << Qt::endl;
+    out << "ratio open / floor:                       " << QString::number(double(openBest) / floorBest, 'f', 2)
+        << Qt::endl;
     out << "scroll to the last row and paint:         " << endBest << " ms" << Qt::endl;
     out << "page steps near the end: average " << stepTotal / std::max<qint64>(steps, 1) << " us, slowest " << stepMax
         << " us (" << steps << " steps)" << Qt::endl;

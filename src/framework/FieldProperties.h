@@ -9,13 +9,13 @@
 class FieldProperties {
 public:
     enum class LineBreaks {
-        CrLf,       // only CR LF separates entries
-        CrLfOrLf    // CR LF when the text has one, else LF
+        CrLf,  // only CR LF separates entries
+        CrLfOrLf  // CR LF when the text has one, else LF
     };
 
     FieldProperties(const QString &text, LineBreaks lineBreaks);
 
-    QString value(const QString &name) const;   // empty when absent
+    QString value(const QString &name) const;  // empty when absent
     // 0 when absent or not an integer.
     int integer(const QString &name) const;
     // Throws std::invalid_argument naming the value when it is present and not an integer; 0 when absent.

@@ -50,7 +50,8 @@ void applyTabOrder(QWidget *control, int order)
     QWidget *parent = control->parentWidget();
     QList<QWidget *> chain;
     int guard = 0;
-    for (QWidget *w = parent->nextInFocusChain(); w && w != parent && guard < 10000; w = w->nextInFocusChain(), ++guard) {
+    for (QWidget *w = parent->nextInFocusChain(); w && w != parent && guard < 10000;
+         w = w->nextInFocusChain(), ++guard) {
         if (w->parentWidget() == parent && w != control && w->focusPolicy() != Qt::NoFocus)
             chain << w;
     }
@@ -87,7 +88,8 @@ void RelatedComponentsBuilder::checkName(const QString &name) const
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(name).hasMatch())
-        throw std::invalid_argument(QStringLiteral("«%1» no es un nombre de componente válido").arg(name).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("«%1» no es un nombre de componente válido").arg(name).toStdString());
     if (TForm::FindComponent(&m_form, name))
         throw std::invalid_argument(QStringLiteral("Ya existe un componente llamado %1").arg(name).toStdString());
 }
@@ -149,17 +151,19 @@ void RelatedComponentsBuilder::build(const QString &table, TDataSource *pDSM)
     if (!tabs)
         return;
     TFDQuery *definitions = nullptr;
-    DataModuleMain->SetQuery(definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), &m_form, nullptr, false);
+    DataModuleMain->SetQuery(
+        definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), &m_form, nullptr, false);
     definitions->SetParam(QStringLiteral("Tabla"), table);
     definitions->Open();
     if (definitions->IsEmpty()) {
         delete definitions;
         return;
     }
-    const auto text = [definitions](const char *column) { return definitions->FieldByName(QLatin1String(column))->AsString(); };
+    const auto text
+        = [definitions](const char *column) { return definitions->FieldByName(QLatin1String(column))->AsString(); };
     for (definitions->First(); !definitions->Eof(); definitions->Next()) {
         Definition definition{text("Tabla"), text("Campo"), text("Tipo"), text("Etiqueta"), text("Valores"),
-                              definitions->FieldByName(QStringLiteral("Deshabilitado"))->AsBoolean()};
+            definitions->FieldByName(QStringLiteral("Deshabilitado"))->AsBoolean()};
         const FieldProperties properties(text("Propiedades"), FieldProperties::LineBreaks::CrLfOrLf);
         QWidget *page = tabFor(tabs, properties.value(QStringLiteral("Tab")));
         tabs->setCurrentIndex(0);
@@ -188,7 +192,8 @@ void RelatedComponentsBuilder::bind(QWidget *control, const QString &field) cons
     control->setProperty("DataField", field);
 }
 
-QWidget *RelatedComponentsBuilder::buildControl(const Definition &definition, const FieldProperties &properties, QWidget *page)
+QWidget *RelatedComponentsBuilder::buildControl(
+    const Definition &definition, const FieldProperties &properties, QWidget *page)
 {
     const QString &tipo = definition.tipo;
     QWidget *control = nullptr;
@@ -225,7 +230,8 @@ QWidget *RelatedComponentsBuilder::buildControl(const Definition &definition, co
     return control;
 }
 
-QWidget *RelatedComponentsBuilder::buildText(const Definition &definition, const FieldProperties &properties, QWidget *page)
+QWidget *RelatedComponentsBuilder::buildText(
+    const Definition &definition, const FieldProperties &properties, QWidget *page)
 {
     const QString &valores = definition.valores;
     checkName(definition.name());
@@ -278,10 +284,10 @@ QWidget *RelatedComponentsBuilder::buildSubTable(const Definition &definition, Q
     auto *grid = new TwwDataGrid(layout);
     grid->setObjectName(name);
     grid->setKeyOptions(TwwDataGrid::dgEnterToTab | TwwDataGrid::dgAllowDelete | TwwDataGrid::dgAllowInsert
-                        | TwwDataGrid::dgAllowAppend);
+        | TwwDataGrid::dgAllowAppend);
     grid->setOptions(TwwDataGrid::dgEditing | TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize
-                     | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgTabs | TwwDataGrid::dgAlwaysShowSelection
-                     | TwwDataGrid::dgCancelOnExit | TwwDataGrid::dgWordWrap | TwwDataGrid::dgHideDataRowsWhenEmpty);
+        | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgTabs | TwwDataGrid::dgAlwaysShowSelection
+        | TwwDataGrid::dgCancelOnExit | TwwDataGrid::dgWordWrap | TwwDataGrid::dgHideDataRowsWhenEmpty);
 
     auto *helpers = TForm::Create<TQFormHelpers>(&m_form);
     auto *box = new QVBoxLayout(layout);
@@ -294,15 +300,18 @@ QWidget *RelatedComponentsBuilder::buildSubTable(const Definition &definition, Q
     grid->BeginUpdate();
     for (TField *field : rows->Fields()->list()) {
         const QString prefix = QStringLiteral("brevane") + field->FieldName();
-        if (const QString visible = rows->GetOptionalParam(prefix + QStringLiteral("Visible")).toString(); !visible.isEmpty())
+        if (const QString visible = rows->GetOptionalParam(prefix + QStringLiteral("Visible")).toString();
+            !visible.isEmpty())
             field->setVisible(visible == QLatin1String("TRUE"));
         if (const QString label = rows->GetOptionalParam(prefix + QStringLiteral("Label")).toString(); !label.isEmpty())
             field->setDisplayLabel(label);
-        if (const QString width = rows->GetOptionalParam(prefix + QStringLiteral("Width")).toString(); !width.isEmpty()) {
+        if (const QString width = rows->GetOptionalParam(prefix + QStringLiteral("Width")).toString();
+            !width.isEmpty()) {
             bool isNumber = false;
             field->setDisplayWidth(width.toInt(&isNumber));
             if (!isNumber)
-                throw std::invalid_argument(QStringLiteral("'%1' no es un valor entero válido").arg(width).toStdString());
+                throw std::invalid_argument(
+                    QStringLiteral("'%1' no es un valor entero válido").arg(width).toStdString());
         }
         TwwColumn *column = grid->AddColumn(field->FieldName(), field->DisplayLabel());
         column->setWidth(characterWidth(grid, field->DisplayWidth()));
@@ -311,7 +320,8 @@ QWidget *RelatedComponentsBuilder::buildSubTable(const Definition &definition, Q
     grid->EndUpdate();
     grid->setDataSource(source);
     grid->setHelpKeyword(definition.campo);
-    grid->setHint(DataModuleMain->RemoveTag(definition.valores, QStringLiteral("<PARAM Name=\"brevane[^>]+>"), QString()));
+    grid->setHint(
+        DataModuleMain->RemoveTag(definition.valores, QStringLiteral("<PARAM Name=\"brevane[^>]+>"), QString()));
     rows->setXMLData(grid->Hint());
     return layout;
 }
@@ -339,8 +349,8 @@ QWidget *RelatedComponentsBuilder::buildImage(const Definition &definition, QWid
     return layout;
 }
 
-QWidget *RelatedComponentsBuilder::buildSignature(const Definition &definition, const FieldProperties &properties,
-                                                  QWidget *page)
+QWidget *RelatedComponentsBuilder::buildSignature(
+    const Definition &definition, const FieldProperties &properties, QWidget *page)
 {
     const QString name = definition.name();
     checkName(name);
@@ -381,12 +391,14 @@ QWidget *RelatedComponentsBuilder::buildSignature(const Definition &definition, 
     return layout;
 }
 
-void RelatedComponentsBuilder::place(const Definition &definition, const FieldProperties &properties, QWidget *control) const
+void RelatedComponentsBuilder::place(
+    const Definition &definition, const FieldProperties &properties, QWidget *control) const
 {
     if (!control)
         return;
     const QString parentName = properties.value(QStringLiteral("Parent"));
-    if (auto *parent = parentName.isEmpty() ? nullptr : qobject_cast<QWidget *>(TForm::FindComponent(&m_form, parentName));
+    if (auto *parent
+        = parentName.isEmpty() ? nullptr : qobject_cast<QWidget *>(TForm::FindComponent(&m_form, parentName));
         parent && parent != control) {
         control->setParent(parent);
         control->show();
@@ -400,7 +412,8 @@ void RelatedComponentsBuilder::place(const Definition &definition, const FieldPr
     int shift = 0;
     if (properties.value(QStringLiteral("ShowLabel")).isEmpty()) {
         auto *label = new TLabel(control->parentWidget());
-        label->setText(definition.tipo == QStringLiteral("Sí/No") ? QString() : definition.etiqueta + QLatin1Char(':'));
+        const bool checkBox = definition.tipo == QStringLiteral("Sí/No");
+        label->setText(checkBox ? QString() : definition.etiqueta + QLatin1Char(':'));
         label->adjustSize();
         label->move(left, top + 5);
         shift = LabelShift;

@@ -60,7 +60,8 @@ TSpeedButton *makeButton(const QString &text, const QString &hint, int imageInde
 // The table that follows FROM in a SELECT text.
 QString tableOf(const QString &sql)
 {
-    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([^\\s;]+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression from(
+        QStringLiteral("\\bFROM\\s+([^\\s;]+)"), QRegularExpression::CaseInsensitiveOption);
     return from.match(sql).captured(1);
 }
 
@@ -162,7 +163,7 @@ void TQDBFormList::buildLayout()
     ClientDataSetMaster = new TClientDataSet(this);
     ClientDataSetMaster->setObjectName(QStringLiteral("ClientDataSetMaster"));
     connect(ClientDataSetMaster, &TDataSet::OnNewRecord, this,
-            [this](TDataSet *DataSet) { ClientDataSetMasterNewRecord(DataSet); });
+        [this](TDataSet *DataSet) { ClientDataSetMasterNewRecord(DataSet); });
     BindSourceDBMaster = new TBindSourceDB(this);
     BindSourceDBMaster->setObjectName(QStringLiteral("BindSourceDBMaster"));
     BindSourceDBMaster->setDataSet(ClientDataSetMaster);
@@ -170,7 +171,7 @@ void TQDBFormList::buildLayout()
     DataSourceMaster->setObjectName(QStringLiteral("DataSourceMaster"));
     DataSourceMaster->setDataSet(ClientDataSetMaster);
     connect(DataSourceMaster, &TDataSource::DataChange, this,
-            [this](TField *Field) { DataSourceMasterDataChange(DataSourceMaster, Field); });
+        [this](TField *Field) { DataSourceMasterDataChange(DataSourceMaster, Field); });
 
     TimerAfterCreate = makeTimer(this, "TimerAfterCreate", 10);
     connect(TimerAfterCreate, &QTimer::timeout, this, [this] { TimerAfterCreateTimer(TimerAfterCreate); });
@@ -203,9 +204,10 @@ void TQDBFormList::buildActions()
     DataSetEdit1 = addAction("DataSetEdit1", QStringLiteral("Modificar"), QStringLiteral("Modificar"), ImageModificar);
     DataSetDelete1 = addAction("DataSetDelete1", QStringLiteral("Eliminar"), QStringLiteral("Eliminar"), ImageEliminar);
     DataSetCopy = addAction("DataSetCopy", QStringLiteral("Copiar"), QString(), ImageCopiar);
-    ActionRefrescar = addAction("ActionRefrescar", QStringLiteral("Refrescar"), QStringLiteral("Ver todos"), ImageRefrescar);
-    ActionSeleccionar = addAction("ActionSeleccionar", QStringLiteral("Seleccionar"), QStringLiteral("Seleccionar"),
-                                  ImageSeleccionar);
+    ActionRefrescar
+        = addAction("ActionRefrescar", QStringLiteral("Refrescar"), QStringLiteral("Ver todos"), ImageRefrescar);
+    ActionSeleccionar = addAction(
+        "ActionSeleccionar", QStringLiteral("Seleccionar"), QStringLiteral("Seleccionar"), ImageSeleccionar);
     // The selection pop-up enables and shows "Seleccionar".
     ActionSeleccionar->setEnabled(false);
     ActionSeleccionar->setVisible(false);
@@ -251,7 +253,6 @@ void TQDBFormList::updateActions()
     SpeedButtonExportar->setEnabled(bEnabledActions && rows);
     DataSetDelete1->setEnabled(bEnabledActions && rows);
 }
-
 
 QList<QWidget *> TQDBFormList::PlacedElsewhere() const
 {
@@ -299,8 +300,9 @@ void TQDBFormList::FormCreate(QObject *Sender)
         // A saved filter that no longer fits the table is dropped, so that it is not saved again.
         QueryMaster->setFilter(QString());
         PanelFiltrar->hide();
-        DataModuleMain->ShowMessage(QStringLiteral("No se puede aplicar el filtro guardado: %1").arg(QString::fromUtf8(error.what())),
-                                    TDataModuleMain::mkError);
+        DataModuleMain->ShowMessage(
+            QStringLiteral("No se puede aplicar el filtro guardado: %1").arg(QString::fromUtf8(error.what())),
+            TDataModuleMain::mkError);
         return;
     }
     PanelFiltrar->hide();
@@ -338,7 +340,8 @@ void TQDBFormList::applyFieldDefinitionColumns()
 void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
 {
     TForm::FormClose(Sender, Action);
-    DataModuleMain->RunReported([this] { DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), true); });
+    DataModuleMain->RunReported(
+        [this] { DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), true); });
     if (StayOnTop()) {
         Action = caHide;
         TimerFree->start();
@@ -391,8 +394,8 @@ void TQDBFormList::CompileScript()
 void TQDBFormList::DataSourceMasterDataChange(QObject *Sender, TField *Field)
 {
     auto *callList = Sender && qstrcmp(Sender->metaObject()->className(), "TStringList") == 0
-                         ? static_cast<TStringList *>(Sender)
-                         : nullptr;
+        ? static_cast<TStringList *>(Sender)
+        : nullptr;
     if (!callList && !Field)
         return;
     m_pendingCallText = callList ? callList->Text() : QString();
@@ -415,23 +418,25 @@ void TQDBFormList::TimerDataChangedTimer(QObject *)
         TStringList lines;
         lines.setText(text);
         DataModuleMain->RunReported([&] {
-            DataModuleMain->vScriptResult =
-                qScript->ExecScript(lines.Strings(0), lines.Count() > 1 ? lines.Strings(1) : QString());
+            DataModuleMain->vScriptResult
+                = qScript->ExecScript(lines.Strings(0), lines.Count() > 1 ? lines.Strings(1) : QString());
         });
         return;
     }
     TDataSet *dataSet = field->DataSet();
     dataSet->DisableControls();
-    const TStringList line(QStringList{QStringLiteral("DataSet=") + dataSet->objectName() + QStringLiteral(", Field=")
-                                       + field->FieldName()});
-    DataModuleMain->RunReported([&] { DataModuleMain->vScriptResult = qScript->ExecScript(QStringLiteral("DataChange"), line.Text()); });
+    const TStringList line(QStringList{
+        QStringLiteral("DataSet=") + dataSet->objectName() + QStringLiteral(", Field=") + field->FieldName()});
+    DataModuleMain->RunReported(
+        [&] { DataModuleMain->vScriptResult = qScript->ExecScript(QStringLiteral("DataChange"), line.Text()); });
     dataSet->EnableControls();
 }
 
 bool TQDBFormList::DataSetAction(const QString &sAction)
 {
     PanelContainer->setEnabled(false);
-    TField *rowKey = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(QStringLiteral("RowKey")) : nullptr;
+    TField *rowKey
+        = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(QStringLiteral("RowKey")) : nullptr;
     sOldKeyValue = rowKey ? rowKey->AsString() : QString();
     if (sAction == QLatin1String("INSERT"))
         sOldKeyValue = QStringLiteral("null");
@@ -442,8 +447,10 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         ClientDataSetMaster->EmptyDataSet();
         ClientDataSetMaster->Insert();
         if (sAction == QLatin1String("INSERT")) {
-            ClientDataSetMaster->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
-            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
+            ClientDataSetMaster->FieldByName(QStringLiteral("PartitionKey"))
+                ->setAsString(DataModuleMain->sPartitionKey);
+            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))
+                ->setAsString(DataModuleMain->GenRowOrderedDesc());
         } else {
             for (TField *master : QueryMaster->Fields()->list()) {
                 if (TField *client = ClientDataSetMaster->FindField(master->FieldName()))
@@ -476,8 +483,8 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         return false;
     }
     pFormEdit->setTag(ClientDataSetMaster->Tag());
-    static const QStringList suffixes = {QString(), QStringLiteral(" » Crear"), QStringLiteral(" » Modificar"),
-                                         QStringLiteral(" » Eliminar")};
+    static const QStringList suffixes
+        = {QString(), QStringLiteral(" » Crear"), QStringLiteral(" » Modificar"), QStringLiteral(" » Eliminar")};
     if (Tag() >= ModeCreate && Tag() <= ModeDelete)
         pFormEdit->setWindowTitle(windowTitle() + suffixes.at(Tag()));
     DataModuleMain->bLoading = false;
@@ -544,10 +551,12 @@ bool TQDBFormList::writeToCloud(const QString &operation)
             return true;
         failure = QStringLiteral("La nube no ha aceptado el registro.");
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se ha podido guardar el registro en la nube: %1.").arg(QString::fromUtf8(error.what()));
+        failure = QStringLiteral("No se ha podido guardar el registro en la nube: %1.")
+                      .arg(QString::fromUtf8(error.what()));
     }
-    DataModuleMain->ShowMessage(failure + QStringLiteral(" No se ha cambiado nada; puede volver a intentarlo o cancelar."),
-                                TDataModuleMain::mkError);
+    DataModuleMain->ShowMessage(
+        failure + QStringLiteral(" No se ha cambiado nada; puede volver a intentarlo o cancelar."),
+        TDataModuleMain::mkError);
     return false;
 }
 

@@ -63,8 +63,7 @@ public:
     ~TQDBFormList() override;
 
     // Registers a list window class by its class name: created through TForm::Create.
-    template <typename T>
-    static void RegisterClass();
+    template <typename T> static void RegisterClass();
 
     // Public fields.
     QString sSQLEdit;
@@ -171,9 +170,9 @@ private:
     bool m_pendingCall = false;
 };
 
-template <typename T>
-void TQDBFormList::RegisterClass()
+template <typename T> void TQDBFormList::RegisterClass()
 {
-    TFormRegistry::RegisterClass(QString::fromLatin1(T::staticMetaObject.className()),
-                                 [](QWidget *owner) -> QWidget * { return TForm::Create<T>(owner); }, &T::staticMetaObject);
+    TFormRegistry::RegisterClass(
+        QString::fromLatin1(T::staticMetaObject.className()),
+        [](QWidget *owner) -> QWidget * { return TForm::Create<T>(owner); }, &T::staticMetaObject);
 }

@@ -38,12 +38,11 @@ namespace {
 constexpr int ModeDelete = 3;
 
 // Controls that the show enables, or disables for a deletion, by class name without regard to case.
-const QStringList EnabledByMode = {
-    QStringLiteral("TEdit"),          QStringLiteral("TCheckBox"),         QStringLiteral("TComboEdit"),
-    QStringLiteral("TMemo"),          QStringLiteral("TLabel"),            QStringLiteral("TwwEdit"),
-    QStringLiteral("TwwCheckBox"),    QStringLiteral("TwwComboEdit"),      QStringLiteral("TwwLookupComboEdit"),
-    QStringLiteral("TwwDataGrid"),    QStringLiteral("TDateEdit"),         QStringLiteral("TwwCalendarEdit"),
-    QStringLiteral("TToolbar"),       QStringLiteral("TLayout"),           QStringLiteral("TTMSFMXDateTimeEdit")};
+const QStringList EnabledByMode = {QStringLiteral("TEdit"), QStringLiteral("TCheckBox"), QStringLiteral("TComboEdit"),
+    QStringLiteral("TMemo"), QStringLiteral("TLabel"), QStringLiteral("TwwEdit"), QStringLiteral("TwwCheckBox"),
+    QStringLiteral("TwwComboEdit"), QStringLiteral("TwwLookupComboEdit"), QStringLiteral("TwwDataGrid"),
+    QStringLiteral("TDateEdit"), QStringLiteral("TwwCalendarEdit"), QStringLiteral("TToolbar"),
+    QStringLiteral("TLayout"), QStringLiteral("TTMSFMXDateTimeEdit")};
 
 bool isClass(const QObject *object, const char *className)
 {
@@ -99,7 +98,6 @@ TQDBFormList *TQDBForm::ownerList() const
     return qobject_cast<TQDBFormList *>(parent());
 }
 
-
 void TQDBForm::FormCreate(QObject *Sender)
 {
     TForm::FormCreate(Sender);
@@ -120,17 +118,20 @@ void TQDBForm::FormShow(QObject *Sender)
     for (QObject *component : TForm::Components(this)) {
         const QString className = QString::fromLatin1(component->metaObject()->className());
         const bool plainButton = className.compare(QLatin1String("TButton"), Qt::CaseInsensitive) == 0
-                                 && static_cast<TButton *>(component)->ModalResult() == 0;
+            && static_cast<TButton *>(component)->ModalResult() == 0;
         if (EnabledByMode.contains(className, Qt::CaseInsensitive) || plainButton)
             static_cast<QWidget *>(component)->setEnabled(enabled);
         if (className.compare(QLatin1String("TwwDataGrid"), Qt::CaseInsensitive) == 0)
-            static_cast<TwwDataGrid *>(component)->OnCustomDrawCell =
-                [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) { GridCustomDrawCell(Sender, CellAttributes); };
+            static_cast<TwwDataGrid *>(component)->OnCustomDrawCell
+                = [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) {
+                      GridCustomDrawCell(Sender, CellAttributes);
+                  };
     }
     DataModuleMain->RunReported([this] { NoDBAwareComponents(this, false); });
     TimerAfterShow->start();
     if (MainForm)
-        move(MainForm->x() + MainForm->width() / 2 - width() / 2, MainForm->y() + MainForm->height() / 2 - height() / 2);
+        move(
+            MainForm->x() + MainForm->width() / 2 - width() / 2, MainForm->y() + MainForm->height() / 2 - height() / 2);
 }
 
 void TQDBForm::TimerAfterShowTimer(QObject *)
@@ -150,7 +151,7 @@ void TQDBForm::sendScriptEvent(const QString &function, bool direct)
     TStringList ScriptCallList(QStringList{function, tableAndKey});
     if (!direct) {
         QMetaObject::invokeMethod(list, "DataSourceMasterDataChange", Qt::DirectConnection,
-                                  Q_ARG(QObject *, &ScriptCallList), Q_ARG(TField *, nullptr));
+            Q_ARG(QObject *, &ScriptCallList), Q_ARG(TField *, nullptr));
         return;
     }
     TQDBFormList *owner = ownerList();
@@ -216,7 +217,8 @@ void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)
         if (!isClass(component, "TwwDataGrid"))
             continue;
         auto *grid = static_cast<TwwDataGrid *>(component);
-        auto *rows = qobject_cast<TClientDataSet *>(TForm::FindComponent(this, grid->objectName() + QStringLiteral("CDS")));
+        auto *rows
+            = qobject_cast<TClientDataSet *>(TForm::FindComponent(this, grid->objectName() + QStringLiteral("CDS")));
         if (!bClose) {
             grid->BeginUpdate();
             try {
@@ -247,8 +249,9 @@ void TQDBForm::loadSubTable(TwwDataGrid *grid, TClientDataSet *rows)
         rows->setXMLData(grid->Hint());
         m_unreadSubTables.insert(rows, rows->XMLData());
         DataModuleMain->ShowMessage(
-            QStringLiteral("Las filas guardadas en el campo %1 no se pueden leer: se muestra la tabla vacía y lo guardado "
-                           "no se sustituirá salvo que cambie la tabla y acepte.")
+            QStringLiteral(
+                "Las filas guardadas en el campo %1 no se pueden leer: se muestra la tabla vacía y lo guardado "
+                "no se sustituirá salvo que cambie la tabla y acepte.")
                 .arg(grid->HelpKeyword()),
             TDataModuleMain::mkError);
     }
@@ -271,10 +274,10 @@ void TQDBForm::GridCustomDrawCell(QObject *, TwwCustomDrawCellAttributes &CellAt
     if (!query || !CellAttributes.Field || TForm::FindComponent(this, query->objectName() + QStringLiteral("CDS")))
         return;
     const TField *field = CellAttributes.Field;
-    const QString value =
-        FieldValue::toText(field->DataType(), field->DataSet()->storedValueAt(CellAttributes.Row, field->Index()));
-    const QVariant shown = query->Lookup(query->Fields()->Fields(0)->FieldName(), value,
-                                         query->Fields()->Fields(1)->FieldName());
+    const QString value
+        = FieldValue::toText(field->DataType(), field->DataSet()->storedValueAt(CellAttributes.Row, field->Index()));
+    const QVariant shown
+        = query->Lookup(query->Fields()->Fields(0)->FieldName(), value, query->Fields()->Fields(1)->FieldName());
     CellAttributes.Text = shown.isValid() ? shown.toString() : QString();
 }
 
@@ -283,8 +286,8 @@ void TQDBForm::DataSetFieldGetText(TField *Sender, QString &Text, bool)
     auto *query = TagObject::get<TDataSet>(Sender);
     if (!query)
         return;
-    const QVariant shown = query->Lookup(query->Fields()->Fields(0)->FieldName(), Sender->AsString(),
-                                         query->Fields()->Fields(1)->FieldName());
+    const QVariant shown = query->Lookup(
+        query->Fields()->Fields(0)->FieldName(), Sender->AsString(), query->Fields()->Fields(1)->FieldName());
     Text = shown.isValid() ? shown.toString() : QString();
 }
 
@@ -297,8 +300,9 @@ void TQDBForm::GridColEnter(TwwDataGrid *Sender)
 void TQDBForm::qLookupInitPopup(QObject *Sender)
 {
     auto *query = TagObject::get<TFDQuery>(Sender);
-    auto *rows = query ? qobject_cast<TClientDataSet *>(TForm::FindComponent(this, query->objectName() + QStringLiteral("CDS")))
-                       : nullptr;
+    auto *rows = query
+        ? qobject_cast<TClientDataSet *>(TForm::FindComponent(this, query->objectName() + QStringLiteral("CDS")))
+        : nullptr;
     if (!rows)
         return;
     query->Close();
@@ -314,7 +318,8 @@ void TQDBForm::AddFieldsToGrid(TwwDataGrid *wwDataGrid, const QString &sT)
 {
     DataModuleMain->SetGridLayout(this, TagString(), false);
     TFDQuery *definitions = nullptr;
-    DataModuleMain->SetQuery(definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), this, nullptr, false);
+    DataModuleMain->SetQuery(
+        definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), this, nullptr, false);
     const std::unique_ptr<TFDQuery> owned(definitions);
     definitions->SetParam(QStringLiteral("Tabla"), sT);
     definitions->Open();
@@ -371,8 +376,8 @@ void TQDBForm::AddFieldsToGrid(TwwDataGrid *wwDataGrid, const QString &sT)
                 if (!properties.value(QStringLiteral("Width")).isEmpty())
                     column->setWidth(properties.strictInteger(QStringLiteral("Width")));
                 if (!properties.value(QStringLiteral("Index")).isEmpty())
-                    wwDataGrid->MoveColumn(i, qBound(0, properties.strictInteger(QStringLiteral("Index")),
-                                                     wwDataGrid->ColumnCount() - 1));
+                    wwDataGrid->MoveColumn(
+                        i, qBound(0, properties.strictInteger(QStringLiteral("Index")), wwDataGrid->ColumnCount() - 1));
             }
         }
     } catch (...) {
@@ -418,8 +423,9 @@ void TQDBForm::UniDBEditImagenChange(QObject *Sender)
     fresh->show();
     TagObject::set(edit, fresh);
     TagObject::set(fresh, edit);
-    fresh->Navigate(edit->text().isEmpty() ? QStringLiteral("file://") + DataModuleMain->sPath + QStringLiteral("blank.html")
-                                           : edit->text());
+    fresh->Navigate(edit->text().isEmpty()
+            ? QStringLiteral("file://") + DataModuleMain->sPath + QStringLiteral("blank.html")
+            : edit->text());
 }
 
 void TQDBForm::SignatureLeave(QObject *Sender)

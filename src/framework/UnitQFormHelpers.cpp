@@ -17,25 +17,25 @@ TQFormHelpers::TQFormHelpers(QWidget *AOwner) : TForm(AOwner)
     BindSourceDBNav = new TBindSourceDB(this);
     BindSourceDBNav->setObjectName(QStringLiteral("BindSourceDBNav"));
 
-    LiveBindingsBindNavigateInsert1 = addNavigatorAction("LiveBindingsBindNavigateInsert1", QStringLiteral("Crear"), 3, 65, 0,
-                                                         SpeedButton6, nullptr);
+    LiveBindingsBindNavigateInsert1 = addNavigatorAction(
+        "LiveBindingsBindNavigateInsert1", QStringLiteral("Crear"), 3, 65, 0, SpeedButton6, nullptr);
     connect(LiveBindingsBindNavigateInsert1, &QAction::triggered, this,
-            [this] { LiveBindingsBindNavigateInsert1Execute(LiveBindingsBindNavigateInsert1); });
-    LiveBindingsBindNavigateEdit1 = addNavigatorAction("LiveBindingsBindNavigateEdit1", QStringLiteral("Modificar"), 4, 90, 0,
-                                                       SpeedButton7, [](TDataSet *data) { data->Edit(); });
-    LiveBindingsBindNavigateDelete1 = addNavigatorAction("LiveBindingsBindNavigateDelete1", QStringLiteral("Eliminar"), 5, 80,
-                                                         0, SpeedButton8, [](TDataSet *data) { data->Delete(); });
-    LiveBindingsBindNavigatePost1 = addNavigatorAction("LiveBindingsBindNavigatePost1", QStringLiteral("Aceptar"), 6, 80, 10,
-                                                       SpeedButton9, [](TDataSet *data) { data->Post(); });
-    LiveBindingsBindNavigateCancel1 = addNavigatorAction("LiveBindingsBindNavigateCancel1", QStringLiteral("Cancelar"), 7, 80,
-                                                         0, SpeedButton10, [](TDataSet *data) { data->Cancel(); });
+        [this] { LiveBindingsBindNavigateInsert1Execute(LiveBindingsBindNavigateInsert1); });
+    LiveBindingsBindNavigateEdit1 = addNavigatorAction("LiveBindingsBindNavigateEdit1", QStringLiteral("Modificar"), 4,
+        90, 0, SpeedButton7, [](TDataSet *data) { data->Edit(); });
+    LiveBindingsBindNavigateDelete1 = addNavigatorAction("LiveBindingsBindNavigateDelete1", QStringLiteral("Eliminar"),
+        5, 80, 0, SpeedButton8, [](TDataSet *data) { data->Delete(); });
+    LiveBindingsBindNavigatePost1 = addNavigatorAction("LiveBindingsBindNavigatePost1", QStringLiteral("Aceptar"), 6,
+        80, 10, SpeedButton9, [](TDataSet *data) { data->Post(); });
+    LiveBindingsBindNavigateCancel1 = addNavigatorAction("LiveBindingsBindNavigateCancel1", QStringLiteral("Cancelar"),
+        7, 80, 0, SpeedButton10, [](TDataSet *data) { data->Cancel(); });
     connect(BindSourceDBNav, &TDataSource::StateChange, this, &TQFormHelpers::updateActions);
     connect(BindSourceDBNav, &TDataSource::DataChange, this, &TQFormHelpers::updateActions);
     updateActions();
 }
 
-QAction *TQFormHelpers::addNavigatorAction(const char *name, const QString &text, int imageIndex, int width, int leftMargin,
-                                           TSpeedButton *&button, const std::function<void(TDataSet *)> &operation)
+QAction *TQFormHelpers::addNavigatorAction(const char *name, const QString &text, int imageIndex, int width,
+    int leftMargin, TSpeedButton *&button, const std::function<void(TDataSet *)> &operation)
 {
     auto *action = new QAction(text, this);
     action->setObjectName(QLatin1String(name));

@@ -36,6 +36,6 @@ public:
 
 private:
     QAction *addNavigatorAction(const char *name, const QString &text, int imageIndex, int width, int leftMargin,
-                                TSpeedButton *&button, const std::function<void(TDataSet *)> &operation);
+        TSpeedButton *&button, const std::function<void(TDataSet *)> &operation);
     void updateActions();
 };

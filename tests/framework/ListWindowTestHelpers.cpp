@@ -38,9 +38,11 @@ QStringList SignedInUser::cloudAccounts() const
     TableClient client(LocalCloudStore::settings());
     QStringList accounts;
     for (const CloudRow &row :
-         client.queryEntities(QStringLiteral("CUENTAS"), QStringLiteral("PartitionKey eq '%1'").arg(m_user), 1000).rows) {
+        client.queryEntities(QStringLiteral("CUENTAS"), QStringLiteral("PartitionKey eq '%1'").arg(m_user), 1000)
+            .rows) {
         if (row.value(QStringLiteral("Deleted")) != QLatin1String("true"))
-            accounts << row.value(QStringLiteral("ID_CUENTAS")) + QLatin1Char('|') + row.value(QStringLiteral("Descripcion"));
+            accounts << row.value(QStringLiteral("ID_CUENTAS")) + QLatin1Char('|')
+                    + row.value(QStringLiteral("Descripcion"));
     }
     accounts.sort();
     return accounts;
@@ -66,7 +68,7 @@ QStringList SignedInUser::gridAccounts(TQDBFormListPrueba *list)
     QStringList accounts;
     for (int row = 0; row < grid->model()->rowCount(); ++row)
         accounts << grid->model()->index(row, id).data().toString() + QLatin1Char('|')
-                        + grid->model()->index(row, description).data().toString();
+                + grid->model()->index(row, description).data().toString();
     accounts.sort();
     return accounts;
 }

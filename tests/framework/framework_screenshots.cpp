@@ -28,13 +28,13 @@ int main(int argc, char *argv[])
         return 1;
     TFDConnection *connection = user.module()->FDConnectionLocal;
     const QStringList accounts = {"Banco Norte|Cuenta nómina", "Caja|Efectivo de casa", "Tarjeta|Tarjeta de crédito",
-                                  "Ahorro|Cuenta de ahorro", "Hucha|Monedas de los niños"};
+        "Ahorro|Cuenta de ahorro", "Hucha|Monedas de los niños"};
     for (const QString &account : accounts)
-        connection->ExecSQL(QStringLiteral("INSERT INTO CUENTAS (PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES (?, ?, ?, ?)"),
-                            {user.user(), account.section(QLatin1Char('|'), 0, 0), account.section(QLatin1Char('|'), 0, 0),
-                             account.section(QLatin1Char('|'), 1)});
-    const QList<QStringList> fields = {
-        {"Titular", "NVARCHAR(255)", "Texto", "", "Titular", "Top=10"},
+        connection->ExecSQL(
+            QStringLiteral("INSERT INTO CUENTAS (PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES (?, ?, ?, ?)"),
+            {user.user(), account.section(QLatin1Char('|'), 0, 0), account.section(QLatin1Char('|'), 0, 0),
+                account.section(QLatin1Char('|'), 1)});
+    const QList<QStringList> fields = {{"Titular", "NVARCHAR(255)", "Texto", "", "Titular", "Top=10"},
         {"Tipo", "NVARCHAR(255)", "Texto", "Corriente\r\nAhorro\r\nTarjeta", "Tipo de cuenta", "Top=40"},
         {"Apertura", "DATETIME", "Fecha", "", "Apertura", "Top=70"},
         {"Activa", "BIT", "Sí/No", "", "Cuenta activa", "Top=100"},
@@ -42,18 +42,20 @@ int main(int argc, char *argv[])
         {"Firma", "BLOB", "Firma", "", "Firme aquí", "Top=210"}};
     for (const QStringList &field : fields) {
         connection->ExecSQL(QStringLiteral("ALTER TABLE CUENTAS ADD COLUMN [%1] %2").arg(field.at(0), field.at(1)));
-        connection->ExecSQL(QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
-                                           "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
-                            {user.user(), field.at(0), field.at(0), field.at(2), field.at(4), field.at(3),
-                             QStringLiteral("Tab=Datos propios,Left=10,") + field.at(5)});
+        connection->ExecSQL(
+            QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
+                           "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
+            {user.user(), field.at(0), field.at(0), field.at(2), field.at(4), field.at(3),
+                QStringLiteral("Tab=Datos propios,Left=10,") + field.at(5)});
     }
     user.module()->Cuentas->Refresh();
     // The look of the template account.
-    connection->ExecSQL(QStringLiteral("INSERT INTO CONFIGURACION (PartitionKey, RowKey, ColorCabeceraA, ColorCabeceraB, "
-                                       "ImagenFondoHeight, FuenteCabeceraColor, FuenteCabeceraName, FuenteCabeceraSize, "
-                                       "FuenteCabeceraBold, FuenteCabeceraLeft, FuenteCabeceraTop) VALUES "
-                                       "(?, 'look', 7356207, 14004059, 64, 16777215, 'Sans Serif', 18, -1, 20, 18)"),
-                        {user.user()});
+    connection->ExecSQL(
+        QStringLiteral("INSERT INTO CONFIGURACION (PartitionKey, RowKey, ColorCabeceraA, ColorCabeceraB, "
+                       "ImagenFondoHeight, FuenteCabeceraColor, FuenteCabeceraName, FuenteCabeceraSize, "
+                       "FuenteCabeceraBold, FuenteCabeceraLeft, FuenteCabeceraTop) VALUES "
+                       "(?, 'look', 7356207, 14004059, 64, 16777215, 'Sans Serif', 18, -1, 20, 18)"),
+        {user.user()});
     user.module()->Configuracion->Refresh();
 
     TQDBFormListPrueba *list = user.openList();

@@ -78,14 +78,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("accounts");
-        QTest::newRow("create in an empty table takes the first id")
-            << false << "DataSetInsert1" << "Banco" << " » Crear" << QStringList{"00001|Banco"};
-        QTest::newRow("create takes the next id") << true << "DataSetInsert1" << "Caja" << " » Crear"
-                                                   << QStringList{"C1|Antes", "C2|Caja"};
-        QTest::newRow("modify") << true << "DataSetEdit1" << "Luego" << " » Modificar" << QStringList{"C1|Luego"};
-        QTest::newRow("copy keeps the key") << true << "DataSetCopy" << "Copia" << " » Crear"
-                                            << QStringList{"C1|Antes", "C1|Copia"};
-        QTest::newRow("delete") << true << "DataSetDelete1" << "" << " » Eliminar" << QStringList{};
+        QTest::newRow("create in an empty table takes the first id") << false << "DataSetInsert1"
+                                                                     << "Banco"
+                                                                     << " » Crear" << QStringList{"00001|Banco"};
+        QTest::newRow("create takes the next id") << true << "DataSetInsert1"
+                                                  << "Caja"
+                                                  << " » Crear" << QStringList{"C1|Antes", "C2|Caja"};
+        QTest::newRow("modify") << true << "DataSetEdit1"
+                                << "Luego"
+                                << " » Modificar" << QStringList{"C1|Luego"};
+        QTest::newRow("copy keeps the key") << true << "DataSetCopy"
+                                            << "Copia"
+                                            << " » Crear" << QStringList{"C1|Antes", "C1|Copia"};
+        QTest::newRow("delete") << true << "DataSetDelete1"
+                                << ""
+                                << " » Eliminar" << QStringList{};
     }
     void recordActions()
     {
@@ -193,8 +200,8 @@ private slots:
         // the last field assigned.
         const QString changed = QStringLiteral("DataSet=ClientDataSetMaster, Field=ID_CUENTAS\r\n");
         QTRY_COMPARE(user.module().messages(),
-                     QStringList({"FormShow:Tabla=, Clave=", "DataChange:DataSet=ClientDataSetMaster, Field=Descripcion\r\n",
-                                  "FormCloseQuery:FormCloseQuery\r\nTabla=, Clave=\r\n", "DataChange:" + changed}));
+            QStringList({"FormShow:Tabla=, Clave=", "DataChange:DataSet=ClientDataSetMaster, Field=Descripcion\r\n",
+                "FormCloseQuery:FormCloseQuery\r\nTabla=, Clave=\r\n", "DataChange:" + changed}));
         QCOMPARE(user.module()->vScriptResult.toString(), changed);
     }
 
@@ -239,31 +246,29 @@ private slots:
         SignedInUser user(false);
         QVERIFY(user.signedIn());
         TFDConnection *connection = user.module()->FDConnectionLocal;
-        const QList<QStringList> fields = {
-            {"Texto", "NVARCHAR(255)", "Texto", ""},
-            {"Lista", "NVARCHAR(255)", "Texto", "Alta\r\nBaja"},
-            {"Buscar", "NVARCHAR(255)", "Texto", "SELECT ID_CONCEPTOS, Concepto FROM CONCEPTOS"},
-            {"Numero", "FLOAT", "Número", "qMoney"},
-            {"Dia", "DATETIME", "Fecha", ""},
-            {"Activo", "BIT", "Sí/No", ""},
-            {"Foto", "NVARCHAR(255)", "Imagen", ""},
-            {"Web", "NVARCHAR(255)", "Enlace", ""},
-            {"Nota", "MEMO", "Memo", ""},
-            {"Lineas", "MEMO", "Memo",
-             "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-             "<FIELD attrname=\"Articulo\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
-             "<ROWDATA></ROWDATA></DATAPACKET>"},
-            {"Firma", "BLOB", "Firma", ""}};
+        const QList<QStringList> fields
+            = {{"Texto", "NVARCHAR(255)", "Texto", ""}, {"Lista", "NVARCHAR(255)", "Texto", "Alta\r\nBaja"},
+                {"Buscar", "NVARCHAR(255)", "Texto", "SELECT ID_CONCEPTOS, Concepto FROM CONCEPTOS"},
+                {"Numero", "FLOAT", "Número", "qMoney"}, {"Dia", "DATETIME", "Fecha", ""},
+                {"Activo", "BIT", "Sí/No", ""}, {"Foto", "NVARCHAR(255)", "Imagen", ""},
+                {"Web", "NVARCHAR(255)", "Enlace", ""}, {"Nota", "MEMO", "Memo", ""},
+                {"Lineas", "MEMO", "Memo",
+                    "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                    "<FIELD attrname=\"Articulo\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
+                    "<ROWDATA></ROWDATA></DATAPACKET>"},
+                {"Firma", "BLOB", "Firma", ""}};
         int top = 40;
         for (const QStringList &field : fields) {
             connection->ExecSQL(QStringLiteral("ALTER TABLE CUENTAS ADD COLUMN [%1] %2").arg(field.at(0), field.at(1)));
-            connection->ExecSQL(QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
-                                               "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
-                                {user.user(), field.at(0), field.at(0), field.at(2), field.at(0) + QStringLiteral(" propio"),
-                                 field.at(3), QStringLiteral("Tab=Propios\r\nTop=%1").arg(top += 30)});
+            connection->ExecSQL(
+                QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
+                               "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
+                {user.user(), field.at(0), field.at(0), field.at(2), field.at(0) + QStringLiteral(" propio"),
+                    field.at(3), QStringLiteral("Tab=Propios\r\nTop=%1").arg(top += 30)});
         }
         std::unique_ptr<TQDBFormListPrueba> list(user.openList());
-        QCOMPARE(list->wwDataGrid->ColumnByFieldName(QStringLiteral("Lineas"))->Title(), QStringLiteral("Lineas propio"));
+        QCOMPARE(
+            list->wwDataGrid->ColumnByFieldName(QStringLiteral("Lineas"))->Title(), QStringLiteral("Lineas propio"));
         TQDBFormPrueba *record = recordOf(list.get());
         const auto control = [record](const QString &field) { return TForm::FindComponent(record, "CUENTAS" + field); };
         for (const QStringList &field : fields)
@@ -281,9 +286,10 @@ private slots:
         QVERIFY(press(list.get(), record->ButtonAceptar));
         QVERIFY(user.module().messages().isEmpty());
 
-        const QList<CloudRow> cloud = TableClient(LocalCloudStore::settings())
-                                          .queryEntities(QStringLiteral("CUENTAS"), QStringLiteral("PartitionKey eq '%1'").arg(user.user()), 10)
-                                          .rows;
+        const QList<CloudRow> cloud
+            = TableClient(LocalCloudStore::settings())
+                  .queryEntities(QStringLiteral("CUENTAS"), QStringLiteral("PartitionKey eq '%1'").arg(user.user()), 10)
+                  .rows;
         QCOMPARE(cloud.size(), 1);
         QCOMPARE(cloud.first().value(QStringLiteral("Texto")), QStringLiteral("propio"));
         QCOMPARE(cloud.first().value(QStringLiteral("Activo")), QStringLiteral("true"));
@@ -319,8 +325,9 @@ private slots:
 
         const IniFile ini(user.dataDir() + QStringLiteral("/layout.ini"));
         QCOMPARE(ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.0"), QStringLiteral("FilterStr")),
-                 QStringLiteral("Descripcion='Antes'"));
-        QCOMPARE(ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.1"), QStringLiteral("FilterStr")), QString());
+            QStringLiteral("Descripcion='Antes'"));
+        QCOMPARE(
+            ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.1"), QStringLiteral("FilterStr")), QString());
 
         std::unique_ptr<TQDBFormListPrueba> again(user.openList());
         TwwDataGrid *restored = again->wwDataGrid;

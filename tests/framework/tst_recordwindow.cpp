@@ -31,7 +31,8 @@ const QString SubTableTemplate = QStringLiteral(
     "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
     "<FIELD attrname=\"Articulo\" fieldtype=\"string\" WIDTH=\"40\"/><FIELD attrname=\"Cantidad\" fieldtype=\"r8\"/>"
     "<FIELD attrname=\"Oculto\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS>"
-    "<PARAMS><PARAM Name=\"brevaneArticuloLabel\" Value=\"Artículo\"/><PARAM Name=\"brevaneOcultoVisible\" Value=\"FALSE\"/>"
+    "<PARAMS><PARAM Name=\"brevaneArticuloLabel\" Value=\"Artículo\"/><PARAM Name=\"brevaneOcultoVisible\" "
+    "Value=\"FALSE\"/>"
     "</PARAMS></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
 
 // A data module over a local cache with field definitions, and a record window over one edited row of
@@ -41,7 +42,8 @@ public:
     RecordFixture()
     {
         exec("CREATE TABLE CAMPOS (PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), Timestamp NVARCHAR(30), "
-             "ID_CAMPOS NVARCHAR(255), Tabla NVARCHAR(255), Clase NVARCHAR(255), Campo NVARCHAR(255), Tipo NVARCHAR(255), "
+             "ID_CAMPOS NVARCHAR(255), Tabla NVARCHAR(255), Clase NVARCHAR(255), Campo NVARCHAR(255), Tipo "
+             "NVARCHAR(255), "
              "Etiqueta NVARCHAR(255), Valores MEMO, Componente NVARCHAR(255), Deshabilitado BIT, Propiedades MEMO, "
              "PRIMARY KEY(RowKey))");
         exec("CREATE TABLE L (ID NVARCHAR(255), Nombre NVARCHAR(255))");
@@ -58,11 +60,12 @@ public:
 
     void exec(const char *sql) { m_module->FDConnectionLocal->ExecSQL(QLatin1String(sql)); }
     void define(const QString &campo, const QString &tipo, const QString &valores, const QString &propiedades,
-                bool deshabilitado = false)
+        bool deshabilitado = false)
     {
         m_module->FDConnectionLocal->ExecSQL(
-            QStringLiteral("INSERT INTO CAMPOS (RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, Deshabilitado, Propiedades) "
-                           "VALUES (?, 'T', ?, ?, 'Etiqueta', ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO CAMPOS (RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, Deshabilitado, Propiedades) "
+                "VALUES (?, 'T', ?, ?, 'Etiqueta', ?, ?, ?)"),
             {QString::number(++m_definitions), campo, tipo, valores, deshabilitado, propiedades});
     }
     // The record window, with the controls for the definitions of "T" when build.
@@ -74,8 +77,7 @@ public:
             form->CreateRelatedComponents(QStringLiteral("T"), &rowSource);
         return form;
     }
-    template <typename T = QWidget>
-    T *component(const QString &name) const
+    template <typename T = QWidget> T *component(const QString &name) const
     {
         return qobject_cast<T *>(TForm::FindComponent(form, name));
     }
@@ -115,10 +117,11 @@ private slots:
         QTest::newRow("CR LF") << "Left=1\r\nTop=2" << true << QStringList{"Left=1", "Top=2"};
         QTest::newRow("LF") << "Left=1\nTop=2" << true << QStringList{"Left=1", "Top=2"};
         QTest::newRow("LF not a separator for columns") << "Left=1\nTop=2" << false << QStringList{"Left=1\nTop=2"};
-        QTest::newRow("lone LF stays inside with CR LF") << "Left=1\r\nTop=2\nWidth=3" << true
-                                                         << QStringList{"Left=1", "Top=2\nWidth=3"};
+        QTest::newRow("lone LF stays inside with CR LF")
+            << "Left=1\r\nTop=2\nWidth=3" << true << QStringList{"Left=1", "Top=2\nWidth=3"};
         QTest::newRow("lone CR is no separator") << "Left=1\rTop=2" << true << QStringList{"Left=1\rTop=2"};
-        QTest::newRow("quoted commas") << "\"Anchors=Left,Top\",Tab=A" << true << QStringList{"Anchors=Left,Top", "Tab=A"};
+        QTest::newRow("quoted commas") << "\"Anchors=Left,Top\",Tab=A" << true
+                                       << QStringList{"Anchors=Left,Top", "Tab=A"};
         QTest::newRow("doubled quote") << "\"Tab=a\"\"b\"" << true << QStringList{"Tab=a\"b"};
         QTest::newRow("blanks kept") << " Left = 1 ,Top=2" << true << QStringList{" Left = 1 ", "Top=2"};
         QTest::newRow("trailing comma") << "Left=1," << true << QStringList{"Left=1", ""};
@@ -134,7 +137,8 @@ private slots:
         else if (lineFeeds)
             joined.replace(QLatin1Char('\n'), QLatin1Char(','));
         QCOMPARE(FieldProperties::splitCommaText(joined), entries);
-        const FieldProperties properties(text, lineFeeds ? FieldProperties::LineBreaks::CrLfOrLf : FieldProperties::LineBreaks::CrLf);
+        const FieldProperties properties(
+            text, lineFeeds ? FieldProperties::LineBreaks::CrLfOrLf : FieldProperties::LineBreaks::CrLf);
         if (entries.first() == QLatin1String("Left=1"))
             QCOMPARE(properties.integer(QStringLiteral("LEFT")), 1);
     }
@@ -145,43 +149,60 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("propiedades");
         QTest::addColumn<bool>("deshabilitado");
-        QTest::addColumn<QString>("parent");   // tab text, or the parent's name after "#"
-        QTest::addColumn<QRect>("geometry");   // an empty size: not checked
-        QTest::addColumn<QString>("label");    // "-": no label
+        QTest::addColumn<QString>("parent");  // tab text, or the parent's name after "#"
+        QTest::addColumn<QRect>("geometry");  // an empty size: not checked
+        QTest::addColumn<QString>("label");  // "-": no label
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("nothing") << "Texto" << "" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false << true;
-        QTest::newRow("label at Top + 5") << "Texto" << "Left=10,Top=20" << false << "" << QRect(125, 20, 0, 0)
-                                          << "Etiqueta:" << false << true;
-        QTest::newRow("ShowLabel with any value") << "Texto" << "ShowLabel=True,Left=10,Top=20" << false << ""
-                                                  << QRect(10, 20, 0, 0) << "-" << false << true;
-        QTest::newRow("check box: empty label, still shifted") << "Sí/No" << "" << false << "" << QRect(115, 0, 0, 0) << ""
-                                                               << false << true;
-        QTest::newRow("LF line ends") << "Texto" << "Left=10\nTop=20" << false << "" << QRect(125, 20, 0, 0)
+        QTest::newRow("nothing") << "Texto"
+                                 << "" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false << true;
+        QTest::newRow("label at Top + 5")
+            << "Texto"
+            << "Left=10,Top=20" << false << "" << QRect(125, 20, 0, 0) << "Etiqueta:" << false << true;
+        QTest::newRow("ShowLabel with any value")
+            << "Texto"
+            << "ShowLabel=True,Left=10,Top=20" << false << "" << QRect(10, 20, 0, 0) << "-" << false << true;
+        QTest::newRow("check box: empty label, still shifted")
+            << "Sí/No"
+            << "" << false << "" << QRect(115, 0, 0, 0) << "" << false << true;
+        QTest::newRow("LF line ends") << "Texto"
+                                      << "Left=10\nTop=20" << false << "" << QRect(125, 20, 0, 0)
                                       << "Etiqueta:" << false << true;
-        QTest::newRow("blank before =") << "Texto" << "Left =10" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:"
-                                        << false << true;
-        QTest::newRow("not an integer") << "Texto" << "Left=diez,Top=20" << false << "" << QRect(115, 20, 0, 0)
+        QTest::newRow("blank before =") << "Texto"
+                                        << "Left =10" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false
+                                        << true;
+        QTest::newRow("not an integer") << "Texto"
+                                        << "Left=diez,Top=20" << false << "" << QRect(115, 20, 0, 0)
                                         << "Etiqueta:" << false << true;
-        QTest::newRow("size") << "Texto" << "ShowLabel=1,Width=150,Height=40" << false << "" << QRect(0, 0, 150, 40) << "-"
+        QTest::newRow("size") << "Texto"
+                              << "ShowLabel=1,Width=150,Height=40" << false << "" << QRect(0, 0, 150, 40) << "-"
                               << false << true;
-        QTest::newRow("existing tab") << "Texto" << "Tab=Datos generales" << false << "Datos generales"
-                                      << QRect(115, 0, 0, 0) << "Etiqueta:" << false << true;
-        QTest::newRow("new tab") << "Texto" << "Tab=Otros" << false << "Otros" << QRect(115, 0, 0, 0) << "Etiqueta:" << false
+        QTest::newRow("existing tab") << "Texto"
+                                      << "Tab=Datos generales" << false << "Datos generales" << QRect(115, 0, 0, 0)
+                                      << "Etiqueta:" << false << true;
+        QTest::newRow("new tab") << "Texto"
+                                 << "Tab=Otros" << false << "Otros" << QRect(115, 0, 0, 0) << "Etiqueta:" << false
                                  << true;
-        QTest::newRow("parent") << "Texto" << "Parent=PanelExtra,Left=5" << false << "#PanelExtra" << QRect(120, 0, 0, 0)
+        QTest::newRow("parent") << "Texto"
+                                << "Parent=PanelExtra,Left=5" << false << "#PanelExtra" << QRect(120, 0, 0, 0)
                                 << "Etiqueta:" << false << true;
-        QTest::newRow("unknown parent stays in its tab") << "Texto" << "Parent=Nada" << false << "" << QRect(115, 0, 0, 0)
-                                                         << "Etiqueta:" << false << true;
+        QTest::newRow("unknown parent stays in its tab")
+            << "Texto"
+            << "Parent=Nada" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false << true;
         QTest::newRow("Visible hides the control, not the label")
-            << "Texto" << "Visible=True" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << true << true;
-        QTest::newRow("disabled") << "Texto" << "" << true << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false << false;
-        QTest::newRow("alClient fills the parent") << "Texto" << "ShowLabel=1,Align=alClient,Parent=PanelExtra" << false
+            << "Texto"
+            << "Visible=True" << false << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << true << true;
+        QTest::newRow("disabled") << "Texto"
+                                  << "" << true << "" << QRect(115, 0, 0, 0) << "Etiqueta:" << false << false;
+        QTest::newRow("alClient fills the parent") << "Texto"
+                                                   << "ShowLabel=1,Align=alClient,Parent=PanelExtra" << false
                                                    << "#PanelExtra" << QRect(0, 0, 300, 200) << "-" << false << true;
-        QTest::newRow("Client is ignored") << "Texto" << "ShowLabel=1,Align=Client,Width=50,Height=20" << false << ""
+        QTest::newRow("Client is ignored") << "Texto"
+                                           << "ShowLabel=1,Align=Client,Width=50,Height=20" << false << ""
                                            << QRect(0, 0, 50, 20) << "-" << false << true;
-        QTest::newRow("memo is 200 wide") << "Memo" << "ShowLabel=1" << false << "" << QRect(0, 0, 200, 0) << "-" << false
-                                          << true;
+        QTest::newRow("memo is 200 wide")
+            << "Memo"
+            << "ShowLabel=1" << false << "" << QRect(0, 0, 200, 0) << "-" << false << true;
     }
     void placementKeys()
     {
@@ -213,7 +234,8 @@ private slots:
             QCOMPARE(control->height(), geometry.height());
         QCOMPARE(control->isHidden(), hidden);
         QCOMPARE(control->isEnabled(), enabled);
-        const QList<TLabel *> labels = control->parentWidget()->findChildren<TLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<TLabel *> labels
+            = control->parentWidget()->findChildren<TLabel *>(QString(), Qt::FindDirectChildrenOnly);
         if (label == QLatin1String("-")) {
             QVERIFY(labels.isEmpty());
         } else {
@@ -244,7 +266,7 @@ private slots:
         QFETCH(QRect, after);
         RecordFixture f;
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QString(),
-                 QStringLiteral("ShowLabel=1,Parent=PanelExtra,Left=10,Top=10,Width=100,Height=30,") + propiedades);
+            QStringLiteral("ShowLabel=1,Parent=PanelExtra,Left=10,Top=10,Width=100,Height=30,") + propiedades);
         f.build()->show();
         QWidget *control = f.component(QStringLiteral("TCampo"));
         f.component(QStringLiteral("PanelExtra"))->resize(350, 250);
@@ -258,21 +280,46 @@ private slots:
         QTest::addColumn<QString>("valores");
         QTest::addColumn<QString>("className");
         QTest::addColumn<QStringList>("named");
-        QTest::newRow("text") << "Texto" << "" << "TwwEdit" << QStringList{};
-        QTest::newRow("pick list") << "Texto" << "Uno\r\nDos" << "TwwComboEdit" << QStringList{};
-        QTest::newRow("lower-case SQL is a pick list") << "Texto" << "select Nombre from L" << "TwwComboEdit" << QStringList{};
-        QTest::newRow("SQL lookup") << "Texto" << "SELECT ID, Nombre FROM L" << "TwwLookupComboEdit" << QStringList{"TCampoQ"};
-        QTest::newRow("XML lookup") << "Texto" << "SELECT '' AS XML, ID, Nombre FROM L" << "TwwLookupComboEdit"
-                                    << QStringList{"TCampoQ", "TCampoQCDS"};
-        QTest::newRow("number") << "Número" << "qMoney" << "TwwEdit" << QStringList{};
-        QTest::newRow("date") << "Fecha" << "" << "TwwCalendarEdit" << QStringList{};
-        QTest::newRow("yes/no") << "Sí/No" << "" << "TwwCheckbox" << QStringList{};
-        QTest::newRow("link") << "Enlace" << "" << "TwwEdit" << QStringList{};
-        QTest::newRow("image") << "Imagen" << "" << "TwwEdit" << QStringList{};
-        QTest::newRow("memo") << "Memo" << "" << "TMemo" << QStringList{};
+        QTest::newRow("text") << "Texto"
+                              << ""
+                              << "TwwEdit" << QStringList{};
+        QTest::newRow("pick list") << "Texto"
+                                   << "Uno\r\nDos"
+                                   << "TwwComboEdit" << QStringList{};
+        QTest::newRow("lower-case SQL is a pick list") << "Texto"
+                                                       << "select Nombre from L"
+                                                       << "TwwComboEdit" << QStringList{};
+        QTest::newRow("SQL lookup") << "Texto"
+                                    << "SELECT ID, Nombre FROM L"
+                                    << "TwwLookupComboEdit" << QStringList{"TCampoQ"};
+        QTest::newRow("XML lookup") << "Texto"
+                                    << "SELECT '' AS XML, ID, Nombre FROM L"
+                                    << "TwwLookupComboEdit" << QStringList{"TCampoQ", "TCampoQCDS"};
+        QTest::newRow("number") << "Número"
+                                << "qMoney"
+                                << "TwwEdit" << QStringList{};
+        QTest::newRow("date") << "Fecha"
+                              << ""
+                              << "TwwCalendarEdit" << QStringList{};
+        QTest::newRow("yes/no") << "Sí/No"
+                                << ""
+                                << "TwwCheckbox" << QStringList{};
+        QTest::newRow("link") << "Enlace"
+                              << ""
+                              << "TwwEdit" << QStringList{};
+        QTest::newRow("image") << "Imagen"
+                               << ""
+                               << "TwwEdit" << QStringList{};
+        QTest::newRow("memo") << "Memo"
+                              << ""
+                              << "TMemo" << QStringList{};
         QTest::newRow("sub-table") << "Memo" << SubTableTemplate << "TwwDataGrid" << QStringList{"TCampoCDS"};
-        QTest::newRow("signature") << "Firma" << "" << "TSignaturePad" << QStringList{"TCampoImg"};
-        QTest::newRow("unknown word") << "Texto largo" << "" << "" << QStringList{};
+        QTest::newRow("signature") << "Firma"
+                                   << ""
+                                   << "TSignaturePad" << QStringList{"TCampoImg"};
+        QTest::newRow("unknown word") << "Texto largo"
+                                      << ""
+                                      << "" << QStringList{};
     }
     void controlForEveryTipo()
     {
@@ -296,7 +343,7 @@ private slots:
     {
         RecordFixture f;
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QStringLiteral("SELECT ID, Nombre FROM L"),
-                 QStringLiteral("Width=250"));
+            QStringLiteral("Width=250"));
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QString(), QString());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, f.build());
         auto *combo = f.component<TwwLookupComboEdit>(QStringLiteral("TCampo"));
@@ -386,7 +433,8 @@ private slots:
     void signature()
     {
         RecordFixture f;
-        f.define(QStringLiteral("Firma"), QStringLiteral("Firma"), QString(), QStringLiteral("Tab=Datos generales,Color=255"));
+        f.define(QStringLiteral("Firma"), QStringLiteral("Firma"), QString(),
+            QStringLiteral("Tab=Datos generales,Color=255"));
         TQDBFormPrueba *form = f.build();
         auto *pad = f.component<TSignaturePad>(QStringLiteral("TFirma"));
         auto *picture = f.component<TImageControl>(QStringLiteral("TFirmaImg"));
@@ -425,7 +473,7 @@ private slots:
     {
         RecordFixture f;
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QStringLiteral("SELECT ID, Nombre FROM L"),
-                 QStringLiteral("Width=90\r\nIndex=0"));
+            QStringLiteral("Width=90\r\nIndex=0"));
         f.define(QStringLiteral("Lista"), QStringLiteral("Texto"), QStringLiteral("Alta\r\nBaja"), QString());
         f.define(QStringLiteral("Activo"), QStringLiteral("Sí/No"), QString(), QString());
         f.define(QStringLiteral("Dia"), QStringLiteral("Fecha"), QString(), QString());

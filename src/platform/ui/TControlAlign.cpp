@@ -8,8 +8,8 @@ TControlAlign::TControlAlign(QWidget *control, bool fill, Qt::Edges anchors)
 {
     const QRect geometry = control->geometry();
     const QSize outer = m_parent->size();
-    m_distances = QMargins(geometry.left(), geometry.top(), outer.width() - geometry.right() - 1,
-                           outer.height() - geometry.bottom() - 1);
+    m_distances = QMargins(
+        geometry.left(), geometry.top(), outer.width() - geometry.right() - 1, outer.height() - geometry.bottom() - 1);
     m_parent->installEventFilter(this);
     follow();
 }

@@ -26,5 +26,5 @@ private:
     QWidget *m_parent;
     bool m_fill;
     Qt::Edges m_anchors;
-    QMargins m_distances;   // to the parent's edges when the anchors were set
+    QMargins m_distances;  // to the parent's edges when the anchors were set
 };

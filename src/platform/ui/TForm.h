@@ -19,8 +19,7 @@ public:
     explicit TForm(QWidget *AOwner = nullptr);
 
     // Makes a window and runs its creation event; a failing creation frees the window and rethrows.
-    template <typename T>
-    static T *Create(QWidget *AOwner)
+    template <typename T> static T *Create(QWidget *AOwner)
     {
         T *form = new T(AOwner);
         try {

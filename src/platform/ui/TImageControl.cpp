@@ -4,7 +4,9 @@
 #include "TFieldLink.h"
 
 TImageControl::TImageControl(QWidget *parent)
-    : QLabel(parent), m_link(new TFieldLink(this, [this](TField *field) { showField(field); }, [](TField *) {}))
+    : QLabel(parent),
+      m_link(new TFieldLink(
+          this, [this](TField *field) { showField(field); }, [](TField *) {}))
 {
     setScaledContents(true);
 }

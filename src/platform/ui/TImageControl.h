@@ -23,7 +23,7 @@ public:
     void setDataSource(TDataSource *dataSource);
     QString DataField() const;
     void setDataField(const QString &dataField);
-    TField *Field() const;   // nullptr when unbound or the dataset is closed
+    TField *Field() const;  // nullptr when unbound or the dataset is closed
 
     QPixmap Bitmap() const { return pixmap(); }
 

@@ -9,9 +9,5 @@ public:
     static void set(QObject *component, QObject *object);
     static QObject *get(const QObject *component);
 
-    template <typename T>
-    static T *get(const QObject *component)
-    {
-        return qobject_cast<T *>(get(component));
-    }
+    template <typename T> static T *get(const QObject *component) { return qobject_cast<T *>(get(component)); }
 };

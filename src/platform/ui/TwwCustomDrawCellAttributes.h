@@ -10,8 +10,8 @@ class TwwColumn;
 // (an invalid colour keeps the grid's own).
 struct TwwCustomDrawCellAttributes {
     TwwColumn *Column = nullptr;
-    TField *Field = nullptr;   // nullptr when the dataset has no field of the column's name
-    int Row = 0;               // among the dataset's visible records, from 0
+    TField *Field = nullptr;  // nullptr when the dataset has no field of the column's name
+    int Row = 0;  // among the dataset's visible records, from 0
     QString Text;
     QColor FontColor;
 };

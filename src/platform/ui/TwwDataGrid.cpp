@@ -78,9 +78,11 @@ void TwwDataGrid::setOptions(TwwDBGridOptions options)
     setEditTriggers(options.testFlag(dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                                       | QAbstractItemView::AnyKeyPressed
                                                 : QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionBehavior(options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
+                                                       : QAbstractItemView::SelectItems);
     horizontalHeader()->setVisible(options.testFlag(dgTitles));
-    horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive
+                                                                              : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(options.testFlag(dgColumnReorder));
     setWordWrap(options.testFlag(dgWordWrap));
     setTabKeyNavigation(options.testFlag(dgTabs));
@@ -269,14 +271,16 @@ bool TwwDataGrid::handleEditingKey(QKeyEvent *event)
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_keyOptions.testFlag(dgEnterToTab)) {
         const QModelIndex current = currentIndex();
         const bool lastColumn = current.column() >= m_model->columnCount() - 1;
-        const QModelIndex next = lastColumn ? m_model->index(current.row() + 1, 0) : current.siblingAtColumn(current.column() + 1);
+        const QModelIndex next = lastColumn ? m_model->index(current.row() + 1, 0)
+                                            : current.siblingAtColumn(current.column() + 1);
         if (next.isValid())
             setCurrentIndex(next);
         return true;
     }
     if (key == Qt::Key_Insert && m_keyOptions.testFlag(dgAllowInsert))
         return tryDataSet([](TDataSet *data) { data->Insert(); });
-    if (key == Qt::Key_Delete && event->modifiers().testFlag(Qt::ControlModifier) && m_keyOptions.testFlag(dgAllowDelete)) {
+    if (key == Qt::Key_Delete && event->modifiers().testFlag(Qt::ControlModifier)
+        && m_keyOptions.testFlag(dgAllowDelete)) {
         if (dataSet->IsEmpty())
             return true;
         if (m_options.testFlag(dgConfirmDelete)

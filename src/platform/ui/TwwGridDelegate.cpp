@@ -26,8 +26,8 @@ QList<QPair<QString, QString>> lookupRows(const TwwLookupComboEdit *lookup)
         return rows;
     for (int row = 0; row < dataSet->RecordCount(); ++row) {
         const QString keyText = FieldValue::toText(key->DataType(), dataSet->storedValueAt(row, key->Index()));
-        const QString shownText =
-            shown ? FieldValue::toText(shown->DataType(), dataSet->storedValueAt(row, shown->Index())) : keyText;
+        const QString shownText
+            = shown ? FieldValue::toText(shown->DataType(), dataSet->storedValueAt(row, shown->Index())) : keyText;
         rows.append({shownText, keyText});
     }
     return rows;

@@ -132,7 +132,8 @@ TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) co
     const QModelIndex cell = m_source->index(index.row(), field->Index());
     const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
     const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
-    TwwCustomDrawCellAttributes attributes{column, field, index.row(), text ? *text : cell.data(Qt::DisplayRole).toString(), QColor()};
+    TwwCustomDrawCellAttributes attributes{column, field, index.row(),
+                                           text ? *text : cell.data(Qt::DisplayRole).toString(), QColor()};
     if (m_cellHook)
         m_cellHook(attributes);
     return attributes;
