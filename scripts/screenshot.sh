@@ -2,14 +2,15 @@
 # Takes docs/screenshots/main-window.png: builds if needed, starts a local cloud store and a virtual X display,
 # loads the template account, runs the program from a scratch folder, signs in as tulp / tulp by pressing
 # Enter in the sign-in window (xdotool), waits for the synchronisation to end and captures the main window.
-# Stops everything it started.
+# Then takes list-window.png and record-window.png: a new user with a few accounts and fields of the user's
+# own, a list window and its record window. Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target fondalia fondalia-admin -j"$(nproc)"
+cmake --build "$build" --target fondalia fondalia-admin framework_screenshots -j"$(nproc)"
 out="$root/docs/screenshots/main-window.png"
 work="$(mktemp -d)"
 xvfb_pid=""; app_pid=""
@@ -55,3 +56,6 @@ main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 mkdir -p "$(dirname "$out")"
 import -window "$main" "$out"
 echo "Screenshot: $out"
+
+QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$(dirname "$out")"
+echo "Screenshots: $(dirname "$out")/list-window.png, $(dirname "$out")/record-window.png"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDataSource.h"
+#include "TDataControl.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -8,22 +8,15 @@
 #include <functional>
 
 class TField;
-class TFieldLink;
 
 // A picture shown from a blob field (any image format Qt reads). A value that is no image shows an
 // empty picture. OnChange runs each time the picture was taken from the field again.
-class TImageControl : public QLabel {
+class TImageControl : public QLabel, public TDataControl {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(TDataSource *DataSource READ DataSource WRITE setDataSource)
 public:
     explicit TImageControl(QWidget *parent = nullptr);
-
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *dataSource);
-    QString DataField() const;
-    void setDataField(const QString &dataField);
-    TField *Field() const;  // nullptr when unbound or the dataset is closed
 
     QPixmap Bitmap() const { return pixmap(); }
 
@@ -31,6 +24,4 @@ public:
 
 private:
     void showField(TField *field);
-
-    TFieldLink *m_link;
 };

@@ -5,7 +5,7 @@
 
 TMemo::TMemo(QWidget *parent)
     : QPlainTextEdit(parent),
-      m_link(new TFieldLink(
+      TDataControl(new TFieldLink(
           this,
           [this](TField *field) {
               m_showing = true;
@@ -16,28 +16,8 @@ TMemo::TMemo(QWidget *parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
-            m_link->setModified();
+            link()->setModified();
     });
-}
-
-TDataSource *TMemo::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TMemo::setDataSource(TDataSource *dataSource)
-{
-    m_link->setDataSource(dataSource);
-}
-
-QString TMemo::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TMemo::setDataField(const QString &dataField)
-{
-    m_link->setDataField(dataField);
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event)
@@ -48,5 +28,5 @@ void TMemo::keyPressEvent(QKeyEvent *event)
 void TMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    m_link->leave();
+    link()->leave();
 }
