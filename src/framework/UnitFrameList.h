@@ -87,7 +87,7 @@ public:
     bool bUpdating = false;
 
     // Components.
-    QWidget *PanelContainer;
+    QPointer<QWidget> PanelContainer;   // the window's even while it lives in a tab
     QWidget *UniPanelLogo;
     TRectangle *ImageFondo;
     QLabel *UniImageLogo;

@@ -343,6 +343,12 @@ private slots:
         again->ActionRefrescar->trigger();
         QVERIFY(again->QueryMaster->Filtered());
         QCOMPARE(again->QueryMaster->RecordCount(), 1);
+
+        // A tab freed before its list takes the panel with it.
+        auto *otherTab = new QWidget;
+        (new QVBoxLayout(otherTab))->addWidget(again->PanelContainer);
+        delete otherTab;
+        QVERIFY(again->PanelContainer.isNull());
     }
 };
 
