@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Takes docs/screenshots/main-window.png: builds if needed, starts a local cloud store and a virtual X display,
-# loads the template account, runs the program from a scratch folder, signs in as tulp / tulp by pressing
-# Enter in the sign-in window (xdotool), waits for the synchronisation to end and captures the main window.
-# Then takes list-window.png and record-window.png: a new user with a few accounts and fields of the user's
-# own, a list window and its record window. Stops everything it started.
+# Takes docs/screenshots/login-window.png and main-window.png: builds if needed, starts a local cloud store and
+# a virtual X display, loads the template account, runs the program from a scratch folder, captures the sign-in
+# window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the synchronisation to end and
+# captures the main window. Then takes list-window.png and record-window.png: a new user with a few accounts
+# and fields of the user's own, a list window and its record window. Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target fondalia fondalia-admin framework_screenshots -j"$(nproc)"
-out="$root/docs/screenshots/main-window.png"
+bash scripts/build.sh fondalia fondalia-admin framework_screenshots
+shots="$root/docs/screenshots"
 work="$(mktemp -d)"
 xvfb_pid=""; app_pid=""
 cleanup() {
@@ -36,7 +35,7 @@ export DISPLAY=":$display"
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
-bash scripts/write-cfg.sh "$work/app" "$work/data"
+"$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" >/dev/null
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
@@ -46,6 +45,8 @@ app_pid=$!
 # The first start proposes tulp / tulp; Enter presses "Acceder".
 login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
 sleep 0.5
+mkdir -p "$shots"
+import -window "$login" "$shots/login-window.png"
 xdotool windowfocus --sync "$login" key Return
 
 # The synchronisation ends with the snapshot "DB.db"; the status display stops at its next tick.
@@ -53,9 +54,8 @@ for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done
 [ -f "$work/data/DB.db" ] || { echo "The synchronisation did not end; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
-mkdir -p "$(dirname "$out")"
-import -window "$main" "$out"
-echo "Screenshot: $out"
+import -window "$main" "$shots/main-window.png"
+echo "Screenshots: $shots/login-window.png, $shots/main-window.png"
 
-QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$(dirname "$out")"
-echo "Screenshots: $(dirname "$out")/list-window.png, $(dirname "$out")/record-window.png"
+QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$shots"
+echo "Screenshots: $shots/list-window.png, $shots/record-window.png"

@@ -9,10 +9,9 @@ public:
     TRibbonButton(QAction *action, QWidget *parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the caption is drawn, under the image.
+    QRect textRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QRect textRect() const;
 };
