@@ -2,14 +2,14 @@
 # Takes docs/screenshots/login-window.png and main-window.png: builds if needed, starts a local cloud store and
 # a virtual X display, loads the template account, runs the program from a scratch folder, captures the sign-in
 # window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the synchronisation to end and
-# captures the main window.
-# Stops everything it started.
+# captures the main window. Then takes list-window.png and record-window.png: a new user with a few accounts
+# and fields of the user's own, a list window and its record window. Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-bash scripts/build.sh fondalia fondalia-admin
+bash scripts/build.sh fondalia fondalia-admin framework_screenshots
 shots="$root/docs/screenshots"
 work="$(mktemp -d)"
 xvfb_pid=""; app_pid=""
@@ -56,3 +56,6 @@ sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 import -window "$main" "$shots/main-window.png"
 echo "Screenshots: $shots/login-window.png, $shots/main-window.png"
+
+QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$shots"
+echo "Screenshots: $shots/list-window.png, $shots/record-window.png"

@@ -22,6 +22,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
             return TMessageBox::confirm(MainForm, text, false);
         case TDataModuleMain::mkConfirmYesNoCancel:
             return TMessageBox::confirm(MainForm, text, true);
+        case TDataModuleMain::mkError:
+            // Over the window the user is working in, which may stay on top of the main window.
+            TMessageBox::error(QApplication::activeWindow() ? QApplication::activeWindow() : MainForm, text);
+            return int(TMessageBox::mrOk);
         case TDataModuleMain::mkPlain:
             break;
         }

@@ -36,8 +36,8 @@ class TwwComboEdit;
 class TDataModuleMain : public QObject {
     Q_OBJECT
 public:
-    // Answers of the message service: 1 OK, 6 Yes, 7 No, 2 Cancel.
-    enum MessageKind { mkPlain, mkConfirmYesNo, mkConfirmYesNoCancel };
+    // Answers of the message service: 1 OK, 6 Yes, 7 No, 2 Cancel. mkError reports a failure (OK).
+    enum MessageKind { mkPlain, mkConfirmYesNo, mkConfirmYesNoCancel, mkError };
     using MessageHandler = std::function<int(const QString &text, MessageKind kind)>;
 
     // appDir: the folder whose "cfg.ini" decides the data folder and the cloud settings.
@@ -145,6 +145,9 @@ public:
     Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
     Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
     Q_INVOKABLE double qRound(double dValue, int ndigits);
+    // Saves or restores in "layout.ini" the column layout of the grids (class exactly TwwDataGrid, with a
+    // data source) that the window owns, under sections named sFormName + "." + grid name + "." + position.
+    void SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
@@ -182,6 +185,8 @@ public:
 
     // Messages to the user go through one service so that headless runs can observe them.
     int ShowMessage(const QString &text, MessageKind kind = mkPlain);
+    // Runs a step of a window's event; its failure is shown to the user as an error. False when it failed.
+    bool RunReported(const std::function<void()> &step);
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
     // The folder whose "cfg.ini" was read at creation.
