@@ -4,7 +4,9 @@
 #include "KeychainCredentialStore.h"
 #include "TAniIndicator.h"
 #include "TFDSQLiteBackup.h"
+#include "TDataSet.h"
 #include "TFDTable.h"
+#include "TField.h"
 #include "TFormRegistry.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
@@ -35,6 +37,7 @@
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
 const QString ReportWindow = QStringLiteral("TQFormInforme");
+const QString MailWindow = QStringLiteral("TFormHTML");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
 
@@ -196,12 +199,13 @@ void TMainForm::createActions()
                                   [calculator] { QProcess::startDetached(calculator, {}); });
     ActionCalculadora->setToolTip(QStringLiteral("Calculadora"));
     ActionCalculadora->setVisible(!calculator.isEmpty());
-    // The mail editor that the two mail actions open is not part of the program yet.
-    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12, nullptr);
+    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12,
+                            [this] { ActionEmailExecute(); }, MailWindow);
     ActionSoporteRemoto = addAction("ActionSoporteRemoto", QStringLiteral("Soporte remoto..."), 15,
                                     [url = desktop.SupportURL()] { DataModuleMain->OpenShellFile(url); });
     ActionSoporteRemoto->setVisible(!desktop.SupportURL().isEmpty());
-    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14, nullptr);
+    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14,
+                            [this, mailbox = desktop.MakerMailbox()] { ActionBuzonExecute(mailbox); }, MailWindow);
     ActionBuzon->setToolTip(QStringLiteral("Buzón de sugerencias y errores"));
     ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13,
                             [] { DataModuleMain->OpenShellFile(DataModuleMain->sPath + QStringLiteral("Ayuda.pdf")); });
@@ -473,4 +477,28 @@ void TMainForm::ActionEmpresasExecute()
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+void TMainForm::ActionEmailExecute()
+{
+    QString recipient;
+    if (TTabItem *tab = activeTab(); tab && tab->TagObject) {
+        if (auto *query = tab->TagObject->findChild<TDataSet *>(QStringLiteral("QueryMaster"))) {
+            if (TField *email = query->FindField(QStringLiteral("Email")))
+                recipient = email->AsString();
+        }
+    }
+    TFDTable *settings = DataModuleMain->Configuracion;
+    DataModuleMain->SendEmail(recipient, settings->FieldByName(QStringLiteral("EmailAsunto"))->AsString(),
+                              settings->FieldByName(QStringLiteral("EmailCuerpo"))->AsString(), QString());
+}
+
+void TMainForm::ActionBuzonExecute(const QString &mailbox)
+{
+    TFDTable *settings = DataModuleMain->Configuracion;
+    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
+                                .arg(settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                                     settings->FieldByName(QStringLiteral("Email"))->AsString(),
+                                     DataModuleMain->sSoftware, DataModuleMain->sVersion);
+    DataModuleMain->SendEmail(mailbox, subject, QStringLiteral("<html><body><p>&nbsp;</p></body></html>"), QString());
 }

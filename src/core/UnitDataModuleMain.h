@@ -164,6 +164,10 @@ public:
                                          const QString &sFiles, const QString &sCC, const QString &sBCC);
     Q_INVOKABLE QString SendEmailApp(const QString &sTo, const QString &sSubject, const QString &sBody,
                                      const QString &sFiles, const QString &sCC, const QString &sBCC);
+    // Opens a new mail editor ("TFormHTML") filled in, modeless; answers the empty text. A body without
+    // "</" opens the editor's plain-text mode. sAdjuntos is one attachment, not split at ";".
+    Q_INVOKABLE QString SendEmail(const QString &sPara, const QString &sAsunto, const QString &sEmail,
+                                  const QString &sAdjuntos);
     // Extra certificates trusted for SMTP besides the system store ("cfg.ini" [Mail] CAFile or
     // FONDALIA_SMTP_CA_FILE); empty for none.
     QString sSmtpExtraCaFile;
@@ -233,6 +237,8 @@ private:
 extern TDataModuleMain *DataModuleMain;
 // Window look: the main window, set by the application once it exists.
 extern QWidget *MainForm;
+// The mail editor that SendEmail opened last; null once that window is gone.
+extern QPointer<QWidget> FormHTML;
 
 // Appends the source of every image tag of an HTML text.
 void ExtractImageSources(const QString &html, QStringList &sources);
