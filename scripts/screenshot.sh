@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes docs/screenshots/main-window.png: builds if needed, starts a local cloud store and a virtual X display,
-# loads the template account, runs the program from a scratch folder, signs in as tulp / tulp by pressing
-# Enter in the sign-in window (xdotool), waits for the synchronisation to end and captures the main window.
-# Stops everything it started.
+# Takes docs/screenshots/main-window.png and mail-editor.png: builds if needed, starts a local cloud store
+# and a virtual X display, loads the template account, runs the program from a scratch folder, signs in as
+# tulp / tulp by pressing Enter in the sign-in window (xdotool), waits for the synchronisation to end and
+# captures the main window; then opens "Buzón de sugerencias", writes a few formatted lines in the mail
+# editor and captures it. Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,6 +12,7 @@ build="${FONDALIA_BUILD:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build "$build" --target fondalia fondalia-admin -j"$(nproc)"
 out="$root/docs/screenshots/main-window.png"
+editor_out="$root/docs/screenshots/mail-editor.png"
 work="$(mktemp -d)"
 xvfb_pid=""; app_pid=""
 cleanup() {
@@ -36,10 +38,13 @@ export DISPLAY=":$display"
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
 bash scripts/write-cfg.sh "$work/app" "$work/data"
+printf '[Desktop]\nMakerMailbox=sugerencias@fondalia.example\n' >> "$work/app/cfg.ini"
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
-(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb ./fondalia >"$work/app.log" 2>&1) &
+# The browser engine refuses to run as root with its sandbox (build machines run this script as root).
+sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
+(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
 app_pid=$!
 
 # The first start proposes tulp / tulp; Enter presses "Acceder".
@@ -55,3 +60,28 @@ main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 mkdir -p "$(dirname "$out")"
 import -window "$main" "$out"
 echo "Screenshot: $out"
+
+# "Ayuda" tab, then its first button, "Buzón de sugerencias" (the support button is hidden without SupportURL).
+xdotool mousemove --window "$main" 263 15 click 1
+sleep 0.5
+xdotool mousemove --window "$main" 44 70 click 1
+editor=$(xdotool search --sync --onlyvisible --name '^Enviar$' | head -n1)
+sleep 3
+# Into the body, below the ribbon and the mail fields.
+xdotool mousemove --window "$editor" 420 300 click 1
+sleep 0.5
+xdotool key --delay 60 ctrl+a BackSpace
+xdotool type --delay 25 "Hola, equipo de Fondalia:"
+xdotool key Return
+xdotool type --delay 25 "Me gustaría que el informe del diario "
+xdotool key ctrl+b
+xdotool type --delay 25 "agrupara los gastos por mes"
+xdotool key ctrl+b
+xdotool type --delay 25 " y mostrara el total de cada cuenta."
+xdotool key Return
+xdotool key ctrl+i
+xdotool type --delay 25 "Un saludo, Ana"
+xdotool key ctrl+i
+sleep 1
+import -window "$editor" "$editor_out"
+echo "Screenshot: $editor_out"

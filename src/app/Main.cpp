@@ -10,6 +10,7 @@
 #include "TFormRegistry.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
+#include "TRibbonPage.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "UnitDataModuleMain.h"
@@ -66,7 +67,7 @@ TMainForm::TMainForm(std::unique_ptr<CredentialStore> credentials, QWidget *pare
     resize(964, 581);
     QFile look(QStringLiteral(":/app/MainForm.qss"));
     if (look.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(look.readAll()));
+        setStyleSheet(TRibbonPage::StyleSheet() + QString::fromUtf8(look.readAll()));
 
     TabControlRibbon = named(new QTabWidget(this), "TabControlRibbon");
     TabControlRibbon->setProperty("StyleLookup", QStringLiteral("TabControlRibbon"));
@@ -238,12 +239,8 @@ void TMainForm::buildRibbon()
           {QStringLiteral("Fondalia"), {ActionAcercaDe}}}},
     };
     for (const Page &page : pages) {
-        auto *tab = new QWidget(TabControlRibbon);
+        auto *tab = new TRibbonPage(TabControlRibbon);
         tab->setObjectName(QStringLiteral("TabItem") + page.title);
-        tab->setProperty("StyleLookup", QStringLiteral("RibbonPage"));
-        auto *row = new QHBoxLayout(tab);
-        row->setContentsMargins(6, 4, 6, 2);
-        row->setSpacing(6);
         for (const Group &group : page.groups) {
             QList<QAction *> shown;
             for (QAction *action : group.actions) {
@@ -252,28 +249,10 @@ void TMainForm::buildRibbon()
             }
             if (shown.isEmpty())
                 continue;
-            if (row->count() > 0) {
-                auto *separator = new QFrame(tab);
-                separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
-                separator->setFixedWidth(1);
-                row->addWidget(separator);
-            }
-            auto *box = new QWidget(tab);
-            auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(0, 0, 0, 0);
-            boxColumn->setSpacing(0);
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(2);
+            QHBoxLayout *buttons = tab->addGroup(group.caption);
             for (QAction *action : shown)
-                buttons->addWidget(new TRibbonButton(action, box));
-            boxColumn->addLayout(buttons);
-            auto *caption = new QLabel(group.caption, box);
-            caption->setProperty("StyleLookup", QStringLiteral("LabelRibbon"));
-            caption->setAlignment(Qt::AlignCenter);
-            boxColumn->addWidget(caption);
-            row->addWidget(box);
+                buttons->addWidget(new TRibbonButton(action, tab));
         }
-        row->addStretch(1);
         TabControlRibbon->addTab(tab, page.title);
     }
 }

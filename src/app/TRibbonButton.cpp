@@ -9,11 +9,10 @@ constexpr int MinimumWidth = 76;
 constexpr int MaximumWidth = 132;
 constexpr int IconSize = 32;
 constexpr int Padding = 4;
-constexpr int TextLines = 3;
 constexpr int TextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 }
 
-TRibbonButton::TRibbonButton(QAction *action, QWidget *parent) : QToolButton(parent)
+TRibbonButton::TRibbonButton(QAction *action, QWidget *parent, int textLines) : QToolButton(parent), m_textLines(textLines)
 {
     setObjectName(QStringLiteral("Button") + action->objectName());
     setProperty("StyleLookup", QStringLiteral("RibbonSpeedButton"));
@@ -33,7 +32,7 @@ QRect TRibbonButton::textRect() const
 QSize TRibbonButton::sizeHint() const
 {
     // The narrowest width at which the text fits in its lines.
-    const int textHeight = TextLines * fontMetrics().height();
+    const int textHeight = m_textLines * fontMetrics().height();
     int width = MinimumWidth;
     while (width < MaximumWidth
            && fontMetrics().boundingRect(QRect(0, 0, width - 2 * Padding, 1000), TextFlags, text()).height() > textHeight)

@@ -6,7 +6,8 @@
 class TRibbonButton : public QToolButton {
     Q_OBJECT
 public:
-    TRibbonButton(QAction *action, QWidget *parent);
+    // textLines: the lines the text may take under the picture.
+    TRibbonButton(QAction *action, QWidget *parent, int textLines = 3);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -15,4 +16,6 @@ protected:
 
 private:
     QRect textRect() const;
+
+    int m_textLines;
 };
