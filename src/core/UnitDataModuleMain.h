@@ -144,6 +144,8 @@ public:
     Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
     Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
     Q_INVOKABLE double qRound(double dValue, int ndigits);
+    // Opens the SQL debug window ("TFormSQLDebug") on DS, or on a query of its own when DS is null.
+    void qDebugQuery(TDataSet *DS);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.

@@ -287,6 +287,31 @@ private slots:
         QCOMPARE(suggestion->GetHTML(), QStringLiteral("<p>&nbsp;</p>"));
     }
 
+    void windowActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("about") << "ActionAcercaDe" << "TFormAcercaDe";
+        QTest::newRow("calendar") << "ActionCalendario" << "TFormCalendario";
+    }
+    void windowActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, windowClass);
+        MainFixture fixture;
+        auto *trigger = fixture.form->findChild<QAction *>(action);
+        QVERIFY(trigger && trigger->isEnabled());
+        trigger->trigger();
+        trigger->trigger();
+        QList<QWidget *> opened;
+        for (QWidget *child : fixture.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->inherits(windowClass.toLatin1()) && child->isWindow() && child->isVisible())
+                opened << child;
+        }
+        // Each action opens a window of its own, owned by the main window.
+        QCOMPARE(opened.size(), 2);
+    }
+
     void secondCloseWhileRemovalPendingIsIgnored()
     {
         MainFixture fixture;
