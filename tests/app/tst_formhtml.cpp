@@ -141,33 +141,25 @@ private slots:
     {
         QTest::addColumn<int>("points");
         QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("listed");   // a size of the list: it maps to pixels and back to itself
         const QList<int> points = {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 24, 26, 28, 32, 36, 42, 48};
         const QList<int> pixels = {9, 11, 12, 13, 15, 16, 17, 19, 20, 21, 23, 24, 25, 27, 29, 32, 35, 37, 43, 48, 56, 64};
         for (int i = 0; i < points.size(); ++i)
-            QTest::addRow("%d pt", points.at(i)) << points.at(i) << pixels.at(i);
+            QTest::addRow("%d pt", points.at(i)) << points.at(i) << pixels.at(i) << true;
+        // Halves go to the even neighbour.
+        QTest::newRow("14 px") << 10 << 14 << false;
+        QTest::newRow("18 px") << 14 << 18 << false;
+        QTest::newRow("10 px") << 8 << 10 << false;
+        QTest::newRow("33 px") << 25 << 33 << false;
     }
     void sizeRule()
     {
         QFETCH(int, points);
         QFETCH(int, pixels);
-        QCOMPARE(TFormHTML::PointsToPixels(points), pixels);
+        QFETCH(bool, listed);
         QCOMPARE(TFormHTML::PixelsToPoints(pixels), points);
-    }
-
-    void halvesGoToEven_data()
-    {
-        QTest::addColumn<int>("pixels");
-        QTest::addColumn<int>("points");
-        QTest::newRow("14 px") << 14 << 10;
-        QTest::newRow("18 px") << 18 << 14;
-        QTest::newRow("10 px") << 10 << 8;
-        QTest::newRow("33 px") << 33 << 25;
-    }
-    void halvesGoToEven()
-    {
-        QFETCH(int, pixels);
-        QFETCH(int, points);
-        QCOMPARE(TFormHTML::PixelsToPoints(pixels), points);
+        if (listed)
+            QCOMPARE(TFormHTML::PointsToPixels(points), pixels);
     }
 
     void recipientsQuery_data()
@@ -481,19 +473,27 @@ private slots:
         QCOMPARE(form->dxBarEditPos->text(), QStringLiteral("3"));
         QCOMPARE(form->LabelAsunto->text(), QStringLiteral("Cuota de Luis"));
 
+        // The test mail: the shown row's mail to the test address.
+        form->cxBarEditItemEmailTest->setText(QStringLiteral("prueba@example.com"));
+        form->dxBarLargeButtonTestMailClick();
+        QCOMPARE(received(), before + 1);
+        const QJsonObject test = receivedMail(before + 1);
+        QCOMPARE(test[QStringLiteral("to")].toArray().first().toString(), QStringLiteral("prueba@example.com"));
+        QCOMPARE(test[QStringLiteral("subject")].toString(), QStringLiteral("Cuota de Luis"));
+
         m_messages.clear();
         form->ButtonEnviarTodosClick();
-        QCOMPARE(received(), before + 3);
+        QCOMPARE(received(), before + 4);
         QCOMPARE(form->EditNumero->text(), QStringLiteral("3"));
         QVERIFY2(m_messages.last().contains(QLatin1String("Se han enviado 3 correos")), qPrintable(m_messages.last()));
-        const QJsonObject hostile = receivedMail(before + 2);
+        const QJsonObject hostile = receivedMail(before + 3);
         QCOMPARE(hostile[QStringLiteral("to")].toArray().first().toString(), QStringLiteral("pepe@example.com"));
         QCOMPARE(hostile[QStringLiteral("subject")].toString(), QStringLiteral("Cuota de </p><script>alert(1)</script>  <b>x</b>"));
         const QString html = leafOfType(hostile, QStringLiteral("text/html"))[QStringLiteral("text")].toString();
         QVERIFY2(html.contains(QLatin1String("<p>Hola &lt;/p&gt;&lt;script&gt;alert(1)&lt;/script&gt;")), qPrintable(html));
         QVERIFY2(!html.contains(QLatin1String("<script>")), qPrintable(html));
         QVERIFY(!leafOfType(hostile, QStringLiteral("image/png")).isEmpty());
-        QCOMPARE(receivedMail(before + 3)[QStringLiteral("subject")].toString(), QStringLiteral("Cuota de Luis"));
+        QCOMPARE(receivedMail(before + 4)[QStringLiteral("subject")].toString(), QStringLiteral("Cuota de Luis"));
     }
 
     void mailingStopsAtRefusalAndGoesOn()
