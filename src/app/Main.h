@@ -75,6 +75,7 @@ public slots:
     void ActionEmailExecute();
     // The suggestion mail to the maker's mailbox.
     void ActionBuzonExecute(const QString &mailbox);
+    void ActionAyudaExecute();
 
 protected:
     void showEvent(QShowEvent *event) override;
