@@ -72,11 +72,12 @@ sleep 0.5
 xdotool key --delay 60 ctrl+a BackSpace
 xdotool type --delay 25 "Hola, equipo de Fondalia:"
 xdotool key Return
-xdotool type --delay 25 "Me gustaría que el informe del diario "
+# Only ASCII is typed: xdotool does not always get other characters through.
+xdotool type --delay 25 "Propongo que el informe del diario "
 xdotool key ctrl+b
-xdotool type --delay 25 "agrupara los gastos por mes"
+xdotool type --delay 25 "agrupe los gastos por mes"
 xdotool key ctrl+b
-xdotool type --delay 25 " y mostrara el total de cada cuenta."
+xdotool type --delay 25 " y muestre el total de cada cuenta."
 xdotool key Return
 xdotool key ctrl+i
 xdotool type --delay 25 "Un saludo, Ana"
