@@ -4,6 +4,7 @@
 #include "TMessageBox.h"
 #include "UnitDataModuleMain.h"
 #include "UnitFormSplash.h"
+#include "WindowClasses.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -41,7 +42,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
 
 int main(int argc, char *argv[])
 {
+    // The browser engine of the HTML windows shares its graphics contexts with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FondaliaApplication app(argc, argv);
+    RegisterWindowClasses();
     auto splash = std::make_unique<TFormSplash>();
     splash->show();
     // Let the window system map and paint the splash before the slow work begins.

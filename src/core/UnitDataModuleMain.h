@@ -148,6 +148,8 @@ public:
     // Saves or restores in "layout.ini" the column layout of the grids (class exactly TwwDataGrid, with a
     // data source) that the window owns, under sections named sFormName + "." + grid name + "." + position.
     void SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave);
+    // Opens the SQL debug window ("TFormSQLDebug") on DS, or on a query of its own when DS is null.
+    void qDebugQuery(TDataSet *DS);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
@@ -168,6 +170,10 @@ public:
                                          const QString &sFiles, const QString &sCC, const QString &sBCC);
     Q_INVOKABLE QString SendEmailApp(const QString &sTo, const QString &sSubject, const QString &sBody,
                                      const QString &sFiles, const QString &sCC, const QString &sBCC);
+    // Opens a new mail editor ("TFormHTML") filled in, modeless; answers the empty text. A body without
+    // "</" opens the editor's plain-text mode. sAdjuntos is one attachment, not split at ";".
+    Q_INVOKABLE QString SendEmail(const QString &sPara, const QString &sAsunto, const QString &sEmail,
+                                  const QString &sAdjuntos);
     // Extra certificates trusted for SMTP besides the system store ("cfg.ini" [Mail] CAFile or
     // FONDALIA_SMTP_CA_FILE); empty for none.
     QString sSmtpExtraCaFile;
@@ -239,6 +245,8 @@ private:
 extern TDataModuleMain *DataModuleMain;
 // Window look: the main window, set by the application once it exists.
 extern QWidget *MainForm;
+// The mail editor that SendEmail opened last; null once that window is gone.
+extern QPointer<QWidget> FormHTML;
 
 // Appends the source of every image tag of an HTML text.
 void ExtractImageSources(const QString &html, QStringList &sources);
