@@ -401,8 +401,11 @@ void TMainForm::TabItemContainerMouseUp(TTabItem *Sender, Qt::MouseButton, Qt::K
     if (X >= CloseAreaWidth || TabControlContainer->property("Tag").toInt() == 1)
         return;
     TabControlContainer->setProperty("Tag", 1);
-    if (Sender->TagObject)
-        Sender->TagObject->close();
+    // A list that refuses to close (a row of it is being edited) keeps its tab.
+    if (Sender->TagObject && !Sender->TagObject->close()) {
+        TabControlContainer->setProperty("Tag", 0);
+        return;
+    }
     Sender->TagObject = nullptr;
     if (TabControlContainer->currentIndex() >= 0)
         Sender->Tag = TabControlContainer->currentIndex();

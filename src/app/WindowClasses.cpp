@@ -5,6 +5,11 @@
 #include "UnitFormCalendario.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
+#include "UnitQDBFormListConceptos.h"
+#include "UnitQDBFormListCuentas.h"
+#include "UnitQDBFormListDiario.h"
+#include "UnitQDBFormListDiarioProgramado.h"
+#include "UnitQDBFormListRemitentes.h"
 
 void RegisterWindowClasses()
 {
@@ -12,4 +17,9 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TQDBFormList::RegisterClass<TQDBFormListDiario>();
+    TQDBFormList::RegisterClass<TQDBFormListDiarioProgramado>();
+    TQDBFormList::RegisterClass<TQDBFormListConceptos>();
+    TQDBFormList::RegisterClass<TQDBFormListRemitentes>();
+    TQDBFormList::RegisterClass<TQDBFormListCuentas>();
 }

@@ -340,6 +340,18 @@ void TQDBFormList::applyFieldDefinitionColumns()
 void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
 {
     TForm::FormClose(Sender, Action);
+    // The record window goes with the list: while it holds a row, the list stays open.
+    if (Tag() != ModeNone || (pFormEdit && pFormEdit->isVisible())) {
+        Action = caNone;
+        if (pFormEdit) {
+            pFormEdit->raise();
+            pFormEdit->activateWindow();
+        }
+        DataModuleMain->ShowMessage(QStringLiteral(
+            "Hay un registro abierto en «%1». Pulse «Aceptar» o «Cancelar» en su ficha antes de cerrar la lista.")
+                                        .arg(windowTitle()));
+        return;
+    }
     DataModuleMain->RunReported(
         [this] { DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), true); });
     if (StayOnTop()) {

@@ -141,6 +141,25 @@ private slots:
         QCOMPARE(user.cachedAccounts(), QStringList{"C1|Antes"});
     }
 
+    // While its record window holds a row the list does not close, so what was typed is not lost.
+    void closeRefusedWhileEditing()
+    {
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        QPointer<TQDBFormListPrueba> list = user.openList();
+        TQDBFormPrueba *record = recordOf(list);
+        QVERIFY(startAction(list, list->DataSetEdit1));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Escrito"));
+        QVERIFY(!list->close());
+        QCOMPARE(user.module().messages().size(), 1);
+        QVERIFY(record->isVisible());
+        QCOMPARE(record->wwEditDescripcion->text(), QStringLiteral("Escrito"));
+        QVERIFY(press(list, record->ButtonAceptar));
+        QCOMPARE(user.cloudAccounts(), QStringList{"C1|Escrito"});
+        QVERIFY(list->close());
+        QTRY_VERIFY(list.isNull());
+    }
+
     // A write the cloud refuses or cannot receive changes nothing, tells the user and offers the row again.
     void failedWriteKeepsTheRow_data()
     {

@@ -345,9 +345,11 @@ void TwwDataGrid::columnChanged(TwwColumn *column)
     const int index = ColumnIndex(column);
     if (index < 0)
         return;
+    // Showing a section gives it back its old size, which the resize hook writes into the column.
+    const int width = column->Width();
     setColumnHidden(index, !column->Visible());
-    if (column->Width() != columnWidth(index) && column->Visible())
-        setColumnWidth(index, column->Width());
+    if (width != columnWidth(index) && column->Visible())
+        setColumnWidth(index, width);
     m_model->columnChanged();
     m_footer->update();
 }
@@ -356,9 +358,10 @@ void TwwDataGrid::applyColumns()
 {
     for (int i = 0; i < ColumnCount(); ++i) {
         const TwwColumn *column = Columns(i);
+        const int width = column->Width();
         setColumnHidden(i, !column->Visible());
         if (column->Visible())
-            setColumnWidth(i, column->Width());
+            setColumnWidth(i, width);
     }
     m_footer->update();
 }

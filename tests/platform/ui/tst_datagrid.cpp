@@ -204,6 +204,22 @@ private slots:
         QCOMPARE(f.grid.columnWidth(0), 140);
         QCOMPARE(f.grid.columnWidth(2), 57);
     }
+
+    // A column moved within one update into the place of a hidden one keeps its width.
+    void movedColumnKeepsItsWidth()
+    {
+        GridFixture f;
+        f.grid.BeginUpdate();
+        f.grid.AddColumn(QStringLiteral("Nombre"))->setVisible(false);
+        f.grid.AddColumn(QStringLiteral("Importe"));
+        TwwColumn *fecha = f.grid.AddColumn(QStringLiteral("Fecha"));
+        fecha->setWidth(140);
+        f.grid.MoveColumn(2, 0);
+        f.grid.EndUpdate();
+        QCOMPARE(fecha->Width(), 140);
+        QCOMPARE(f.grid.columnWidth(0), 140);
+        QVERIFY(f.grid.isColumnHidden(1));
+    }
 };
 
 QTEST_MAIN(TestDataGrid)

@@ -156,6 +156,39 @@ private slots:
         QCOMPARE(f.data.FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("Panes"));
     }
 
+    // A check box over a text field: unticked only for the unticked text; a toggle writes the other text.
+    void checkboxOverText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("unticked text") << "-" << false << "+";
+        QTest::newRow("ticked text") << "+" << true << "-";
+        QTest::newRow("any other text ticks") << "" << true << "-";
+    }
+    void checkboxOverText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        QFETCH(QString, written);
+        BindingFixture f;
+        f.data.Edit();
+        f.data.FieldByName(QStringLiteral("Nombre"))->setAsString(stored);
+        f.data.Post();
+        auto *check = new TwwCheckbox;
+        check->setValueChecked(QStringLiteral("+"));
+        check->setValueUnchecked(QStringLiteral("-"));
+        f.window.layout()->addWidget(check);
+        check->setDataSource(&f.source);
+        check->setDataField(QStringLiteral("Nombre"));
+        QVERIFY(f.show());
+        QCOMPARE(check->isChecked(), ticked);
+        check->setFocus();
+        QTest::keyClick(check, Qt::Key_Space);
+        f.other->setFocus();
+        QCOMPARE(f.data.FieldByName(QStringLiteral("Nombre"))->AsString(), written);
+    }
+
     void wrongValueIsReportedAndDropped()
     {
         BindingFixture f;

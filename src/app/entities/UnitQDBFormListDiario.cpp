@@ -1,0 +1,132 @@
+#include "UnitQDBFormListDiario.h"
+
+#include "DecimalTotal.h"
+#include "FieldValue.h"
+#include "FloatFormat.h"
+#include "ListLayout.h"
+#include "TCheckBox.h"
+#include "TFDTable.h"
+#include "TMessageBox.h"
+#include "UnitDataModuleMain.h"
+#include "UnitQDBFormDiario.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace {
+constexpr int ModeCreate = 1;
+constexpr int FooterHeight = 30;
+const QColor PositiveTotal(0, 128, 0);
+const QColor OtherTotal(255, 0, 0);
+}
+
+TQDBFormListDiario::TQDBFormListDiario(QWidget *AOwner) : TQDBFormList(AOwner)
+{
+    setWindowTitle(QStringLiteral("Mi diario contable"));
+    QueryMaster->setSQL(QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC"));
+    ListLayout::addColumns(wwDataGrid,
+        {{"PartitionKey"}, {"RowKey"}, {"Timestamp"}, {"ID_DIARIO"}, {"Fecha", "Fecha", 100},
+            {"ID_CUENTAS", "Cuenta", 100}, {"ID_REMITENTES"}, {"REMITENTESNombre", "Remitente", 200},
+            {"ID_CONCEPTOS"}, {"ID_CONCEPTOS_BASE"}, {"CONCEPTOSConcepto", "Concepto", 200},
+            {"CONCEPTOSDetalle", "Detalle", 120}, {"Importe", "Importe", 100}, {"Punteado"}});
+    wwDataGrid->ColumnByFieldName(QStringLiteral("Importe"))->setDisplayFormat(QStringLiteral("qMoneyTotal"));
+    wwDataGrid->setFooterHeight(0);
+
+    connect(QueryMaster, &TDataSet::AfterOpen, this, [this](TDataSet *DataSet) { QueryMasterAfterOpen(DataSet); });
+    connect(QueryMaster, &TDataSet::AfterPost, this, [this](TDataSet *DataSet) { QueryMasterAfterPost(DataSet); });
+    connect(
+        QueryMaster, &TDataSet::AfterDelete, this, [this](TDataSet *DataSet) { QueryMasterAfterDelete(DataSet); });
+
+    TimerInsert = new QTimer(this);
+    TimerInsert->setObjectName(QStringLiteral("TimerInsert"));
+    TimerInsert->setInterval(100);
+    connect(TimerInsert, &QTimer::timeout, this, [this] { TimerInsertTimer(TimerInsert); });
+}
+
+void TQDBFormListDiario::FormCreate(QObject *Sender)
+{
+    sTabla = QStringLiteral("DIARIO");
+    sClave = QStringLiteral("ID_DIARIO");
+    sSQL = QueryMaster->SQL();
+    pDataSetToUpdate = DataModuleMain->Diario;
+    sFirstID.clear();
+    pFormEdit = TForm::Create<TQDBFormDiario>(this);
+    pFormEdit->setTagString(QStringLiteral("FormDiario"));
+    SetDataSources();
+    TQDBFormList::FormCreate(Sender);
+}
+
+bool TQDBFormListDiario::qApplyUpdates()
+{
+    bool repeat = false;
+    if (Tag() == ModeCreate && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk
+        && qstrcmp(metaObject()->className(), "TQDBFormListDiario") == 0) {
+        if (auto *record = qobject_cast<TQDBFormDiario *>(pFormEdit.data()))
+            repeat = record->CheckBoxContinuo->isChecked();
+    }
+    const bool accepted = TQDBFormList::qApplyUpdates();
+    // A refused entry is offered again as it was; the next one follows only an entry the cloud took.
+    if (repeat && accepted)
+        TimerInsert->start();
+    return accepted;
+}
+
+void TQDBFormListDiario::TimerInsertTimer(QObject *)
+{
+    TimerInsert->stop();
+    if (DataSetInsert1->isEnabled())
+        DataSetInsert1->trigger();
+}
+
+void TQDBFormListDiario::TimerAfterCreateTimer(QObject *Sender)
+{
+    TQDBFormList::TimerAfterCreateTimer(Sender);
+    wwDataGrid->setFooterHeight(FooterHeight);
+    wwDataGrid->setOptions(wwDataGrid->Options() | TwwDataGrid::dgShowFooter);
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::SpeedButtonFiltrarClick(QObject *Sender)
+{
+    TQDBFormList::SpeedButtonFiltrarClick(Sender);
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::QueryMasterAfterOpen(TDataSet *)
+{
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::QueryMasterAfterPost(TDataSet *)
+{
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::QueryMasterAfterDelete(TDataSet *)
+{
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::qUpdateFooter()
+{
+    if (!wwDataGrid->Options().testFlag(TwwDataGrid::dgShowFooter))
+        return;
+    TwwColumn *column = wwDataGrid->ColumnByFieldName(QStringLiteral("Importe"));
+    if (!column)
+        return;
+    column->setFooterValue(QString());
+    const TField *amount = QueryMaster->Active() ? QueryMaster->FindField(QStringLiteral("Importe")) : nullptr;
+    if (!amount)
+        return;
+    // The rows in view, that is those the filter lets through; entries without an amount count as nothing.
+    DecimalTotal total;
+    for (int row = 0; row < QueryMaster->RecordCount(); ++row) {
+        const QVariant &value = QueryMaster->storedValueAt(row, amount->Index());
+        if (!FieldValue::isNull(value))
+            total.Add(FieldValue::toFloat(amount->DataType(), value));
+    }
+    if (total.IsEmpty())
+        return;
+    column->setFooterValue(FloatFormat::format(DataModuleMain->sMoneyTotalFormat, total.Value()));
+    wwDataGrid->setFooterFontColor(total.Sign() > 0 ? PositiveTotal : OtherTotal);
+}

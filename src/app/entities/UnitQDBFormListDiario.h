@@ -1,0 +1,28 @@
+#pragma once
+
+#include "UnitFrameList.h"
+
+class QTimer;
+
+// The journal list ("Mi diario contable"): its footer shows the total of "Importe" over the rows in view,
+// green above zero and red otherwise, and an accepted new entry with "Crear otro apunte" ticked is
+// followed by the next new entry 100 ms later.
+class TQDBFormListDiario : public TQDBFormList {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit TQDBFormListDiario(QWidget *AOwner = nullptr);
+
+    QTimer *TimerInsert;
+
+    void FormCreate(QObject *Sender) override;
+    bool qApplyUpdates() override;
+    void TimerAfterCreateTimer(QObject *Sender) override;
+    void SpeedButtonFiltrarClick(QObject *Sender) override;
+
+    // Writes the total of "Importe" into the grid's footer, once the footer is on.
+    Q_INVOKABLE void qUpdateFooter();
+    virtual void TimerInsertTimer(QObject *Sender);
+    virtual void QueryMasterAfterOpen(TDataSet *DataSet);
+    virtual void QueryMasterAfterPost(TDataSet *DataSet);
+    virtual void QueryMasterAfterDelete(TDataSet *DataSet);
+};

@@ -1,0 +1,477 @@
+#include "CloudTestEnvironment.h"
+#include "DataModuleFixture.h"
+#include "LocalCloudStore.h"
+#include "Main.h"
+#include "MemoryCredentialStore.h"
+#include "RecordActions.h"
+#include "TButton.h"
+#include "TCheckBox.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
+#include "TFDTable.h"
+#include "TFormRegistry.h"
+#include "TLabel.h"
+#include "TRibbonButton.h"
+#include "TSearchEditButton.h"
+#include "TTabControl.h"
+#include "TTabItem.h"
+#include "TableClient.h"
+#include "TwwCalendarEdit.h"
+#include "TwwCheckbox.h"
+#include "TwwComboEdit.h"
+#include "TwwDataGrid.h"
+#include "TwwEdit.h"
+#include "UnitFormLogin.h"
+#include "UnitQDBFormDiario.h"
+#include "UnitQDBFormListConceptos.h"
+#include "UnitQDBFormListDiario.h"
+#include "UnitQDBFormListDiarioProgramado.h"
+#include "WindowClasses.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+using Columns = QList<QPair<QString, QString>>;
+
+// A user of the local cloud store with two decimals for amounts and totals, signed in on a data module of
+// its own; rows can be put into the cloud and the cache before a list opens.
+class EntityUser {
+public:
+    EntityUser() : m_user(LocalCloudStore::uniqueName(QStringLiteral("entidad")))
+    {
+        CloudTestEnvironment::ensureTemplate();
+        CloudTestEnvironment::addUser(m_user, QStringLiteral("pw"));
+        addCloudRow(QStringLiteral("CONFIGURACION"), QStringLiteral("ajustes"),
+            {{"DecimalesMoneda:Edm.Double", "2.0"}, {"DecimalesTotalMoneda:Edm.Double", "2.0"}});
+        m_module = std::make_unique<DataModuleFixture>(m_data.path());
+        m_signedIn = m_module->signIn(m_user, QStringLiteral("pw"));
+    }
+
+    bool signedIn() const { return m_signedIn; }
+    QString user() const { return m_user; }
+    DataModuleFixture &module() { return *m_module; }
+    TFDConnection *cache() const { return m_module->module()->FDConnectionLocal; }
+
+    // Columns written "Name:Type" are typed.
+    void addCloudRow(const QString &table, const QString &rowKey, const Columns &columns) const
+    {
+        CloudRow row;
+        row.setColumn(QStringLiteral("PartitionKey"), m_user);
+        row.setColumn(QStringLiteral("RowKey"), rowKey);
+        for (const auto &[name, value] : columns)
+            row.setColumn(name.section(QLatin1Char(':'), 0, 0), value, name.section(QLatin1Char(':'), 1));
+        TableClient(LocalCloudStore::settings()).insertEntity(table, row);
+    }
+    QList<CloudRow> cloudRows(const QString &table) const
+    {
+        return TableClient(LocalCloudStore::settings())
+            .queryEntities(table, QStringLiteral("PartitionKey eq '%1'").arg(m_user), 1000)
+            .rows;
+    }
+    void addCachedEntry(const QString &rowKey, const QVariant &amount) const
+    {
+        cache()->ExecSQL(QStringLiteral("INSERT INTO DIARIO (PartitionKey, RowKey, Importe) VALUES (?, ?, ?)"),
+            {m_user, rowKey, amount});
+    }
+    template <typename T> T *open() const
+    {
+        return static_cast<T *>(TFormRegistry::Create(QString::fromLatin1(T::staticMetaObject.className()), nullptr));
+    }
+
+private:
+    QTemporaryDir m_data;
+    QString m_user;
+    std::unique_ptr<DataModuleFixture> m_module;
+    bool m_signedIn = false;
+};
+
+TQDBFormDiario *journalRecord(TQDBFormList *list)
+{
+    return qobject_cast<TQDBFormDiario *>(list->pFormEdit.data());
+}
+
+// "title:width" of the grid's shown columns, in order.
+QStringList shownColumns(const TwwDataGrid *grid)
+{
+    QStringList shown;
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        if (grid->Columns(i)->Visible())
+            shown << grid->Columns(i)->Title() + QLatin1Char(':') + QString::number(grid->Columns(i)->Width());
+    }
+    return shown;
+}
+
+QString gridText(const TwwDataGrid *grid, int row, const QString &field)
+{
+    return grid->model()->index(row, grid->ColumnIndex(grid->ColumnByFieldName(field))).data().toString();
+}
+
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+}
+
+class TestEntityWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!LocalCloudStore::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        RegisterWindowClasses();
+    }
+
+    // Each list window is found by its class name and set up for its table and its record window.
+    void listConfiguration_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("firstId");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("dataSet");
+        QTest::addColumn<QString>("recordClass");
+        QTest::addColumn<QString>("recordLayout");
+        QTest::addColumn<QSize>("recordSize");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("journal") << "TQDBFormListDiario" << "Mi diario contable" << "DIARIO" << "ID_DIARIO" << ""
+                                 << "SELECT * FROM Diario\r\nORDER BY Fecha DESC" << "Diario" << "TQDBFormDiario"
+                                 << "FormDiario" << QSize(700, 305)
+                                 << QStringList{"Fecha:100", "Cuenta:100", "Remitente:200", "Concepto:200",
+                                        "Detalle:120", "Importe:100"};
+        QTest::newRow("scheduled entries")
+            << "TQDBFormListDiarioProgramado" << "Ingresos y gastos periódicos" << "DIARIOPROGRAMADO" << "ID_DIARIO"
+            << "0001" << "SELECT * FROM DiarioProgramado\r\nORDER BY Fecha DESC" << "DiarioProgramado"
+            << "TQDBFormDiarioProgramado" << "FormDiarioProgramado" << QSize(700, 337)
+            << QStringList{"Periodicidad:140", "Fecha:100", "Cuenta:100", "Remitente:200", "Concepto:200",
+                   "Detalle:120", "Importe:100"};
+        QTest::newRow("concepts") << "TQDBFormListConceptos" << "Conceptos habituales" << "CONCEPTOS"
+                                  << "ID_CONCEPTOS" << "00001" << "SELECT * FROM Conceptos\r\nORDER BY Concepto"
+                                  << "Conceptos" << "TQDBFormConceptos" << "FormConceptos" << QSize(511, 231)
+                                  << QStringList{"Tipo:100", "Concepto:200", "Detalle:200"};
+        QTest::newRow("counterparties")
+            << "TQDBFormListRemitentes" << "Comercios, proveedores y otros remitentes" << "REMITENTES"
+            << "ID_REMITENTES" << "00001" << "SELECT * FROM Remitentes" << "Remitentes" << "TQDBFormRemitentes"
+            << "FormRemitentes" << QSize(760, 397)
+            << QStringList{"Nombre:200", "Contacto:200", "Teléfono:140", "Móvil:140", "Fax:140", "Email:140",
+                   "Web:140", "Observaciones:140"};
+        QTest::newRow("accounts") << "TQDBFormListCuentas" << "Cuentas" << "CUENTAS" << "ID_CUENTAS" << "00001"
+                                  << "SELECT * FROM Cuentas" << "Cuentas" << "TQDBFormCuentas" << "FormCuentas"
+                                  << QSize(374, 192) << QStringList{"Cuenta:300", "Descripción:300"};
+    }
+    void listConfiguration()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, firstId);
+        QFETCH(QString, sql);
+        QFETCH(QString, dataSet);
+        QFETCH(QString, recordClass);
+        QFETCH(QString, recordLayout);
+        QFETCH(QSize, recordSize);
+        QFETCH(QStringList, columns);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        QVERIFY(list);
+        QCOMPARE(list->windowTitle(), caption);
+        QCOMPARE(list->findChild<QLabel *>(QStringLiteral("LabelInfo"))->text(), caption);
+        QCOMPARE(list->sTabla, table);
+        QCOMPARE(list->sClave, key);
+        QCOMPARE(list->sFirstID, firstId);
+        QCOMPARE(list->sSQL, sql);
+        QCOMPARE(list->pDataSetToUpdate->objectName(), dataSet);
+        QCOMPARE(QString::fromLatin1(list->pFormEdit->metaObject()->className()), recordClass);
+        QCOMPARE(list->pFormEdit->TagString(), recordLayout);
+        QCOMPARE(list->pFormEdit->size(), recordSize);
+        QCOMPARE(shownColumns(list->wwDataGrid), columns);
+        // Every column is offered by field name; hidden ones are titled by it.
+        const TwwColumn *hidden = list->wwDataGrid->ColumnByFieldName(QStringLiteral("RowKey"));
+        QVERIFY(!hidden || (!hidden->Visible() && hidden->Title() == QLatin1String("RowKey")));
+    }
+
+    // The lookup combos and search buttons of the record windows name their tables and script functions.
+    void lookupsOfTheRecordWindows_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("journal counterparty")
+            << "TQDBFormListDiario" << "wwComboEditRemitentes" << "REMITENTESNombre"
+            << "Table=Remitentes,KeyFrom=Nombre" << "Function=SeleccionarRemitente,Field=ID_REMITENTES";
+        QTest::newRow("journal concept") << "TQDBFormListDiario" << "wwComboEditConceptos" << "CONCEPTOSConcepto"
+                                         << "Table=Conceptos,KeyFrom=Concepto"
+                                         << "Function=SeleccionarConcepto,Field=ID_CONCEPTOS";
+        QTest::newRow("journal account") << "TQDBFormListDiario" << "wwComboEditCuentas" << "ID_CUENTAS"
+                                         << "Table=Cuentas,KeyFrom=ID_CUENTAS" << "";
+        QTest::newRow("periodicity") << "TQDBFormListDiarioProgramado" << "wwComboEditPeriodicidad"
+                                     << "Periodicidad" << "Table=Periodicidad,KeyFrom=ID_Periodicidad" << "";
+        QTest::newRow("usual concept of a counterparty")
+            << "TQDBFormListRemitentes" << "wwComboEditConceptos" << "CONCEPTOSConcepto"
+            << "Table=Conceptos,KeyFrom=Concepto" << "Function=SeleccionarConcepto,Field=ID_CONCEPTOS";
+        QTest::newRow("usual account of a counterparty") << "TQDBFormListRemitentes" << "wwComboEditCuentas"
+                                                         << "ID_CUENTAS" << "Table=Cuentas,KeyFrom=ID_CUENTAS" << "";
+    }
+    void lookupsOfTheRecordWindows()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, combo);
+        QFETCH(QString, field);
+        QFETCH(QString, tag);
+        QFETCH(QString, search);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        auto *edit = qobject_cast<TwwComboEdit *>(TForm::FindComponent(list->pFormEdit, combo));
+        QVERIFY(edit);
+        QCOMPARE(edit->DataField(), field);
+        QCOMPARE(edit->TagString(), tag);
+        // The look gave the combo the data module's lookup handlers.
+        QVERIFY(edit->OnDropDown);
+        const QList<TSearchEditButton *> buttons = edit->findChildren<TSearchEditButton *>();
+        if (search.isEmpty()) {
+            QVERIFY(buttons.isEmpty());
+            return;
+        }
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0)->text(), search);
+        QVERIFY(buttons.at(0)->isVisible() && buttons.at(0)->OnClick);
+        QVERIFY(!buttons.at(1)->isVisible() && buttons.at(1)->text().isEmpty());
+    }
+
+    // The footer totals "Importe" over the rows in view to the cent: green above zero, red otherwise.
+    void footerTotal_data()
+    {
+        QTest::addColumn<QVariantList>("amounts");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("empty journal") << QVariantList{} << "" << "" << QColor();
+        QTest::newRow("entries without amount") << QVariantList{QVariant()} << "" << "" << QColor();
+        QTest::newRow("positive") << QVariantList{1234.5, QVariant()} << "" << "1.234,50 €" << Green;
+        QTest::newRow("summing to zero") << QVariantList{10.0, -10.0} << "" << "" << Red;
+        QTest::newRow("negative") << QVariantList{5.0, -7.25} << "" << "-2,25 €" << Red;
+        QTest::newRow("cents that cancel") << QVariantList{0.1, 0.2, -0.3} << "" << "" << Red;
+        QVariantList cents(10000, 0.01);
+        cents << -100.0;
+        QTest::newRow("ten thousand cents less one hundred") << cents << "" << "" << Red;
+        QTest::newRow("follows the filter") << QVariantList{10.0, -4.0} << "Importe>0" << "10,00 €" << Green;
+    }
+    void footerTotal()
+    {
+        QFETCH(QVariantList, amounts);
+        QFETCH(QString, filter);
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.cache()->ExecSQL(QStringLiteral("BEGIN"));
+        for (int i = 0; i < amounts.size(); ++i)
+            user.addCachedEntry(QStringLiteral("r%1").arg(i), amounts.at(i));
+        user.cache()->ExecSQL(QStringLiteral("COMMIT"));
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        TwwDataGrid *grid = list->wwDataGrid;
+        TwwColumn *importe = grid->ColumnByFieldName(QStringLiteral("Importe"));
+        // Off until the list has been put in place.
+        QVERIFY(!grid->Options().testFlag(TwwDataGrid::dgShowFooter));
+        QVERIFY(importe->FooterValue().isEmpty());
+        QTRY_VERIFY(grid->Options().testFlag(TwwDataGrid::dgShowFooter));
+        if (!filter.isEmpty()) {
+            list->QueryMaster->setFilter(filter);
+            list->QueryMaster->setFiltered(true);
+            list->SpeedButtonFiltrarClick(nullptr);
+        }
+        QCOMPARE(importe->FooterValue(), text);
+        QCOMPARE(grid->FooterFontColor(), color);
+    }
+
+    // An accepted new journal entry with "Crear otro apunte" ticked opens the next new entry; nothing else
+    // does, and the scheduled entries never do.
+    void nextEntryAfterAnAcceptedOne_data()
+    {
+        QTest::addColumn<bool>("scheduled");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("repeats");
+        QTest::newRow("create") << false << "DataSetInsert1" << true << true << false << true;
+        QTest::newRow("copy") << false << "DataSetCopy" << true << true << false << true;
+        QTest::newRow("box unticked") << false << "DataSetInsert1" << false << true << false << false;
+        QTest::newRow("cancelled") << false << "DataSetInsert1" << true << false << false << false;
+        QTest::newRow("modify") << false << "DataSetEdit1" << true << true << false << false;
+        QTest::newRow("delete") << false << "DataSetDelete1" << true << true << false << false;
+        QTest::newRow("refused by the cloud") << false << "DataSetInsert1" << true << true << true << false;
+        QTest::newRow("scheduled entry") << true << "DataSetInsert1" << true << true << false << false;
+    }
+    void nextEntryAfterAnAcceptedOne()
+    {
+        QFETCH(bool, scheduled);
+        QFETCH(QString, action);
+        QFETCH(bool, ticked);
+        QFETCH(bool, accept);
+        QFETCH(bool, refused);
+        QFETCH(bool, repeats);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        const Columns entry = {{"ID_DIARIO", "0001"}, {"CONCEPTOSDetalle", "Antes"}, {"Importe:Edm.Double", "5.0"}};
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("r1"), entry);
+        user.addCloudRow(QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("r1"), entry);
+        std::unique_ptr<TQDBFormListDiario> list(
+            scheduled ? user.open<TQDBFormListDiarioProgramado>() : user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        TQDBFormDiario *record = journalRecord(list.get());
+        record->CheckBoxContinuo->setChecked(ticked);
+
+        QVERIFY(RecordActions::start(list.get(), list->findChild<QAction *>(action)));
+        QCOMPARE(record->CheckBoxContinuo->isVisible(), !scheduled && list->Tag() == 1);
+        if (action != QLatin1String("DataSetDelete1"))
+            RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("Nuevo"));
+        if (refused)
+            user.module()->AzureConnectionInfo.accountKey = QStringLiteral("bm8gZXMgbGEgY2xhdmU=");
+        QTest::mouseClick(accept ? record->ButtonAceptar : record->ButtonCancelar, Qt::LeftButton);
+        if (refused) {
+            // The entry the cloud did not take comes back as it was typed, not a new one.
+            QTRY_VERIFY(record->isVisible());
+            QTest::qWait(300);
+            QCOMPARE(record->wwEditDetalle->text(), QStringLiteral("Nuevo"));
+            QCOMPARE(user.module().messages().size(), 1);
+            return;
+        }
+        QTRY_VERIFY(!record->isVisible());
+        if (repeats) {
+            QTRY_VERIFY(record->isVisible());
+            QCOMPARE(list->Tag(), 1);
+            QCOMPARE(record->windowTitle(), list->windowTitle() + QStringLiteral(" » Crear"));
+            QVERIFY(record->wwEditDetalle->text().isEmpty());
+            QVERIFY(record->CheckBoxContinuo->isVisible());
+            QVERIFY(RecordActions::press(list.get(), record->ButtonCancelar));
+        }
+        QTest::qWait(300);
+        QVERIFY(!record->isVisible());
+        QCOMPARE(list->Tag(), 0);
+    }
+
+    // The scheduled entries open with the journal's pull and fields, and then work on their own table.
+    void scheduledEntriesReuseTheJournal()
+    {
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        TFDConnection *cache = user.cache();
+        for (const QString &table : {QStringLiteral("DIARIO"), QStringLiteral("DIARIOPROGRAMADO")}) {
+            const QString field = table == QLatin1String("DIARIO") ? QStringLiteral("Propio") : QStringLiteral("Plazo");
+            cache->ExecSQL(QStringLiteral("ALTER TABLE %1 ADD COLUMN [%2] NVARCHAR(255)").arg(table, field));
+            cache->ExecSQL(QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta) "
+                                          "VALUES (?, ?, ?, ?, 'Texto', ?)"),
+                {user.user(), field, table, field, field});
+        }
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("j1"), {{"CONCEPTOSDetalle", "Apunte"}});
+        user.addCloudRow(QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("p1"), {{"CONCEPTOSDetalle", "Alquiler"}});
+        const auto cached = [&](const QString &table) {
+            return user.module().count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        };
+
+        std::unique_ptr<TQDBFormListDiarioProgramado> list(user.open<TQDBFormListDiarioProgramado>());
+        QCOMPARE(cached(QStringLiteral("DIARIO")), 1);
+        QCOMPARE(cached(QStringLiteral("DIARIOPROGRAMADO")), 0);
+        QVERIFY(list->wwDataGrid->ColumnByFieldName(QStringLiteral("Propio")));
+        QVERIFY(!list->wwDataGrid->ColumnByFieldName(QStringLiteral("Plazo")));
+        QVERIFY(TForm::FindComponent(list->pFormEdit, QStringLiteral("DIARIOPROGRAMADOPlazo")));
+        QVERIFY(!TForm::FindComponent(list->pFormEdit, QStringLiteral("DIARIOPropio")));
+        QCOMPARE(list->wwDataGrid->ColumnByFieldName(QStringLiteral("ID_DIARIO"))->Title(), QStringLiteral("Id."));
+        QCOMPARE(journalRecord(list.get())->LabelFecha->text(), QStringLiteral("Próxima fecha:"));
+
+        list->ActionRefrescar->trigger();
+        QCOMPARE(cached(QStringLiteral("DIARIOPROGRAMADO")), 1);
+        QCOMPARE(gridText(list->wwDataGrid, 0, QStringLiteral("CONCEPTOSDetalle")), QStringLiteral("Alquiler"));
+
+        // A new scheduled entry is written to its own table, with the first id after the one there.
+        TQDBFormDiario *record = journalRecord(list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("Seguro"));
+        QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIOPROGRAMADO")).size(), 2);
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
+        QCOMPARE(user.module().count(QStringLiteral("SELECT COUNT(*) FROM DIARIOPROGRAMADO WHERE "
+                                                     "CONCEPTOSDetalle = 'Seguro' AND ID_DIARIO = '0001'")),
+            1);
+    }
+
+    // The concepts' type is shown as a green "Ingreso" or a red "Gasto"; the row keeps its sign.
+    void conceptTypeDrawn_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("income") << "+" << "Ingreso" << Green;
+        QTest::newRow("expense") << "-" << "Gasto" << Red;
+        QTest::newRow("empty") << "" << "" << QColor();
+        QTest::newRow("other") << "x" << "x" << QColor();
+    }
+    void conceptTypeDrawn()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QColor, color);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.cache()->ExecSQL(
+            QStringLiteral("INSERT INTO CONCEPTOS (PartitionKey, RowKey, ID_CONCEPTOS_BASE, Concepto) VALUES (?, "
+                           "'c1', ?, 'Luz')"),
+            {user.user(), stored});
+        std::unique_ptr<TQDBFormListConceptos> list(user.open<TQDBFormListConceptos>());
+        TwwDataGrid *grid = list->wwDataGrid;
+        const QModelIndex cell
+            = grid->model()->index(0, grid->ColumnIndex(grid->ColumnByFieldName(QStringLiteral("ID_CONCEPTOS_BASE"))));
+        QCOMPARE(cell.data().toString(), shown);
+        QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), color);
+        QCOMPARE(list->QueryMaster->FieldByName(QStringLiteral("ID_CONCEPTOS_BASE"))->AsString(), stored);
+        QCOMPARE(gridText(grid, 0, QStringLiteral("Concepto")), QStringLiteral("Luz"));
+    }
+
+    // "Es un ingreso" shows whether the entry's concept marks income, and the user cannot change it.
+    void incomeBoxFollowsTheEntry_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("income") << "+" << true;
+        QTest::newRow("expense") << "-" << false;
+        QTest::newRow("not set") << "" << true;
+    }
+    void incomeBoxFollowsTheEntry()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("r1"), {{"ID_CONCEPTOS_BASE", stored}});
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        TQDBFormDiario *record = journalRecord(list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetEdit1));
+        QVERIFY(!record->CheckBoxContinuo->isVisible());
+        QCOMPARE(record->CheckBoxEsIngreso->isChecked(), ticked);
+        QVERIFY(!record->CheckBoxEsIngreso->isEnabled());
+        QTest::mouseClick(record->CheckBoxEsIngreso, Qt::LeftButton);
+        QCOMPARE(record->CheckBoxEsIngreso->isChecked(), ticked);
+        QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).first().value(QStringLiteral("ID_CONCEPTOS_BASE")), stored);
+    }
+};
+
+QTEST_MAIN(TestEntityWindows)
+#include "tst_entitywindows.moc"
