@@ -1,5 +1,6 @@
 #include "SeedRowsFile.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -43,7 +44,15 @@ QList<CloudRow> SeedRowsFile::read(const QString &fileName)
         if (value.endsWith(QLatin1Char('\r')))
             value.chop(1);
         QString type;
-        if (name.endsWith(QLatin1String("@file"))) {
+        if (name.endsWith(QLatin1String("@days"))) {
+            name.chop(5);
+            bool ok = false;
+            const int days = value.trimmed().toInt(&ok);
+            if (!ok)
+                fail(fileName, n + 1, QStringLiteral("se esperaba un número de días"));
+            value = QDate::currentDate().addDays(days).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000Z");
+            type = QStringLiteral("Edm.DateTime");
+        } else if (name.endsWith(QLatin1String("@file"))) {
             name.chop(5);
             QFile valueFile(folder.filePath(value.trimmed()));
             if (!valueFile.open(QIODevice::ReadOnly))

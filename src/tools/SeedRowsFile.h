@@ -10,6 +10,7 @@
 //   Column=text            (untyped)
 //   Column:Edm.Double=2.0  (typed)
 //   Column@file=path       (the text of a file, relative to the seed file's folder)
+//   Column@days=-30        (a date: the day of loading plus that many days, typed Edm.DateTime)
 // Blank lines and lines starting with "#" are skipped. Throws std::runtime_error with the line on errors.
 class SeedRowsFile {
 public:

@@ -46,12 +46,15 @@ using Columns = QList<QPair<QString, QString>>;
 // its own; rows can be put into the cloud and the cache before a list opens.
 class EntityUser {
 public:
-    EntityUser() : m_user(LocalCloudStore::uniqueName(QStringLiteral("entidad")))
+    // signIn false: the user exists, with its settings row, and nobody is signed in.
+    explicit EntityUser(bool signIn = true) : m_user(LocalCloudStore::uniqueName(QStringLiteral("entidad")))
     {
         CloudTestEnvironment::ensureTemplate();
         CloudTestEnvironment::addUser(m_user, QStringLiteral("pw"));
         addCloudRow(QStringLiteral("CONFIGURACION"), QStringLiteral("ajustes"),
             {{"DecimalesMoneda:Edm.Double", "2.0"}, {"DecimalesTotalMoneda:Edm.Double", "2.0"}});
+        if (!signIn)
+            return;
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         m_signedIn = m_module->signIn(m_user, QStringLiteral("pw"));
     }
@@ -98,6 +101,60 @@ TQDBFormDiario *journalRecord(TQDBFormList *list)
 {
     return qobject_cast<TQDBFormDiario *>(list->pFormEdit.data());
 }
+
+// The program's main window on a data module of its own, signed in through its sign-in window.
+class MainWindow {
+public:
+    MainWindow() : module(data.path()), form(std::make_unique<MemoryCredentialStore>()) {}
+    ~MainWindow() { module.waitForSynchronisation(); }
+
+    // Shows the window, signs in and waits until the synchronisation display has ended.
+    bool signIn(const QString &user, const QString &pass)
+    {
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *login = qobject_cast<TFormLogin *>(QApplication::activeModalWidget())) {
+                answer.stop();
+                login->EditUser->setText(user);
+                login->EditPass->setText(pass);
+                login->ButtonLogon->click();
+            }
+        });
+        answer.start();
+        form.show();
+        return QTest::qWaitFor([&] { return form.TimerLogin->isActive(); }, 30000)
+            && QTest::qWaitFor([&] { return !form.TimerLogin->isActive(); }, 120000);
+    }
+    // Clicks the ribbon button of an action, on its page.
+    void clickRibbon(QAction *action)
+    {
+        for (TRibbonButton *button : form.findChildren<TRibbonButton *>()) {
+            if (button->defaultAction() != action)
+                continue;
+            form.TabControlRibbon->setCurrentWidget(button->parentWidget());
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        QFAIL("no ribbon button for the action");
+    }
+    TQDBFormList *activeList() const
+    {
+        auto *tab = qobject_cast<TTabItem *>(form.TabControlContainer->currentWidget());
+        return tab ? qobject_cast<TQDBFormList *>(tab->TagObject.data()) : nullptr;
+    }
+    // A click on the close area of the active tab.
+    void closeActiveTab()
+    {
+        QTabBar *bar = form.TabControlContainer->tabBar();
+        const QRect rect = bar->tabRect(form.TabControlContainer->currentIndex());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, rect.topLeft() + QPoint(5, rect.height() / 2));
+    }
+
+    QTemporaryDir data;
+    DataModuleFixture module;
+    TMainForm form;
+};
 
 // "title:width" of the grid's shown columns, in order.
 QStringList shownColumns(const TwwDataGrid *grid)
@@ -470,6 +527,93 @@ private slots:
         QCOMPARE(record->CheckBoxEsIngreso->isChecked(), ticked);
         QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).first().value(QStringLiteral("ID_CONCEPTOS_BASE")), stored);
+    }
+
+    // Each list action of the ribbon opens its list in a tab, with the template account's rows.
+    void ribbonOpensTheLists()
+    {
+        MainWindow main;
+        QVERIFY(main.signIn(QStringLiteral("tulp"), QStringLiteral("tulp")));
+        const QList<QPair<QAction *, QString>> actions = {{main.form.ActionListDiario, "TQDBFormListDiario"},
+            {main.form.ActionListRemitentes, "TQDBFormListRemitentes"},
+            {main.form.ActionListConceptos, "TQDBFormListConceptos"},
+            {main.form.ActionListDiarioProgramado, "TQDBFormListDiarioProgramado"},
+            {main.form.ActionListCuentas, "TQDBFormListCuentas"}};
+        for (const auto &[action, className] : actions) {
+            QVERIFY2(action->isEnabled(), qPrintable(className));
+            main.clickRibbon(action);
+            TQDBFormList *list = main.activeList();
+            QVERIFY2(list, qPrintable(className));
+            QCOMPARE(QString::fromLatin1(list->metaObject()->className()), className);
+            const int tab = main.form.TabControlContainer->currentIndex();
+            QCOMPARE(main.form.TabControlContainer->tabText(tab), action->text());
+            QVERIFY2(list->QueryMaster->RecordCount() > 0, qPrintable(className));
+            QTRY_VERIFY(list->DataSetEdit1->isEnabled());
+        }
+        QCOMPARE(main.form.TabControlContainer->count(), actions.size());
+        // Only the list in the active tab has its record actions.
+        main.form.TabControlContainer->setCurrentIndex(0);
+        QTRY_VERIFY(main.activeList()->DataSetEdit1->isEnabled());
+        for (int i = 1; i < actions.size(); ++i) {
+            auto *tab = qobject_cast<TTabItem *>(main.form.TabControlContainer->widget(i));
+            QVERIFY(!qobject_cast<TQDBFormList *>(tab->TagObject.data())->DataSetEdit1->isEnabled());
+        }
+    }
+
+    // A journal entry made from the ribbon through the record window reaches the cloud and the cache; its
+    // list's tab does not close while the next entry is being written.
+    void journalEntryFromTheRibbon()
+    {
+        EntityUser user(false);
+        MainWindow main;
+        QVERIFY(main.signIn(user.user(), QStringLiteral("pw")));
+        main.clickRibbon(main.form.ActionListDiario);
+        auto *list = qobject_cast<TQDBFormListDiario *>(main.activeList());
+        QVERIFY(list);
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list);
+        TQDBFormDiario *record = journalRecord(list);
+
+        QTRY_VERIFY(list->DataSetInsert1->isEnabled());
+        QVERIFY(RecordActions::start(list, list->DataSetInsert1));
+        QCOMPARE(record->windowTitle(), QStringLiteral("Mi diario contable » Crear"));
+        RecordActions::typeInto(record->wwCalendarEdit, QStringLiteral("05/12/2026"));
+        RecordActions::typeInto(record->wwComboEditRemitentes, QStringLiteral("Panadería Sol"));
+        RecordActions::typeInto(record->wwComboEditConceptos, QStringLiteral("Pan"));
+        RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("Barra y bollos"));
+        RecordActions::typeInto(record->wwComboEditCuentas, QStringLiteral("Caja"));
+        RecordActions::typeInto(record->wwEditImporte, QStringLiteral("-3,75"));
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+
+        QTRY_COMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
+        const CloudRow entry = user.cloudRows(QStringLiteral("DIARIO")).first();
+        QCOMPARE(entry.value(QStringLiteral("Fecha")), QStringLiteral("2026-12-05T00:00:00.000Z"));
+        QCOMPARE(entry.value(QStringLiteral("REMITENTESNombre")), QStringLiteral("Panadería Sol"));
+        QCOMPARE(entry.value(QStringLiteral("CONCEPTOSConcepto")), QStringLiteral("Pan"));
+        QCOMPARE(entry.value(QStringLiteral("CONCEPTOSDetalle")), QStringLiteral("Barra y bollos"));
+        QCOMPARE(entry.value(QStringLiteral("ID_CUENTAS")), QStringLiteral("Caja"));
+        QCOMPARE(entry.value(QStringLiteral("Importe")), QStringLiteral("-3.75"));
+        QCOMPARE(main.module.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE Fecha = '2026-12-05' AND "
+                                                  "REMITENTESNombre = 'Panadería Sol' AND Importe = -3.75")),
+            1);
+        QCOMPARE(gridText(list->wwDataGrid, 0, QStringLiteral("CONCEPTOSDetalle")), QStringLiteral("Barra y bollos"));
+        TwwColumn *importe = list->wwDataGrid->ColumnByFieldName(QStringLiteral("Importe"));
+        QCOMPARE(importe->FooterValue(), QStringLiteral("-3,75 €"));
+        QCOMPARE(list->wwDataGrid->FooterFontColor(), Red);
+
+        // "Crear otro apunte" offers the next entry; its tab stays while it is open.
+        QTRY_VERIFY(record->isVisible());
+        RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("A medias"));
+        main.closeActiveTab();
+        QCOMPARE(main.form.TabControlContainer->count(), 1);
+        QCOMPARE(main.module.messages().size(), 1);
+        QVERIFY(record->isVisible());
+        QCOMPARE(record->wwEditDetalle->text(), QStringLiteral("A medias"));
+        QVERIFY(RecordActions::press(list, record->ButtonCancelar));
+        QPointer<TQDBFormList> closing = list;
+        main.closeActiveTab();
+        QTRY_COMPARE(main.form.TabControlContainer->count(), 0);
+        QVERIFY(closing.isNull());
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
     }
 };
 

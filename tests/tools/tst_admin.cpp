@@ -33,6 +33,14 @@ private slots:
                                       "INFORMES", "PERIODICIDAD", "REMITENTES", "SCRIPTS"}));
         QCOMPARE(client.queryEntities(QStringLiteral("PERIODICIDAD"), tulp, 1000).rows.size(), 8);
         QCOMPARE(client.queryEntities(QStringLiteral("CONFIGURACION"), tulp, 1000).rows.size(), 1);
+        // The template's journal covers the months before the day of loading.
+        const auto journal = client.queryEntities(QStringLiteral("DIARIO"), tulp, 1000).rows;
+        QVERIFY(!journal.isEmpty());
+        const QDate today = QDate::currentDate();
+        for (const CloudRow &entry : journal) {
+            const QDate day = QDate::fromString(entry.value(QStringLiteral("Fecha")).left(10), Qt::ISODate);
+            QVERIFY2(day <= today && day >= today.addMonths(-4), qPrintable(entry.value(QStringLiteral("Fecha"))));
+        }
         const auto users = client.queryEntities(QStringLiteral("SYSTEMUSERS"), QStringLiteral("PartitionKey eq 'tulp'"), 1000).rows;
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first().value(QStringLiteral("Pass")), QStringLiteral("tulp"));
