@@ -2,7 +2,9 @@
 # Takes docs/screenshots/login-window.png, main-window.png and mail-editor.png: builds if needed, starts a local
 # cloud store and a virtual X display, loads the template account, runs the program from a scratch folder,
 # captures the sign-in window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the
-# synchronisation to end and captures the main window; then opens "Buzón de sugerencias", writes a few
+# synchronisation to end and captures the main window; then opens the five lists from the ribbon and captures
+# each (list-journal.png, list-counterparties.png, list-concepts.png, list-scheduled.png, list-accounts.png)
+# and the record window of a journal entry (record-journal.png); then opens "Buzón de sugerencias", writes a few
 # formatted lines in the mail editor and captures it. Then takes list-window.png and record-window.png: a new
 # user with a few accounts and fields of the user's own, a list window and its record window.
 # Stops everything it started.
@@ -44,7 +46,8 @@ printf '[Desktop]\nMakerMailbox=sugerencias@fondalia.example\n' >> "$work/app/cf
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
 # The browser engine refuses to run as root with its sandbox (build machines run this script as root).
 sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
-(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
+# Amounts and dates as a Spanish desktop shows them.
+(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS -u LC_ALL LANG=es_ES.UTF-8 QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
 app_pid=$!
 
 # The first start proposes tulp / tulp; Enter presses "Acceder".
@@ -60,6 +63,31 @@ for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done
 sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 import -window "$main" "$shots/main-window.png"
+
+# The five lists of the template account, each opened from its ribbon button ("Inicio" holds the first three,
+# "Sistema" the other two), and the record window of a journal entry.
+list_shot() {  # x y picture: clicks the ribbon button at x y and captures the list's tab
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep 2
+  import -window "$main" "$shots/$3"
+}
+list_shot 44 70 list-journal.png
+# The second entry, then "Modificar"; Escape closes the record window without a change.
+xdotool mousemove --window "$main" 300 386 click 1
+sleep 0.3
+xdotool mousemove --window "$main" 87 270 click 1
+record=$(xdotool search --sync --onlyvisible --name 'Modificar$' | head -n1)
+sleep 1
+import -window "$record" "$shots/record-journal.png"
+xdotool windowfocus --sync "$record" key Escape
+sleep 0.5
+list_shot 142 80 list-counterparties.png
+list_shot 242 80 list-concepts.png
+xdotool mousemove --window "$main" 110 15 click 1
+sleep 0.5
+list_shot 44 70 list-scheduled.png
+list_shot 122 70 list-accounts.png
+echo "Screenshots: $shots/list-*.png, $shots/record-journal.png"
 
 # "Ayuda" tab, then its first button, "Buzón de sugerencias" (the support button is hidden without SupportURL).
 xdotool mousemove --window "$main" 263 15 click 1
