@@ -2,16 +2,14 @@
 
 #include "DataError.h"
 #include "ReadOnlySqlGuard.h"
-#include "ResultSetReader.h"
-#include "TFDConnection.h"
-#include "THtQueryDataSet.h"
+#include "THtSqlCursor.h"
 
 THtFireDacAdapter::THtFireDacAdapter(TFDConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {
 }
 
-TDataSet *THtFireDacAdapter::OpenQuery(const QString &sql, const QVariantList &positional, const QVariantMap &named,
+THtSqlCursor *THtFireDacAdapter::OpenQuery(const QString &sql, const QVariantList &positional, const QVariantMap &named,
                                        QObject *owner)
 {
     if (!m_connection)
@@ -20,27 +18,25 @@ TDataSet *THtFireDacAdapter::OpenQuery(const QString &sql, const QVariantList &p
     for (auto it = named.constBegin(); it != named.constEnd(); ++it)
         lowerNamed.insert(it.key().toLower(), it.value());
 
-    const auto lock = m_connection->lock();
+    auto lock = m_connection->lock();
     sqlite3 *db = m_connection->handle();
     ReadOnlySqlGuard guard(db);
     guard.check(sql);
     SqlStatement statement(db, sql);
+    QVariantList values;
     int nextPositional = 0;
     for (int i = 1; i <= statement.parameterCount(); ++i) {
         const QString name = statement.parameterName(i);
         if (name.isEmpty() || name.startsWith(QLatin1Char('?'))) {
             if (nextPositional >= positional.size())
                 throw DataError(QStringLiteral("Faltan valores para los parámetros \"?\" de la consulta"));
-            statement.bind(i, positional.at(nextPositional++));
+            values << positional.at(nextPositional++);
         } else {
             const auto found = lowerNamed.constFind(name.mid(1).toLower());
             if (found == lowerNamed.constEnd())
                 throw DataError(QStringLiteral("Falta el valor del parámetro %1 de la consulta").arg(name));
-            statement.bind(i, *found);
+            values << *found;
         }
     }
-    ResultSetReader reader(statement, false);
-    auto *dataSet = new THtQueryDataSet(reader.fieldDefs(), reader.takeRecords(), owner);
-    dataSet->Open();
-    return dataSet;
+    return new THtSqlCursor(std::move(lock), std::move(statement), std::move(values), owner);
 }

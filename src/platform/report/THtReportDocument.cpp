@@ -9,7 +9,10 @@
 #include "THtChart.h"
 #include "THtFireDacAdapter.h"
 #include "THtReportError.h"
+#include "THtSqlCursor.h"
 #include "THtValueText.h"
+
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -23,6 +26,23 @@ TDataSet *dataSetOf(const ScriptValue &value)
         throw ScriptRuntimeError(QStringLiteral("Se esperaba un conjunto de datos"));
     return dataSet;
 }
+
+bool readColumn(QObject *object, const QString &member, ScriptValue &result)
+{
+    if (auto *cursor = qobject_cast<THtSqlCursor *>(object)) {
+        const int index = cursor->indexOf(member);
+        if (index < 0)
+            return false;
+        result = cursor->valueAt(index);
+        return true;
+    }
+    const auto *dataSet = qobject_cast<TDataSet *>(object);
+    const TField *field = dataSet && dataSet->Active() ? dataSet->FindField(member) : nullptr;
+    if (!field)
+        return false;
+    result = THtValueText::fieldValue(field);
+    return true;
+}
 }
 
 THtReportDocument::THtReportDocument(QObject *parent)
@@ -30,16 +50,9 @@ THtReportDocument::THtReportDocument(QObject *parent)
 {
     m_engine->setInstructionLimit(DefaultInstructionLimit);
     for (const QMetaObject *meta : {&TDataSet::staticMetaObject, &TFields::staticMetaObject, &TField::staticMetaObject,
-                                    &THtChart::staticMetaObject})
+                                    &THtSqlCursor::staticMetaObject, &THtChart::staticMetaObject})
         m_engine->registerClass(meta, false);
-    m_engine->setMemberResolver([](QObject *object, const QString &member, ScriptValue &result) {
-        const auto *dataSet = qobject_cast<TDataSet *>(object);
-        const TField *field = dataSet && dataSet->Active() ? dataSet->FindField(member) : nullptr;
-        if (!field)
-            return false;
-        result = THtValueText::fieldValue(field);
-        return true;
-    });
+    m_engine->setMemberResolver(readColumn);
     defineRoutines();
 }
 
@@ -53,15 +66,21 @@ void THtReportDocument::defineRoutines()
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("Echo"), 1, false, Type::Empty, [this](QList<ScriptValue> &args) {
-        const ScriptValue &value = args.at(0);
-        if (const QString *text = value.textPtr())
-            THtValueText::appendEscaped(m_output, *text);
-        else
-            THtValueText::appendEscaped(m_output, textOf(value));
+        echo(args.at(0), true);
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("EchoRaw"), 1, false, Type::Empty, [this](QList<ScriptValue> &args) {
-        m_output += textOf(args.at(0));
+        echo(args.at(0), false);
+        return ScriptValue();
+    });
+    m_engine->defineFunction(QStringLiteral("__TextEcho"), 2, false, Type::Empty, [this](QList<ScriptValue> &args) {
+        m_output += m_template.literals.at(args.at(0).toInt());
+        echo(args.at(1), true);
+        return ScriptValue();
+    });
+    m_engine->defineFunction(QStringLiteral("__TextEchoRaw"), 2, false, Type::Empty, [this](QList<ScriptValue> &args) {
+        m_output += m_template.literals.at(args.at(0).toInt());
+        echo(args.at(1), false);
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("Html"), 1, false, Type::Text, [this](QList<ScriptValue> &args) {
@@ -74,7 +93,7 @@ void THtReportDocument::defineRoutines()
         return ScriptValue(static_cast<QObject *>(sql(args.at(0).toText(), args.size() > 1 ? &args.at(1) : nullptr)));
     });
     m_engine->defineFunction(QStringLiteral("Fetch"), 1, false, Type::Boolean, [this](QList<ScriptValue> &args) {
-        return ScriptValue(fetch(dataSetOf(args.at(0))));
+        return ScriptValue(fetch(args.at(0).toObject()));
     });
     m_engine->defineFunction(QStringLiteral("Chart"), 2, true, Type::Object, [this](QList<ScriptValue> &args) {
         const std::optional<THtChart::Kind> kind = THtChart::kindOf(args.at(0).toText());
@@ -117,6 +136,16 @@ QString THtReportDocument::textOf(const ScriptValue &value) const
     return THtValueText::plain(value);
 }
 
+void THtReportDocument::echo(const ScriptValue &value, bool escape)
+{
+    const QString *text = value.textPtr();
+    const QString converted = text ? QString() : textOf(value);
+    if (escape)
+        THtValueText::appendEscaped(m_output, text ? *text : converted);
+    else
+        m_output += text ? *text : converted;
+}
+
 void THtReportDocument::fail(int programLine, const QString &message, bool parsing) const
 {
     const int line = m_template.templateLine(programLine);
@@ -149,10 +178,14 @@ QString THtReportDocument::Render()
     if (m_used)
         compile();
     m_used = true;
-    m_scope = std::make_unique<QObject>();
     m_fetching.clear();
     m_output = QString();
     m_output.reserve(m_lastSize);
+    // Cursors hold the connection: what the template made goes as soon as it has run.
+    const auto endRun = qScopeGuard([this] {
+        m_scope = std::make_unique<QObject>();
+        m_fetching.clear();
+    });
     try {
         m_engine->runMain();
     } catch (const ScriptRuntimeError &error) {
@@ -163,7 +196,7 @@ QString THtReportDocument::Render()
     return std::exchange(m_output, QString());
 }
 
-TDataSet *THtReportDocument::sql(const QString &text, const ScriptValue *params)
+QObject *THtReportDocument::sql(const QString &text, const ScriptValue *params)
 {
     if (!m_adapter)
         throw ScriptRuntimeError(QStringLiteral("El informe no tiene conexión con la base de datos"));
@@ -182,13 +215,18 @@ TDataSet *THtReportDocument::sql(const QString &text, const ScriptValue *params)
     return m_adapter->OpenQuery(text, positional, named, m_scope.get());
 }
 
-bool THtReportDocument::fetch(TDataSet *dataSet)
+bool THtReportDocument::fetch(QObject *rows)
 {
-    bool &started = m_fetching[dataSet];
-    if (started)
-        dataSet->Next();
-    else
-        dataSet->First();
-    started = !dataSet->Eof();
+    bool &started = m_fetching[rows];
+    bool eof = true;
+    if (auto *cursor = qobject_cast<THtSqlCursor *>(rows)) {
+        started ? cursor->Next() : cursor->First();
+        eof = cursor->Eof();
+    } else {
+        TDataSet *dataSet = dataSetOf(ScriptValue(rows));
+        started ? dataSet->Next() : dataSet->First();
+        eof = dataSet->Eof();
+    }
+    started = !eof;
     return started;
 }

@@ -20,10 +20,11 @@ class TDataSet;
 //   Html(v)                 the value's text, escaped
 //   Fmt(v, format)          the value's text under a display format: a name given to SetDisplayFormat or a
 //                           pattern ("#,##0.00", "dd/mm/yyyy"); an empty format gives the plain text
-//   Sql(text [, params])    the rows of a read-only statement on the adapter's database, as a dataset;
-//                           params: an array for "?" parameters, or a dataset whose fields give ":name" ones
-//   Fetch(dataset)          steps through a dataset: the first call goes to its first row, later ones to
-//                           the next; false past the last row (the next call starts again)
+//   Sql(text [, params])    the rows of a read-only statement on the adapter's database, as a THtSqlCursor
+//                           (read as Cursor.Column); params: an array for "?" parameters, or a dataset whose
+//                           fields give ":name" ones
+//   Fetch(rows)             steps through a cursor or a dataset: the first call goes to its first row, later
+//                           ones to the next; false past the last row (the next call starts again)
 //   Chart(kind [, title])   a THtChart ("bar", "line" or "pie")
 // Values are written escaped unless written raw. Errors carry the template's line.
 class THtReportDocument : public QObject {
@@ -51,8 +52,9 @@ private:
     void compile();
     QString formatPattern(const QString &nameOrPattern) const;
     QString textOf(const ScriptValue &value) const;
-    TDataSet *sql(const QString &text, const ScriptValue *params);
-    bool fetch(TDataSet *dataSet);
+    void echo(const ScriptValue &value, bool escape);
+    QObject *sql(const QString &text, const ScriptValue *params);
+    bool fetch(QObject *rows);
     [[noreturn]] void fail(int programLine, const QString &message, bool parsing) const;
 
     std::unique_ptr<ScriptEngine> m_engine;
@@ -64,5 +66,5 @@ private:
     QString m_output;
     qsizetype m_lastSize = 0;
     std::unique_ptr<QObject> m_scope;   // objects made during one Render
-    QHash<TDataSet *, bool> m_fetching;
+    QHash<QObject *, bool> m_fetching;
 };

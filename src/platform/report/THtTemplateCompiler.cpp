@@ -97,6 +97,14 @@ bool opensStatement(const QString &token)
     return openers.contains(token);
 }
 
+// After these exactly one statement follows; HTML written there must stay a statement of its own.
+bool guardsOneStatement(const QString &token)
+{
+    static const QStringList guards = {QStringLiteral("then"), QStringLiteral("do"), QStringLiteral("else"),
+                                       QStringLiteral(":"), QStringLiteral("otherwise")};
+    return guards.contains(token);
+}
+
 // The end of a Pascal string that starts at from (just after its opening quote); -1 when unterminated.
 qsizetype stringEnd(const QString &text, qsizetype from)
 {
@@ -231,6 +239,16 @@ QList<Piece> splitPieces(const QString &text)
     return pieces;
 }
 
+// call followed by the piece's expression and the closing parenthesis.
+QString echoCall(const Piece &piece, const QString &call)
+{
+    QString expression = piece.text.trimmed();
+    while (expression.endsWith(QLatin1Char(';')))
+        expression.chop(1);
+    const bool lineComment = scanTokens(expression).endsInLineComment;
+    return call + expression + (lineComment ? QStringLiteral("\n)") : QStringLiteral(")"));
+}
+
 class ProgramWriter {
 public:
     void write(const QString &code, int line)
@@ -279,7 +297,9 @@ THtCompiledTemplate THtTemplateCompiler::compile(const QString &text)
     program.write(QStringLiteral("begin"), pieces.isEmpty() ? 1 : pieces.first().line);
     QHash<QString, int> literalIndex;
     Tokens previous;
-    for (const Piece &piece : pieces) {
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece &piece = pieces.at(i);
+        int line = piece.line;
         QString code;
         Tokens tokens;
         switch (piece.kind) {
@@ -291,21 +311,26 @@ THtCompiledTemplate THtTemplateCompiler::compile(const QString &text)
                 found = literalIndex.insert(piece.text, int(result.literals.size()));
                 result.literals << piece.text;
             }
-            code = QStringLiteral("__Text(%1)").arg(*found);
+            // HTML followed by an expression is written by one call, unless a guard makes the HTML alone
+            // conditional.
+            const Piece *next = i + 1 < pieces.size() ? &pieces.at(i + 1) : nullptr;
+            if (next && (next->kind == Kind::Echo || next->kind == Kind::EchoRaw) && !guardsOneStatement(previous.last)) {
+                code = echoCall(*next, next->kind == Kind::Echo ? QStringLiteral("__TextEcho(%1, ").arg(*found)
+                                                                : QStringLiteral("__TextEchoRaw(%1, ").arg(*found));
+                // Only the expression can fail: its line names the statement.
+                line = next->line;
+                ++i;
+            } else {
+                code = QStringLiteral("__Text(%1)").arg(*found);
+            }
             tokens = {QStringLiteral("__text"), QStringLiteral(")")};
             break;
         }
         case Kind::Echo:
-        case Kind::EchoRaw: {
-            QString expression = piece.text.trimmed();
-            while (expression.endsWith(QLatin1Char(';')))
-                expression.chop(1);
-            const bool lineComment = scanTokens(expression).endsInLineComment;
-            code = (piece.kind == Kind::Echo ? QStringLiteral("Echo(") : QStringLiteral("EchoRaw(")) + expression
-                   + (lineComment ? QStringLiteral("\n)") : QStringLiteral(")"));
+        case Kind::EchoRaw:
+            code = echoCall(piece, piece.kind == Kind::Echo ? QStringLiteral("Echo(") : QStringLiteral("EchoRaw("));
             tokens = {QStringLiteral("echo"), QStringLiteral(")")};
             break;
-        }
         case Kind::Code:
             code = piece.text;
             tokens = scanTokens(code);
@@ -314,7 +339,7 @@ THtCompiledTemplate THtTemplateCompiler::compile(const QString &text)
             break;
         }
         const bool separate = !previous.isEmpty() && !opensStatement(previous.last) && tokens.first != QLatin1String("else");
-        program.write(separate ? QStringLiteral(";") + code : code, piece.line);
+        program.write(separate ? QStringLiteral(";") + code : code, line);
         previous = tokens;
     }
     program.write(previous.isEmpty() || opensStatement(previous.last) ? QStringLiteral("end.") : QStringLiteral(";end."),

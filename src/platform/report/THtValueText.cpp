@@ -1,9 +1,31 @@
 #include "THtValueText.h"
 
 #include "DateTimeFormat.h"
+#include "DateTimeText.h"
 #include "FieldValue.h"
 #include "FloatFormat.h"
+#include "TDataSet.h"
 #include "TField.h"
+
+#include <cmath>
+
+namespace {
+const QDate DayZero(1899, 12, 30);
+constexpr qint64 MSecsPerDay = 86400000;
+
+// The day and time of a script date value, without time zones (they would only cost time here).
+void splitDays(double days, QDate *date, QTime *time)
+{
+    qint64 whole = qint64(std::trunc(days));
+    qint64 msecs = qRound64(std::fabs(days - double(whole)) * MSecsPerDay);
+    if (msecs >= MSecsPerDay) {
+        msecs -= MSecsPerDay;
+        whole += days >= 0 ? 1 : -1;
+    }
+    *date = DayZero.addDays(whole);
+    *time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+}
+}
 
 ScriptValue THtValueText::fieldValue(const TField *field)
 {
@@ -11,7 +33,15 @@ ScriptValue THtValueText::fieldValue(const TField *field)
         return ScriptValue::null();
     switch (field->DataType()) {
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime:
+    case TFieldType::ftDateTime: {
+        // Dates are stored as ISO text: read it directly.
+        const QVariant &stored = field->DataSet()->storedValue(field->Index());
+        QDate date;
+        QTime time;
+        if (stored.typeId() == QMetaType::QString && DateTimeText::parseIso(*static_cast<const QString *>(stored.constData()), &date, &time))
+            return ScriptValue::dateTime(DateTimeText::toDays(date, time));
+        return ScriptValue::fromDateTime(field->AsDateTime());
+    }
     case TFieldType::ftTime:
         return ScriptValue::fromDateTime(field->AsDateTime());
     case TFieldType::ftFloat:
@@ -35,6 +65,12 @@ QString THtValueText::plain(const ScriptValue &value)
         return QString();
     case ScriptValue::Type::Float:
         return FieldValue::formatFloat(value.toFloat());
+    case ScriptValue::Type::DateTime: {
+        QDate date;
+        QTime time;
+        splitDays(value.toDateValue(), &date, &time);
+        return DateTimeText::toDisplay(date, time);
+    }
     default:
         return value.toText();
     }
@@ -51,8 +87,12 @@ QString THtValueText::formatted(const ScriptValue &value, const QString &pattern
     case ScriptValue::Type::Integer:
     case ScriptValue::Type::Float:
         return FloatFormat::format(pattern, value.toFloat());
-    case ScriptValue::Type::DateTime:
-        return DateTimeFormat::format(pattern, value.toDateTime());
+    case ScriptValue::Type::DateTime: {
+        QDate date;
+        QTime time;
+        splitDays(value.toDateValue(), &date, &time);
+        return DateTimeFormat::format(pattern, QDateTime(date, time, Qt::UTC));
+    }
     case ScriptValue::Type::Text: {
         bool isNumber = false;
         const double number = value.textPtr()->toDouble(&isNumber);

@@ -99,6 +99,9 @@ private slots:
             << "<% Q := Sql('SELECT RowKey FROM DIARIO ORDER BY RowKey'); while Fetch(Q) do %><%= Q.RowKey %>"
                "<% while Fetch(Q) do %><%= Q.RowKey %>"
             << "k1k2k3k1k2k3";
+        QTest::newRow("cursor members") << "<% Q := Sql('SELECT RowKey AS K, Importe FROM DIARIO ORDER BY RowKey'); %>"
+                                           "<%= Q.RecordCount %> <%= Q.FieldName(1) %> <%= Q.Value('k') %> <%= Q.RecNo %>"
+                                        << "3 Importe k1 1";
         QTest::newRow("loop with First, Eof and Next")
             << "<% Q := Sql('SELECT RowKey FROM DIARIO ORDER BY RowKey DESC'); Q.First; while not Q.Eof do begin %>"
                "[<%= Q.RowKey %>]<% Q.Next; end %>"
@@ -215,15 +218,6 @@ private slots:
         // The connection is left without the guard: the program itself still writes.
         m_connection->ExecSQL(QStringLiteral("DELETE FROM DIARIO WHERE RowKey = 'k3'"));
         QCOMPARE(journalRows(), 2);
-    }
-
-    void queryRowsCannotBeWritten()
-    {
-        const std::optional<THtReportError> error = failure(QStringLiteral(
-            "<% Q := Sql('SELECT * FROM DIARIO'); Q.Edit; Q.FieldByName('Importe').AsFloat := 0; Q.Post %>"));
-        QVERIFY(error);
-        QVERIFY2(error->message().contains(QLatin1String("solo lectura")), qPrintable(error->message()));
-        QCOMPARE(m_connection->ExecSQLScalar(QStringLiteral("SELECT SUM(Importe) FROM DIARIO")).toDouble(), 1400.25);
     }
 
     void barChartHeightsFollowTheValues()
