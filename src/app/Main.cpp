@@ -8,6 +8,7 @@
 #include "TFormRegistry.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
+#include "TRibbonPage.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "UnitDataModuleMain.h"
@@ -234,42 +235,16 @@ void TMainForm::buildRibbon()
           {QStringLiteral("Fondalia"), {ActionAcercaDe}}}},
     };
     for (const Page &page : pages) {
-        auto *tab = new QWidget(TabControlRibbon);
+        auto *tab = new TRibbonPage(TabControlRibbon);
         tab->setObjectName(QStringLiteral("TabItem") + page.title);
-        tab->setProperty("StyleLookup", QStringLiteral("RibbonPage"));
-        auto *row = new QHBoxLayout(tab);
-        row->setContentsMargins(6, 4, 6, 2);
-        row->setSpacing(6);
         for (const Group &group : page.groups) {
-            QList<QAction *> shown;
+            QList<QWidget *> buttons;
             for (QAction *action : group.actions) {
                 if (action->isVisible())
-                    shown << action;
+                    buttons << new TRibbonButton(action, tab);
             }
-            if (shown.isEmpty())
-                continue;
-            if (row->count() > 0) {
-                auto *separator = new QFrame(tab);
-                separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
-                separator->setFixedWidth(1);
-                row->addWidget(separator);
-            }
-            auto *box = new QWidget(tab);
-            auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(0, 0, 0, 0);
-            boxColumn->setSpacing(0);
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(2);
-            for (QAction *action : shown)
-                buttons->addWidget(new TRibbonButton(action, box));
-            boxColumn->addLayout(buttons);
-            auto *caption = new QLabel(group.caption, box);
-            caption->setProperty("StyleLookup", QStringLiteral("LabelRibbon"));
-            caption->setAlignment(Qt::AlignCenter);
-            boxColumn->addWidget(caption);
-            row->addWidget(box);
+            tab->addGroup(group.caption, buttons);
         }
-        row->addStretch(1);
         TabControlRibbon->addTab(tab, page.title);
     }
 }
@@ -440,7 +415,13 @@ void TMainForm::ShowFormReport(QAction *Sender, const QString &sReport, const QS
 {
     QWidget *window = TFormRegistry::Create(ReportWindow, this);
     window->setWindowTitle(Sender->text());
-    QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    try {
+        QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    } catch (...) {
+        // A parameter row that cannot be built shows its error and no window.
+        delete window;
+        throw;
+    }
     window->show();
 }
 

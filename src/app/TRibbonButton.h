@@ -9,10 +9,14 @@ public:
     TRibbonButton(QAction *action, QWidget *parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // A split button shows a small arrow in its lower half.
+    void setDropDownArrow(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QRect textRect() const;
+
+    bool m_arrow = false;
 };

@@ -1,8 +1,11 @@
 // Start-up: splash, data module, main window, then the event loop.
 #include "FondaliaApplication.h"
 #include "Main.h"
+#include "TFormRegistry.h"
 #include "TMessageBox.h"
 #include "UnitDataModuleMain.h"
+#include "UnitFormInforme.h"
+#include "UnitFormPreview.h"
 #include "UnitFormSplash.h"
 
 #include <QElapsedTimer>
@@ -38,6 +41,8 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
 int main(int argc, char *argv[])
 {
     FondaliaApplication app(argc, argv);
+    TFormRegistry::RegisterClass<TQFormInforme>();
+    TFormRegistry::RegisterClass<TFormPreview>();
     auto splash = std::make_unique<TFormSplash>();
     splash->show();
     // Let the window system map and paint the splash before the slow work begins.

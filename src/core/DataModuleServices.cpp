@@ -9,12 +9,17 @@
 #include "TField.h"
 #include "TFields.h"
 #include "TFDTable.h"
+#include "TFormRegistry.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWidget>
+
+#include <stdexcept>
 
 void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *, bool)
 {
@@ -113,4 +118,26 @@ void TDataModuleMain::WriteIniFile(const QString &sSection, const QString &sKey,
 double TDataModuleMain::qRound(double dValue, int ndigits)
 {
     return DecimalRoundDouble(dValue, ndigits, RoundHalfAwayFromZero);
+}
+
+QString TDataModuleMain::qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile,
+                                  const QString &sFilter, bool bPreview, int nQueries, const QList<TDataSet *> &pQueries,
+                                  bool bPrintDialog)
+{
+    QWidget *window = TFormRegistry::Create(QStringLiteral("TFormPreview"), nullptr);
+    if (QWidget *active = QApplication::activeWindow())
+        window->setParent(active, window->windowFlags() | Qt::Window);
+    try {
+        const bool called = QMetaObject::invokeMethod(window, "qFRPreview", Q_ARG(QString, sReportFile), Q_ARG(bool, bExport),
+                                  Q_ARG(QString, sExportFile), Q_ARG(QString, sFilter), Q_ARG(bool, bPreview),
+                                  Q_ARG(int, nQueries), Q_ARG(QList<TDataSet *>, pQueries), Q_ARG(bool, bPrintDialog));
+        if (!called)
+            throw std::logic_error("The report window has no qFRPreview");
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    if (window->property("Tag").toInt() == 0)
+        delete window;
+    return QString();
 }

@@ -144,6 +144,10 @@ public:
     Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
     Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
     Q_INVOKABLE double qRound(double dValue, int ndigits);
+    // Opens the report window on the template row sReportFile with the first nQueries datasets of
+    // pQueries; frees it again when it showed nothing. Answers the empty text.
+    QString qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                     bool bPreview, int nQueries, const QList<TDataSet *> &pQueries, bool bPrintDialog);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.

@@ -23,6 +23,7 @@ void THtSqlCursor::execute()
         m_statement.bind(i + 1, m_values.at(i));
     m_recNo = 0;
     step();
+    m_empty = m_eof;
 }
 
 void THtSqlCursor::step()

@@ -27,7 +27,7 @@ public:
     THtSqlCursor(std::unique_lock<std::recursive_mutex> lock, SqlStatement statement, QVariantList values, QObject *parent);
 
     bool Eof() const { return m_eof; }
-    bool IsEmpty() const { return m_eof && m_recNo <= 1; }
+    bool IsEmpty() const { return m_empty; }
     int FieldCount() const { return int(m_names.size()); }
     int RecNo() const { return m_eof ? 0 : m_recNo; }
     // Counts by reading the rest of the rows and starting again; the cursor returns to the first row.
@@ -54,6 +54,7 @@ private:
     QStringList m_names;
     QVector<TFieldType> m_types;
     bool m_eof = true;
+    bool m_empty = true;
     int m_recNo = 0;
     std::optional<int> m_count;
 };

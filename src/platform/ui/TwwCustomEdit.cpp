@@ -103,5 +103,10 @@ void TwwCustomEdit::showField()
     else if (hasFocus() && !m_editWithDisplayFormat)
         setText(field->AsString());
     else
-        setText(DisplayText::of(field, m_displayFormat));
+        setText(shownText(field));
+}
+
+QString TwwCustomEdit::shownText(const TField *field) const
+{
+    return DisplayText::of(field, m_displayFormat);
 }

@@ -52,6 +52,8 @@ protected:
     // The format in force: DisplayFormat, else the bound field's own.
     QString effectiveFormat() const;
     virtual void writeField(TField *field);
+    // The text shown for the field when the edit does not have the focus.
+    virtual QString shownText(const TField *field) const;
 
 private:
     void showField();
