@@ -53,11 +53,21 @@ bool THtPanel::Print(QPrinter *printer)
     }
     bool printed = false;
     QEventLoop printing;
-    const QMetaObject::Connection finished = connect(this, &QWebEngineView::printFinished, &printing, [&](bool ok) {
-        printed = ok;
-        printing.quit();
-    });
-    print(printer);
+    QMetaObject::Connection finished;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // A PDF file gets the engine's own PDF, whose text stays text.
+        finished = connect(page(), &QWebEnginePage::pdfPrintingFinished, &printing, [&](const QString &, bool ok) {
+            printed = ok;
+            printing.quit();
+        });
+        page()->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    } else {
+        finished = connect(this, &QWebEngineView::printFinished, &printing, [&](bool ok) {
+            printed = ok;
+            printing.quit();
+        });
+        print(printer);
+    }
     printing.exec();
     disconnect(finished);
     return printed;
