@@ -40,6 +40,8 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
 
 int main(int argc, char *argv[])
 {
+    // The report viewer's browser engine shares the application's OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FondaliaApplication app(argc, argv);
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
