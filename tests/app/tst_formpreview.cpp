@@ -261,9 +261,12 @@ private slots:
             QVERIFY(html.contains(QLatin1String("&lt;b&gt;Luz&lt;/b&gt; &amp; gas")));
             QVERIFY(!html.contains(QLatin1String("Viejo")));
             if (file.isEmpty()) {
-                const qsizetype body = html.indexOf(QLatin1String("<tbody>"));
-                QCOMPARE(html.mid(body, html.indexOf(QLatin1String("</tbody>")) - body).count(QLatin1String("<tr>")),
-                         int(std::size(Journal)));
+                // One row per entry, in one section a month.
+                int rows = 0;
+                for (qsizetype body = html.indexOf(QLatin1String("<tbody>")); body >= 0; body = html.indexOf(QLatin1String("<tbody>"), body + 1))
+                    rows += int(html.mid(body, html.indexOf(QLatin1String("</tbody>"), body) - body).count(QLatin1String("<tr>")));
+                QCOMPARE(rows, int(std::size(Journal)));
+                QCOMPARE(html.count(QLatin1String("<section class=\"mes\">")), 3);
                 QVERIFY(html.contains(QLatin1String("O&#39;Brien")));
                 QVERIFY(html.contains(QLatin1String("Cuenta corriente")));
             }
