@@ -33,11 +33,14 @@ QRect TRibbonButton::textRect() const
 
 QSize TRibbonButton::sizeHint() const
 {
-    // The narrowest width at which the text fits in its lines.
+    // The narrowest width at which the text fits in its lines, a long word included.
     const int textHeight = TextLines * fontMetrics().height();
     int width = MinimumWidth;
-    while (width < MaximumWidth
-           && fontMetrics().boundingRect(QRect(0, 0, width - 2 * Padding, 1000), TextFlags, text()).height() > textHeight)
+    const auto fits = [&] {
+        const QRect needed = fontMetrics().boundingRect(QRect(0, 0, width - 2 * Padding, 1000), TextFlags, text());
+        return needed.height() <= textHeight && needed.width() <= width - 2 * Padding;
+    };
+    while (width < MaximumWidth && !fits())
         width += 4;
     return {width, Padding + IconSize + Padding + textHeight + Padding};
 }

@@ -8,6 +8,7 @@
 TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     setProperty("StyleLookup", QStringLiteral("RibbonPage"));
+    setAttribute(Qt::WA_StyledBackground);
     m_row->setContentsMargins(6, 4, 6, 2);
     m_row->setSpacing(6);
     m_row->addStretch(1);
