@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "TAniIndicator.h"
@@ -39,12 +40,6 @@ const QString ReportWindow = QStringLiteral("TQFormInforme");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
 
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QTimer *makeTimer(QObject *owner, const char *name, int interval)
 {

@@ -1,6 +1,7 @@
 #include "UnitFormInforme.h"
 
 #include "CommaText.h"
+#include "ComponentName.h"
 #include "ReadOnlySqlGuard.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
@@ -33,12 +34,6 @@ const QString TypeDate = QStringLiteral("Fecha");
 const QString TypeBoolean = QStringLiteral("Sí/No");
 const QString LabelSuffix = QStringLiteral("LABEL");
 
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QStringList parameterLines(const QString &text)
 {

@@ -1,5 +1,6 @@
 #include "UnitFormPreview.h"
 
+#include "ComponentName.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -37,12 +38,6 @@
 namespace {
 const QString Spanish = QStringLiteral("Español");
 
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // A LIKE pattern that matches text literally (with ESCAPE '\').
 QString likeLiteral(QString text)
@@ -485,14 +480,19 @@ void TFormPreview::SpeedButtonEjecutarClick()
     RebuildReport();
 }
 
-void TFormPreview::SpeedButtonSaveClick()
+void TFormPreview::storeTemplate()
 {
-    if (!QueryInforme || !QueryInforme->Active() || QueryInforme->Eof())
-        return;
+    // The local row changes first; the cloud's answer is not waited for.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
     QueryInforme->Post();
     DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("UPDATE"));
+}
+
+void TFormPreview::SpeedButtonSaveClick()
+{
+    if (QueryInforme && QueryInforme->Active() && !QueryInforme->Eof())
+        storeTemplate();
 }
 
 void TFormPreview::SpeedButtonSQLClick()
@@ -512,12 +512,8 @@ void TFormPreview::SpeedButton9Click()
 void TFormPreview::ActionPredeterminarExecute()
 {
     openQuery(QStringLiteral("SELECT * FROM INFORMES WHERE RowKey = :RowKey"), QStringLiteral("RowKey"), sRowKey);
-    if (QueryInforme->IsEmpty())
-        return;
-    QueryInforme->Edit();
-    QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
-    QueryInforme->Post();
-    DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("UPDATE"));
+    if (!QueryInforme->IsEmpty())
+        storeTemplate();
 }
 
 void TFormPreview::ActionCopiarInformeExecute()

@@ -119,6 +119,8 @@ private:
     // The report query with a new SQL text and its one named parameter, opened.
     void openQuery(const QString &sql, const QString &parameter = QString(), const QVariant &value = QVariant());
     void printReport(bool withDialog);
+    // The editor's text into the report query's current row, locally and in the cloud.
+    void storeTemplate();
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);
 
     THtFireDacAdapter *m_adapter;

@@ -3,6 +3,7 @@
 // windows. Run by scripts/screenshot-reports.sh under a virtual X display.
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "JournalFixture.h"
 #include "TFDConnection.h"
 #include "TFormRegistry.h"
 #include "THtPanel.h"
@@ -10,7 +11,6 @@
 #include "UnitFormPreview.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -22,14 +22,7 @@
 #include <cstdio>
 
 namespace {
-struct Entry {
-    int month;
-    int day;
-    const char *conceptName;
-    const char *counterparty;
-    double amount;
-};
-const Entry Journal[] = {
+const QList<JournalEntry> Journal = {
     {1, 2, "Nómina", "Talleres del Norte S.L.", 2150.00}, {1, 5, "Alquiler", "Inmobiliaria Sol", -780.00},
     {1, 9, "Supermercado", "Mercado Central", -96.40},    {1, 14, "Luz", "Eléctrica del Sur", -58.12},
     {1, 21, "Gasolina", "Estación La Ronda", -62.30},     {1, 27, "Supermercado", "Mercado Central", -81.75},
@@ -45,24 +38,6 @@ const Entry Journal[] = {
     {5, 5, "Alquiler", "Inmobiliaria Sol", -780.00},      {5, 14, "Luz", "Eléctrica del Sur", -49.77},
     {5, 17, "Supermercado", "Mercado Central", -110.05},  {5, 30, "Regalo", "Librería Alba", -35.00},
 };
-
-void addJournal(TFDConnection *db)
-{
-    const int year = QDate::currentDate().year();
-    int n = 0;
-    for (const Entry &entry : Journal) {
-        ++n;
-        const QString counterpartyId = QStringLiteral("R%1").arg(qHash(QString::fromUtf8(entry.counterparty)) % 1000);
-        db->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO REMITENTES(PartitionKey, RowKey, ID_REMITENTES, Nombre) VALUES ('tulp', ?, ?, ?)"),
-                    {counterpartyId, counterpartyId, QString::fromUtf8(entry.counterparty)});
-        db->ExecSQL(QStringLiteral("INSERT INTO DIARIO(PartitionKey, RowKey, ID_DIARIO, Fecha, ID_CUENTAS, ID_REMITENTES, REMITENTESNombre,"
-                                   " CONCEPTOSConcepto, Importe, Punteado) VALUES ('tulp', ?, ?, ?, 'C1', ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("demo%1").arg(n), QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')),
-                     QDate(year, entry.month, entry.day), counterpartyId, QString::fromUtf8(entry.counterparty),
-                     QString::fromUtf8(entry.conceptName), entry.amount, n % 3 != 0});
-    }
-    db->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO CUENTAS(PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES ('tulp', 'C1', 'C1', 'Cuenta corriente')"));
-}
 
 void settle(int ms)
 {
@@ -101,7 +76,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "The template account could not sign in\n");
         return 1;
     }
-    addJournal(module->FDConnectionLocal);
+    JournalFixture::add(module->FDConnectionLocal, QStringLiteral("tulp"), Journal);
 
     const struct {
         const char *number;

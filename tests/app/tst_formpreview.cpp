@@ -1,6 +1,7 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
 #include "FloatFormat.h"
+#include "JournalFixture.h"
 #include "LocalCloudStore.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
@@ -34,21 +35,12 @@
 #include <memory>
 
 namespace {
-// Journal rows of the current year: date (month, day), concept, counterparty, account, amount.
-struct Entry {
-    int month;
-    int day;
-    const char *conceptName;
-    const char *counterparty;
-    const char *counterpartyId;
-    double amount;
-};
-const Entry Journal[] = {
-    {1, 5, "Nómina", "Empresa S.A.", "R1", 1850.0},     {1, 12, "Supermercado", "Mercado", "R2", -84.35},
-    {1, 28, "<b>Luz</b> & gas", "Eléctrica", "R3", -61.2}, {2, 5, "Nómina", "Empresa S.A.", "R1", 1850.0},
-    {2, 14, "Supermercado", "Mercado", "R2", -102.9},   {2, 20, "Farmacia", "O'Brien", "R4", -12.5},
-    {3, 5, "Nómina", "Empresa S.A.", "R1", 1850.0},     {3, 9, "Alquiler", "Inmobiliaria", "R5", -900.0},
-    {3, 30, "Supermercado", "Mercado", "R2", -75.05},
+const QList<JournalEntry> Journal = {
+    {1, 5, "Nómina", "Empresa S.A.", 1850.0},     {1, 12, "Supermercado", "Mercado", -84.35},
+    {1, 28, "<b>Luz</b> & gas", "Eléctrica", -61.2}, {2, 5, "Nómina", "Empresa S.A.", 1850.0},
+    {2, 14, "Supermercado", "Mercado", -102.9},   {2, 20, "Farmacia", "O'Brien", -12.5},
+    {3, 5, "Nómina", "Empresa S.A.", 1850.0},     {3, 9, "Alquiler", "Inmobiliaria", -900.0},
+    {3, 30, "Supermercado", "Mercado", -75.05},
 };
 
 // The SVG elements of a class in an HTML page, as their attributes.
@@ -89,25 +81,11 @@ private:
 
     void fillJournal()
     {
-        const int year = QDate::currentDate().year();
         db()->ExecSQL(QStringLiteral("DELETE FROM DIARIO; DELETE FROM REMITENTES; DELETE FROM CUENTAS"));
-        db()->ExecSQL(QStringLiteral("INSERT INTO CUENTAS(PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES (?, 'c1', 'C1', 'Cuenta corriente')"),
-                      {m_user});
-        int n = 0;
-        for (const Entry &entry : Journal) {
-            ++n;
-            db()->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO REMITENTES(PartitionKey, RowKey, ID_REMITENTES, Nombre) VALUES (?, ?, ?, ?)"),
-                          {m_user, QString::fromUtf8(entry.counterpartyId), QString::fromUtf8(entry.counterpartyId),
-                           QString::fromUtf8(entry.counterparty)});
-            db()->ExecSQL(QStringLiteral("INSERT INTO DIARIO(PartitionKey, RowKey, ID_DIARIO, Fecha, ID_CUENTAS, ID_REMITENTES, REMITENTESNombre,"
-                                         " CONCEPTOSConcepto, Importe, Punteado) VALUES (?, ?, ?, ?, 'C1', ?, ?, ?, ?, ?)"),
-                          {m_user, QStringLiteral("d%1").arg(n), QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')),
-                           QDate(year, entry.month, entry.day), QString::fromUtf8(entry.counterpartyId),
-                           QString::fromUtf8(entry.counterparty), QString::fromUtf8(entry.conceptName), entry.amount, n % 2 == 0});
-        }
+        JournalFixture::add(db(), m_user, Journal);
         // An entry of another year stays out of every report.
         db()->ExecSQL(QStringLiteral("INSERT INTO DIARIO(PartitionKey, RowKey, ID_DIARIO, Fecha, CONCEPTOSConcepto, Importe) VALUES (?, 'old', '9999', ?, 'Viejo', 5000)"),
-                      {m_user, QDate(year - 1, 12, 31)});
+                      {m_user, QDate(QDate::currentDate().year() - 1, 12, 31)});
     }
 
     static QList<TFormPreview *> previews()
@@ -265,7 +243,7 @@ private slots:
                 int rows = 0;
                 for (qsizetype body = html.indexOf(QLatin1String("<tbody>")); body >= 0; body = html.indexOf(QLatin1String("<tbody>"), body + 1))
                     rows += int(html.mid(body, html.indexOf(QLatin1String("</tbody>"), body) - body).count(QLatin1String("<tr>")));
-                QCOMPARE(rows, int(std::size(Journal)));
+                QCOMPARE(rows, int(Journal.size()));
                 QCOMPARE(html.count(QLatin1String("<section class=\"mes\">")), 3);
                 QVERIFY(html.contains(QLatin1String("O&#39;Brien")));
                 QVERIFY(html.contains(QLatin1String("Cuenta corriente")));
