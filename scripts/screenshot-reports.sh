@@ -8,8 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target report_screenshots -j"$(nproc)"
+bash scripts/build.sh report_screenshots
 # shellcheck source=scripts/screenshot-session.sh
 source "$root/scripts/screenshot-session.sh"
 screenshot_session

@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,9 +39,9 @@
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
 const QString ReportWindow = QStringLiteral("TQFormInforme");
+const QString HelpFile = QStringLiteral("Ayuda.pdf");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
-
 
 QTimer *makeTimer(QObject *owner, const char *name, int interval)
 {
@@ -142,6 +144,8 @@ QAction *TMainForm::addAction(const char *name, const QString &text, int imageIn
                               const QString &windowClass)
 {
     auto *action = named(new QAction(text, this), name);
+    // Ribbon buttons show the whole text; the icon text would drop a trailing "...".
+    action->setIconText(text);
     action->setIcon(DataModuleMain->cxImageListMain32x32->icon(imageIndex));
     // Actions whose window is not part of the program are shown but cannot be chosen.
     action->setEnabled(onExecute && (windowClass.isEmpty() || TFormRegistry::IsRegistered(windowClass)));
@@ -199,8 +203,7 @@ void TMainForm::createActions()
     ActionSoporteRemoto->setVisible(!desktop.SupportURL().isEmpty());
     ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14, nullptr);
     ActionBuzon->setToolTip(QStringLiteral("Buzón de sugerencias y errores"));
-    ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13,
-                            [] { DataModuleMain->OpenShellFile(DataModuleMain->sPath + QStringLiteral("Ayuda.pdf")); });
+    ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13, [this] { ActionAyudaExecute(); });
     ActionAyuda->setShortcut(Qt::Key_F1);
     ActionAcercaDe = addAction("ActionAcercaDe", QStringLiteral("Acerca de..."), 16,
                                [this] { showWindow(QStringLiteral("TFormAcercaDe")); }, QStringLiteral("TFormAcercaDe"));
@@ -314,7 +317,8 @@ void TMainForm::TimerLoginTimer()
 
 void TMainForm::updateActions()
 {
-    if (TimerLogin->isActive())
+    // Nothing changes under a modal window (the sign-in may succeed before its dialog has closed).
+    if (TimerLogin->isActive() || QApplication::activeModalWidget())
         return;
     ActionListUpdate();
     ActionEmpresasUpdate();
@@ -449,4 +453,19 @@ void TMainForm::ActionEmpresasExecute()
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+void TMainForm::ActionAyudaExecute()
+{
+    // The guide of the data folder, else the one shipped beside the program.
+    QString guide = DataModuleMain->sPath + HelpFile;
+    if (!QFileInfo::exists(guide))
+        guide = QCoreApplication::applicationDirPath() + QLatin1Char('/') + HelpFile;
+    if (!QFileInfo::exists(guide))
+        DataModuleMain->ShowMessage(QStringLiteral("No se encuentra la ayuda: falta el archivo %1.")
+                                        .arg(QDir::toNativeSeparators(DataModuleMain->sPath + HelpFile)));
+    else if (!DataModuleMain->OpenShellFile(guide))
+        DataModuleMain->ShowMessage(QStringLiteral("No hay ningún programa que pueda abrir la ayuda (%1). "
+                                                   "Instale un visor de documentos PDF.")
+                                        .arg(QDir::toNativeSeparators(guide)));
 }

@@ -71,6 +71,7 @@ public slots:
     void ActionListUpdate();
     void ActionEmpresasUpdate();
     void ActionEmpresasExecute();
+    void ActionAyudaExecute();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,9 +7,11 @@
 
 namespace {
 constexpr int MinimumWidth = 76;
-constexpr int MaximumWidth = 132;
 constexpr int IconSize = 32;
 constexpr int Padding = 4;
+// Room around the caption: glyphs drawn on a scaled screen (1.5x) come out a little wider and taller
+// than the font's metrics say.
+constexpr int TextMargin = 3;
 constexpr int TextLines = 3;
 constexpr int TextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 }
@@ -33,16 +35,17 @@ QRect TRibbonButton::textRect() const
 
 QSize TRibbonButton::sizeHint() const
 {
-    // The narrowest width at which the text fits in its lines, a long word included.
-    const int textHeight = TextLines * fontMetrics().height();
+    // The narrowest width at which every word of the caption fits across and the lines fit down.
+    const QFontMetrics metrics = fontMetrics();
+    const int linesHeight = TextLines * metrics.height();
     int width = MinimumWidth;
-    const auto fits = [&] {
-        const QRect needed = fontMetrics().boundingRect(QRect(0, 0, width - 2 * Padding, 1000), TextFlags, text());
-        return needed.height() <= textHeight && needed.width() <= width - 2 * Padding;
-    };
-    while (width < MaximumWidth && !fits())
-        width += 4;
-    return {width, Padding + IconSize + Padding + textHeight + Padding};
+    for (;; width += 4) {
+        const int across = width - 2 * Padding - 2 * TextMargin;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, across, 10 * linesHeight), TextFlags, text());
+        if (needed.width() <= across && needed.height() <= linesHeight)
+            break;
+    }
+    return {width, Padding + IconSize + Padding + linesHeight + TextMargin + Padding};
 }
 
 void TRibbonButton::setDropDownArrow(bool shown)

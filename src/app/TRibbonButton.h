@@ -9,6 +9,8 @@ public:
     TRibbonButton(QAction *action, QWidget *parent);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the caption is drawn, under the image.
+    QRect textRect() const;
     // A split button shows a small arrow in its lower half.
     void setDropDownArrow(bool shown);
 
@@ -16,7 +18,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QRect textRect() const;
-
     bool m_arrow = false;
 };

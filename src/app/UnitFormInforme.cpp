@@ -34,7 +34,6 @@ const QString TypeDate = QStringLiteral("Fecha");
 const QString TypeBoolean = QStringLiteral("Sí/No");
 const QString LabelSuffix = QStringLiteral("LABEL");
 
-
 QStringList parameterLines(const QString &text)
 {
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));

@@ -38,7 +38,6 @@
 namespace {
 const QString Spanish = QStringLiteral("Español");
 
-
 // A LIKE pattern that matches text literally (with ESCAPE '\').
 QString likeLiteral(QString text)
 {

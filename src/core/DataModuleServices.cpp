@@ -30,11 +30,11 @@ void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *p
     Query->setSQL(sSQL);
 }
 
-void TDataModuleMain::OpenShellFile(const QString &filename)
+bool TDataModuleMain::OpenShellFile(const QString &filename)
 {
     const QUrl url = QFileInfo::exists(filename) ? QUrl::fromLocalFile(QFileInfo(filename).absoluteFilePath())
                                                  : QUrl::fromUserInput(filename);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void TDataModuleMain::ShellCmd(const QString &)

@@ -133,7 +133,8 @@ public:
 
     // Small services.
     void SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *DS, bool bCached);
-    Q_INVOKABLE void OpenShellFile(const QString &filename);
+    // Opens a file or address with its default program; false when none took it.
+    Q_INVOKABLE bool OpenShellFile(const QString &filename);
     Q_INVOKABLE void ShellCmd(const QString &sCmd);
     Q_INVOKABLE QString qLocalize(const QString &sText, const QString &sLang);
     Q_INVOKABLE QString RemoveTag(const QString &sText, const QString &sToken, const QString &sNewValue);
