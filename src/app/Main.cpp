@@ -5,7 +5,9 @@
 #include "KeychainCredentialStore.h"
 #include "TAniIndicator.h"
 #include "TFDSQLiteBackup.h"
+#include "TDataSet.h"
 #include "TFDTable.h"
+#include "TField.h"
 #include "TFormRegistry.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
@@ -39,6 +41,7 @@
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
 const QString ReportWindow = QStringLiteral("TQFormInforme");
+const QString MailWindow = QStringLiteral("TFormHTML");
 const QString HelpFile = QStringLiteral("Ayuda.pdf");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
@@ -61,7 +64,7 @@ TMainForm::TMainForm(std::unique_ptr<CredentialStore> credentials, QWidget *pare
     resize(964, 581);
     QFile look(QStringLiteral(":/app/MainForm.qss"));
     if (look.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(look.readAll()));
+        setStyleSheet(TRibbonPage::StyleSheet() + QString::fromUtf8(look.readAll()));
 
     TabControlRibbon = named(new QTabWidget(this), "TabControlRibbon");
     TabControlRibbon->setProperty("StyleLookup", QStringLiteral("TabControlRibbon"));
@@ -196,12 +199,13 @@ void TMainForm::createActions()
                                   [calculator] { QProcess::startDetached(calculator, {}); });
     ActionCalculadora->setToolTip(QStringLiteral("Calculadora"));
     ActionCalculadora->setVisible(!calculator.isEmpty());
-    // The mail editor that the two mail actions open is not part of the program yet.
-    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12, nullptr);
+    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12,
+                            [this] { ActionEmailExecute(); }, MailWindow);
     ActionSoporteRemoto = addAction("ActionSoporteRemoto", QStringLiteral("Soporte remoto..."), 15,
                                     [url = desktop.SupportURL()] { DataModuleMain->OpenShellFile(url); });
     ActionSoporteRemoto->setVisible(!desktop.SupportURL().isEmpty());
-    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14, nullptr);
+    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14,
+                            [this, mailbox = desktop.MakerMailbox()] { ActionBuzonExecute(mailbox); }, MailWindow);
     ActionBuzon->setToolTip(QStringLiteral("Buzón de sugerencias y errores"));
     ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13, [this] { ActionAyudaExecute(); });
     ActionAyuda->setShortcut(Qt::Key_F1);
@@ -236,12 +240,16 @@ void TMainForm::buildRibbon()
         auto *tab = new TRibbonPage(TabControlRibbon);
         tab->setObjectName(QStringLiteral("TabItem") + page.title);
         for (const Group &group : page.groups) {
-            QList<QWidget *> buttons;
+            QList<QAction *> shown;
             for (QAction *action : group.actions) {
                 if (action->isVisible())
-                    buttons << new TRibbonButton(action, tab);
+                    shown << action;
             }
-            tab->addGroup(group.caption, buttons);
+            if (shown.isEmpty())
+                continue;
+            QHBoxLayout *buttons = tab->addGroup(group.caption);
+            for (QAction *action : shown)
+                buttons->addWidget(new TRibbonButton(action, tab));
         }
         TabControlRibbon->addTab(tab, page.title);
     }
@@ -453,6 +461,30 @@ void TMainForm::ActionEmpresasExecute()
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+void TMainForm::ActionEmailExecute()
+{
+    QString recipient;
+    if (TTabItem *tab = activeTab(); tab && tab->TagObject) {
+        if (auto *query = tab->TagObject->findChild<TDataSet *>(QStringLiteral("QueryMaster"))) {
+            if (TField *email = query->FindField(QStringLiteral("Email")))
+                recipient = email->AsString();
+        }
+    }
+    TFDTable *settings = DataModuleMain->Configuracion;
+    DataModuleMain->SendEmail(recipient, settings->FieldByName(QStringLiteral("EmailAsunto"))->AsString(),
+                              settings->FieldByName(QStringLiteral("EmailCuerpo"))->AsString(), QString());
+}
+
+void TMainForm::ActionBuzonExecute(const QString &mailbox)
+{
+    TFDTable *settings = DataModuleMain->Configuracion;
+    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
+                                .arg(settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                                     settings->FieldByName(QStringLiteral("Email"))->AsString(),
+                                     DataModuleMain->sSoftware, DataModuleMain->sVersion);
+    DataModuleMain->SendEmail(mailbox, subject, QStringLiteral("<html><body><p>&nbsp;</p></body></html>"), QString());
 }
 
 void TMainForm::ActionAyudaExecute()

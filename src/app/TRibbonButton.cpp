@@ -12,11 +12,11 @@ constexpr int Padding = 4;
 // Room around the caption: glyphs drawn on a scaled screen (1.5x) come out a little wider and taller
 // than the font's metrics say.
 constexpr int TextMargin = 3;
-constexpr int TextLines = 3;
 constexpr int TextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 }
 
-TRibbonButton::TRibbonButton(QAction *action, QWidget *parent) : QToolButton(parent)
+TRibbonButton::TRibbonButton(QAction *action, QWidget *parent, int textLines)
+    : QToolButton(parent), m_textLines(textLines)
 {
     setObjectName(QStringLiteral("Button") + action->objectName());
     setProperty("StyleLookup", QStringLiteral("RibbonSpeedButton"));
@@ -37,7 +37,7 @@ QSize TRibbonButton::sizeHint() const
 {
     // The narrowest width at which every word of the caption fits across and the lines fit down.
     const QFontMetrics metrics = fontMetrics();
-    const int linesHeight = TextLines * metrics.height();
+    const int linesHeight = m_textLines * metrics.height();
     int width = MinimumWidth;
     for (;; width += 4) {
         const int across = width - 2 * Padding - 2 * TextMargin;

@@ -6,7 +6,8 @@
 class TRibbonButton : public QToolButton {
     Q_OBJECT
 public:
-    TRibbonButton(QAction *action, QWidget *parent);
+    // textLines: the lines the text may take under the picture.
+    TRibbonButton(QAction *action, QWidget *parent, int textLines = 3);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Where the caption is drawn, under the image.
@@ -18,5 +19,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int m_textLines;
     bool m_arrow = false;
 };

@@ -1,45 +1,46 @@
 #include "TRibbonPage.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
+TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent), m_groups(new QHBoxLayout(this))
 {
     setProperty("StyleLookup", QStringLiteral("RibbonPage"));
     setAttribute(Qt::WA_StyledBackground);
-    m_row->setContentsMargins(6, 4, 6, 2);
-    m_row->setSpacing(6);
-    m_row->addStretch(1);
+    m_groups->setContentsMargins(6, 4, 6, 2);
+    m_groups->setSpacing(6);
+    m_groups->addStretch(1);
 }
 
-void TRibbonPage::addGroup(const QString &caption, const QList<QWidget *> &buttons)
+QHBoxLayout *TRibbonPage::addGroup(const QString &caption)
 {
-    if (buttons.isEmpty())
-        return;
-    const int at = m_row->count() - 1;   // before the closing stretch
-    if (m_groups > 0) {
+    const int end = m_groups->count() - 1;   // before the stretch
+    if (end > 0) {
         auto *separator = new QFrame(this);
         separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
         separator->setFixedWidth(1);
-        m_row->insertWidget(at, separator);
+        m_groups->insertWidget(m_groups->count() - 1, separator);
     }
     auto *box = new QWidget(this);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(2);
-    for (QWidget *button : buttons) {
-        button->setParent(box);
-        row->addWidget(button);
-    }
-    column->addLayout(row);
+    auto *tools = new QHBoxLayout;
+    tools->setSpacing(2);
+    column->addLayout(tools, 1);
     auto *label = new QLabel(caption, box);
     label->setProperty("StyleLookup", QStringLiteral("LabelRibbon"));
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
-    m_row->insertWidget(m_row->count() - 1, box);
-    ++m_groups;
+    m_groups->insertWidget(m_groups->count() - 1, box);
+    return tools;
+}
+
+QString TRibbonPage::StyleSheet()
+{
+    QFile look(QStringLiteral(":/app/Ribbon.qss"));
+    return look.open(QIODevice::ReadOnly) ? QString::fromUtf8(look.readAll()) : QString();
 }

@@ -1,21 +1,23 @@
 #pragma once
 
-#include <QList>
 #include <QWidget>
 
+class QBoxLayout;
 class QHBoxLayout;
 
-// A page of a ribbon: groups of large buttons side by side, each group captioned below and parted from
-// the previous one by a thin line.
+// A page of a ribbon: groups of tools side by side, each over its caption, with thin separators between
+// them; the rest of the width stays empty.
 class TRibbonPage : public QWidget {
     Q_OBJECT
 public:
     explicit TRibbonPage(QWidget *parent = nullptr);
 
-    // Adds a group; an empty list adds nothing.
-    void addGroup(const QString &caption, const QList<QWidget *> &buttons);
+    // A new group at the right end; its tools go into the returned row.
+    QHBoxLayout *addGroup(const QString &caption);
+
+    // The ribbon's look, for the style sheet of a widget that holds a ribbon ("TabControlRibbon").
+    static QString StyleSheet();
 
 private:
-    QHBoxLayout *m_row;
-    int m_groups = 0;
+    QHBoxLayout *m_groups;
 };

@@ -179,7 +179,7 @@ void TQFormInforme::addParameter(const QString &line)
         item->ControlType = TwwRecordViewItem::ctLookupCombo;
         item->LookupField = keyColumn;
         item->LookupSource = source;
-        item->DisplayColumns = {{shownColumn, shownColumn, wwRecordViewPanel->width(), true}, {keyColumn, keyColumn, 0, false}};
+        item->DropDownColumns = {{shownColumn, wwRecordViewPanel->width(), shownColumn}, {keyColumn, -1, QString()}};
     } else if (type == TypeText && !values.isEmpty()) {
         item->ControlType = TwwRecordViewItem::ctCombo;
         item->PickList = values.split(QLatin1Char(';'));

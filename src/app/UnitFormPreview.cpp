@@ -63,9 +63,7 @@ TFormPreview::TFormPreview(QWidget *owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Vista previa"));
     resize(900, 650);
-    QFile look(QStringLiteral(":/app/MainForm.qss"));
-    if (look.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(look.readAll()));
+    setStyleSheet(TRibbonPage::StyleSheet());
 
     buildRibbon();
     buildBody();
@@ -127,7 +125,7 @@ void TFormPreview::buildRibbon()
     ActionExportar = addAction("ActionExportar", QStringLiteral("Exportar"), previewIcon(2));
     connect(ActionImprimir, &QAction::triggered, this, &TFormPreview::ActionImprimirExecute);
     connect(ActionGuardaryAbrir, &QAction::triggered, this, &TFormPreview::ActionGuardaryAbrirExecute);
-    connect(ActionEnviar, &QAction::triggered, this, [this] { ActionExportarExecute(ActionEnviar); });
+    connect(ActionEnviar, &QAction::triggered, this, &TFormPreview::ActionEnviarExecute);
     connect(ActionSalir, &QAction::triggered, this, &TFormPreview::ActionSalirExecute);
     connect(ActionInformes, &QAction::triggered, this, &TFormPreview::ActionInformesExecute);
     connect(ActionPredeterminar, &QAction::triggered, this, &TFormPreview::ActionPredeterminarExecute);
@@ -149,6 +147,7 @@ void TFormPreview::buildRibbon()
     ActionCerrarEditor = editorAction("ActionCerrarEditor", QStringLiteral("Cerrar"), previewIcon(7), &TFormPreview::SpeedButton9Click);
 
     TabControlRibbon = named(new QTabWidget(this), "TabControlRibbon");
+    TabControlRibbon->setProperty("StyleLookup", QStringLiteral("TabControlRibbon"));
     TabControlRibbon->setDocumentMode(true);
     TabControlRibbon->setAttribute(Qt::WA_StyledBackground);
     TabItemPreview = named(new TRibbonPage(TabControlRibbon), "TabItemPreview");
@@ -161,21 +160,18 @@ void TFormPreview::buildRibbon()
     SpeedButtonExportar->setDropDownArrow(true);
     SpeedButtonExportar->installEventFilter(this);
 
-    TabItemPreview->addGroup(QStringLiteral("Imprimir"), {new TRibbonButton(ActionImprimir, TabItemPreview),
-                                                          new TRibbonButton(ActionGuardaryAbrir, TabItemPreview),
-                                                          SpeedButtonExportar, new TRibbonButton(ActionEnviar, TabItemPreview)});
-    TabItemPreview->addGroup(QStringLiteral("Informes"), {new TRibbonButton(ActionInformes, TabItemPreview),
-                                                          new TRibbonButton(ActionEditar, TabItemPreview),
-                                                          new TRibbonButton(ActionPredeterminar, TabItemPreview),
-                                                          new TRibbonButton(ActionSalir, TabItemPreview)});
-    const auto editorButton = [this](QAction *action, const char *name) {
-        auto *button = new TRibbonButton(action, TabItemEditor);
-        button->setObjectName(QString::fromLatin1(name));
-        return button;
-    };
-    TabItemEditor->addGroup(QStringLiteral("Editor"),
-                            {editorButton(ActionEjecutar, "SpeedButtonEjecutar"), editorButton(ActionGuardar, "SpeedButtonSave"),
-                             editorButton(ActionSQL, "SpeedButtonSQL"), editorButton(ActionCerrarEditor, "SpeedButton9")});
+    QHBoxLayout *printing = TabItemPreview->addGroup(QStringLiteral("Imprimir"));
+    printing->addWidget(new TRibbonButton(ActionImprimir, TabItemPreview));
+    printing->addWidget(new TRibbonButton(ActionGuardaryAbrir, TabItemPreview));
+    printing->addWidget(SpeedButtonExportar);
+    printing->addWidget(new TRibbonButton(ActionEnviar, TabItemPreview));
+    QHBoxLayout *reports = TabItemPreview->addGroup(QStringLiteral("Informes"));
+    for (QAction *action : {ActionInformes, ActionEditar, ActionPredeterminar, ActionSalir})
+        reports->addWidget(new TRibbonButton(action, TabItemPreview));
+    QHBoxLayout *editor = TabItemEditor->addGroup(QStringLiteral("Editor"));
+    for (const auto &[action, name] : {std::pair{ActionEjecutar, "SpeedButtonEjecutar"}, std::pair{ActionGuardar, "SpeedButtonSave"},
+                                       std::pair{ActionSQL, "SpeedButtonSQL"}, std::pair{ActionCerrarEditor, "SpeedButton9"}})
+        editor->addWidget(named(new TRibbonButton(action, TabItemEditor), name));
     TabControlRibbon->addTab(TabItemPreview, QStringLiteral("Vista preliminar"));
     TabControlRibbon->addTab(TabItemEditor, QStringLiteral("Editor"));
     TabControlRibbon->setTabVisible(1, false);
@@ -373,18 +369,36 @@ void TFormPreview::MenuItemPDFClick()
     ActionExportarExecute(MenuItemPDF);
 }
 
-void TFormPreview::ActionExportarExecute(QObject *Sender)
+void TFormPreview::ActionExportarExecute(QObject *)
+{
+    exportPage();
+}
+
+QString TFormPreview::exportPage()
 {
     SaveDialog->selectFile(QStringLiteral("exp"));
     SaveDialog->setNameFilter(QStringLiteral("Página web (*.html)"));
     if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
-        return;
+        return QString();
     QSaveFile file(SaveDialog->selectedFiles().constFirst());
     if (!file.open(QIODevice::WriteOnly) || file.write(HtPanelReport->HTML().toUtf8()) < 0 || !file.commit()) {
         DataModuleMain->ShowMessage(QStringLiteral("No se pudo guardar el archivo %1").arg(QDir::toNativeSeparators(file.fileName())));
-        return;
+        return QString();
     }
-    Q_UNUSED(Sender)
+    return file.fileName();
+}
+
+void TFormPreview::ActionEnviarExecute()
+{
+    // Only a page saved now is sent: a cancelled dialog sends nothing.
+    const QString saved = exportPage();
+    if (saved.isEmpty())
+        return;
+    const auto setting = [this](const QString &column) {
+        const TField *field = pDSConfig && pDSConfig->Active() ? pDSConfig->FindField(column) : nullptr;
+        return field ? field->AsString() : QString();
+    };
+    DataModuleMain->SendEmail(QString(), setting(QStringLiteral("EmailAsunto")), setting(QStringLiteral("EmailCuerpo")), saved);
 }
 
 void TFormPreview::ActionInformesExecute()
@@ -496,6 +510,7 @@ void TFormPreview::SpeedButtonSaveClick()
 
 void TFormPreview::SpeedButtonSQLClick()
 {
+    DataModuleMain->qDebugQuery(nullptr);
 }
 
 void TFormPreview::SpeedButton9Click()

@@ -95,6 +95,7 @@ public:
     void SpeedButtonExportarMouseUp(Qt::MouseButton Button, int X, int Y);
     void MenuItemPDFClick();
     void ActionExportarExecute(QObject *Sender);
+    void ActionEnviarExecute();
     void ActionInformesExecute();
     void UniTreeViewClick();
     void TimerClickTimer();
@@ -119,6 +120,8 @@ private:
     // The report query with a new SQL text and its one named parameter, opened.
     void openQuery(const QString &sql, const QString &parameter = QString(), const QVariant &value = QVariant());
     void printReport(bool withDialog);
+    // Saves the page through SaveDialog; the file written, or empty when cancelled or failed.
+    QString exportPage();
     // The editor's text into the report query's current row, locally and in the cloud.
     void storeTemplate();
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);

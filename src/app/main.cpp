@@ -1,12 +1,10 @@
 // Start-up: splash, data module, main window, then the event loop.
 #include "FondaliaApplication.h"
 #include "Main.h"
-#include "TFormRegistry.h"
 #include "TMessageBox.h"
 #include "UnitDataModuleMain.h"
-#include "UnitFormInforme.h"
-#include "UnitFormPreview.h"
 #include "UnitFormSplash.h"
+#include "WindowClasses.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,6 +23,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
             return TMessageBox::confirm(MainForm, text, false);
         case TDataModuleMain::mkConfirmYesNoCancel:
             return TMessageBox::confirm(MainForm, text, true);
+        case TDataModuleMain::mkError:
+            // Over the window the user is working in, which may stay on top of the main window.
+            TMessageBox::error(QApplication::activeWindow() ? QApplication::activeWindow() : MainForm, text);
+            return int(TMessageBox::mrOk);
         case TDataModuleMain::mkPlain:
             break;
         }
@@ -40,11 +42,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
 
 int main(int argc, char *argv[])
 {
-    // The report viewer's browser engine shares the application's OpenGL contexts.
+    // The browser engine of the HTML windows shares its graphics contexts with the application's.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FondaliaApplication app(argc, argv);
-    TFormRegistry::RegisterClass<TQFormInforme>();
-    TFormRegistry::RegisterClass<TFormPreview>();
+    RegisterWindowClasses();
     auto splash = std::make_unique<TFormSplash>();
     splash->show();
     // Let the window system map and paint the splash before the slow work begins.

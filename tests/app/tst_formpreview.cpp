@@ -6,18 +6,21 @@
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
+#include "TFDTable.h"
 #include "TField.h"
 #include "TFormRegistry.h"
 #include "THtPanel.h"
 #include "TableClient.h"
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
+#include "WindowClasses.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -182,7 +185,7 @@ private slots:
         if (!LocalCloudStore::settings().isComplete())
             QFAIL(LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
-        TFormRegistry::RegisterClass<TFormPreview>();
+        RegisterWindowClasses();
         m_user = LocalCloudStore::uniqueName(QStringLiteral("informes")) + QStringLiteral("@correo.es");
         CloudTestEnvironment::addUser(m_user, QStringLiteral("clave"));
         m_data = std::make_unique<QTemporaryDir>();
@@ -316,6 +319,55 @@ private slots:
         QFile saved(folder.filePath(QStringLiteral("grafico.html")));
         QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList().join(QLatin1Char(','))));
         QCOMPARE(QString::fromUtf8(saved.readAll()), preview->HtPanelReport->HTML());
+    }
+
+    void sendsTheSavedPageByMail_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+    void sendsTheSavedPageByMail()
+    {
+        QFETCH(bool, saved);
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        settings->FieldByName(QStringLiteral("EmailAsunto"))->setAsString(QStringLiteral("Mi informe"));
+        settings->Post();
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        QTemporaryDir folder;
+        // A page exported before: a cancelled dialog must not send it.
+        QFile old(folder.filePath(QStringLiteral("exp.html")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        preview->SaveDialog->setDirectory(folder.path());
+        FormHTML.clear();
+        answerFileDialog(saved ? folder.filePath(QStringLiteral("informe")) : QString());
+        preview->ActionEnviar->trigger();
+        QCOMPARE(FormHTML.isNull(), !saved);
+        if (!saved)
+            return;
+        m_windows << FormHTML.data();
+        QCOMPARE(FormHTML->findChild<QLineEdit *>(QStringLiteral("EditAsunto"))->text(), QStringLiteral("Mi informe"));
+        QCOMPARE(FormHTML->findChild<QLineEdit *>(QStringLiteral("EditPara"))->text(), QString());
+        const auto *attachments = FormHTML->findChild<QListWidget *>(QStringLiteral("EditAdjunto"));
+        QCOMPARE(attachments->count(), 1);
+        QCOMPARE(attachments->item(0)->data(Qt::UserRole).toString(), folder.filePath(QStringLiteral("informe.html")));
+    }
+
+    void sqlOpensTheDebugWindow()
+    {
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionSQL->trigger();
+        QWidget *debug = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("FormSQLDebug") && widget->isVisible())
+                debug = widget;
+        }
+        QVERIFY(debug);
+        m_windows << debug;
     }
 
     void templateErrorsShowInTheViewer_data()

@@ -29,7 +29,7 @@ public:
     QStringList PickList;                    // ctCombo: the entries to pick from
     QString LookupField;                     // ctLookupCombo
     QPointer<TDataSource> LookupSource;      // ctLookupCombo
-    QList<TwwLookupColumn> DisplayColumns;   // ctLookupCombo
+    QList<TwwLookupComboEdit::DropDownColumn> DropDownColumns;   // ctLookupCombo
 
     // The control the panel built for the item; nullptr before a rebuild and for line breaks.
     QWidget *Control() const { return m_control; }

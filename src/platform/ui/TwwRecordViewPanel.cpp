@@ -60,7 +60,7 @@ QWidget *TwwRecordViewPanel::createControl(TwwRecordViewItem *item)
         auto *lookup = new TwwLookupComboEdit(this);
         lookup->setLookupField(item->LookupField);
         lookup->setLookupSource(item->LookupSource);
-        lookup->setDisplayColumns(item->DisplayColumns);
+        lookup->setDropDownColumns(item->DropDownColumns);
         return bind(lookup);
     }
     case TwwRecordViewItem::ctDefault:
