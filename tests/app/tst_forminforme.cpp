@@ -1,4 +1,6 @@
 #include "DataModuleFixture.h"
+#include "Main.h"
+#include "MemoryCredentialStore.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TField.h"
@@ -14,6 +16,7 @@
 #include "UnitFormPreview.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -76,6 +79,7 @@ private slots:
             "INSERT INTO IDIOMAS VALUES ('ES', 'Español'), ('EN', 'Inglés')"));
         (*m_module)->sID_IDIOMAS = QStringLiteral("ES");
         TFormRegistry::RegisterClass<TFormPreview>();
+        TFormRegistry::RegisterClass<TQFormInforme>();
     }
 
     void cleanupTestCase()
@@ -216,6 +220,35 @@ private slots:
         QPointer<TFormPreview> guarded(preview);
         window.reset();
         QTRY_VERIFY(guarded.isNull());
+    }
+
+    void mainWindowOpensTheParameterWindow()
+    {
+        QFile seeded(QStringLiteral(FONDALIA_SOURCE_DIR_TEXT "/seed/informes/30.txt"));
+        QVERIFY(seeded.open(QIODevice::ReadOnly));
+        setParameters(QStringLiteral("30"), QString::fromUtf8(seeded.readAll()));
+        TMainForm form(std::make_unique<MemoryCredentialStore>());
+        form.ShowFormReport(form.ActionInformeDiario, QStringLiteral("30"), QString());
+        QVERIFY(QFormInforme);
+        QPointer<TQFormInforme> window = QFormInforme.data();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Informe del diario"));
+        QCOMPARE(window->parentWidget(), &form);
+        QVERIFY(window->isVisible());
+        // Four parameters and the layout's line break.
+        QCOMPARE(window->wwRecordViewPanel->Items().size(), 5);
+        QCOMPARE(window->height(), 25 * 5 + 90);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+
+        // A report without a parameter row shows its error and leaves no window.
+        bool refused = false;
+        try {
+            form.ShowFormReport(form.ActionInformeGrafico, QStringLiteral("77"), QString());
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(form.findChildren<TQFormInforme *>().isEmpty());
     }
 
     void enterMovesToTheNextControl()

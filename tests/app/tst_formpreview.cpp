@@ -10,6 +10,7 @@
 #include "TField.h"
 #include "TFormRegistry.h"
 #include "THtPanel.h"
+#include "TRibbonButton.h"
 #include "TableClient.h"
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -314,11 +316,20 @@ private slots:
         TFormPreview *preview = open(QStringLiteral("10"));
         QVERIFY(preview);
         QTemporaryDir folder;
+        QWidget *button = preview->SpeedButtonExportar;
+        // The upper half of "Exportar" saves at once.
         answerFileDialog(folder.filePath(QStringLiteral("grafico")));
-        preview->ActionExportar->trigger();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 4));
         QFile saved(folder.filePath(QStringLiteral("grafico.html")));
         QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList().join(QLatin1Char(','))));
         QCOMPARE(QString::fromUtf8(saved.readAll()), preview->HtPanelReport->HTML());
+        // The lower half offers the menu, whose "HTML" saves as well.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() * 3 / 4));
+        QTRY_VERIFY(preview->PopupMenuExport->isVisible());
+        preview->PopupMenuExport->hide();
+        answerFileDialog(folder.filePath(QStringLiteral("menu.html")));
+        preview->MenuItemPDF->trigger();
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("menu.html"))));
     }
 
     void sendsTheSavedPageByMail_data()
