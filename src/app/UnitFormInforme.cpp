@@ -2,7 +2,7 @@
 
 #include "CommaText.h"
 #include "ComponentName.h"
-#include "ReadOnlySqlGuard.h"
+#include "ReadOnlySqlCheck.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
@@ -167,7 +167,7 @@ void TQFormInforme::addParameter(const QString &line)
             // The lookup's statement comes with the report's definition: it may only read.
             TFDConnection *connection = DataModuleMain->FDConnectionLocal;
             const auto lock = connection->lock();
-            ReadOnlySqlGuard(connection->handle()).check(sql);
+            ReadOnlySqlCheck::check(connection->handle(), sql);
         }
         TFDQuery *lookup = nullptr;
         DataModuleMain->SetQuery(lookup, sql, this, nullptr, false);

@@ -1,7 +1,7 @@
 #include "THtFireDacAdapter.h"
 
 #include "DataError.h"
-#include "ReadOnlySqlGuard.h"
+#include "ReadOnlySqlCheck.h"
 #include "THtSqlCursor.h"
 
 THtFireDacAdapter::THtFireDacAdapter(TFDConnection *connection, QObject *parent)
@@ -20,8 +20,7 @@ THtSqlCursor *THtFireDacAdapter::OpenQuery(const QString &sql, const QVariantLis
 
     auto lock = m_connection->lock();
     sqlite3 *db = m_connection->handle();
-    ReadOnlySqlGuard guard(db);
-    guard.check(sql);
+    ReadOnlySqlCheck::check(db, sql);
     SqlStatement statement(db, sql);
     QVariantList values;
     int nextPositional = 0;

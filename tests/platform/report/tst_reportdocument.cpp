@@ -206,7 +206,8 @@ private slots:
         QTest::newRow("attach") << "ATTACH DATABASE '':memory:'' AS other";
         QTest::newRow("pragma") << "PRAGMA writable_schema = 1";
         QTest::newRow("transaction") << "BEGIN";
-        QTest::newRow("returning delete in a CTE") << "WITH d AS (SELECT 1) DELETE FROM DIARIO";
+        QTest::newRow("delete behind a CTE") << "WITH d AS (SELECT 1) DELETE FROM DIARIO";
+        QTest::newRow("delete behind a comment") << "/* informe */ DELETE FROM DIARIO";
     }
     void templateSqlOnlyReads()
     {
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(journalRows(), 3);
         QCOMPARE(m_connection->ExecSQLScalar(QStringLiteral("SELECT SUM(Importe) FROM DIARIO")).toDouble(), 1400.25);
-        // The connection is left without the guard: the program itself still writes.
+        // The check leaves the connection as it was: the program itself still writes.
         m_connection->ExecSQL(QStringLiteral("DELETE FROM DIARIO WHERE RowKey = 'k3'"));
         QCOMPARE(journalRows(), 2);
     }
