@@ -1,7 +1,7 @@
 #include "UnitFormInforme.h"
 
-#include "CommaText.h"
 #include "ComponentName.h"
+#include "FieldProperties.h"
 #include "ReadOnlySqlCheck.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
@@ -114,7 +114,7 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
 
     ClientDataSetParams->ClearFields();
     for (const QString &line : lines) {
-        const CommaText items(line);
+        const FieldProperties items(line, FieldProperties::LineBreaks::CrLf);
         const QString name = items.value(QStringLiteral("Nombre"));
         const QString type = items.value(QStringLiteral("Tipo"));
         if (type == TypeText)
@@ -132,8 +132,8 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
     for (const QString &line : lines)
         addParameter(line);
 
-    const CommaText defaults(sDefaultValues);
-    if (!defaults.isEmpty()) {
+    const FieldProperties defaults(sDefaultValues, FieldProperties::LineBreaks::CrLf);
+    if (!sDefaultValues.isEmpty()) {
         ClientDataSetParams->Edit();
         for (TField *field : ClientDataSetParams->Fields()->list()) {
             const QString value = defaults.value(field->FieldName());
@@ -151,7 +151,7 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
 
 void TQFormInforme::addParameter(const QString &line)
 {
-    const CommaText items(line);
+    const FieldProperties items(line, FieldProperties::LineBreaks::CrLf);
     const QString name = items.value(QStringLiteral("Nombre"));
     const QString type = items.value(QStringLiteral("Tipo"));
     const QString values = items.value(QStringLiteral("Valores"));

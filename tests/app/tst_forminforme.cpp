@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "FieldProperties.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "TClientDataSet.h"
@@ -116,7 +117,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, controlClass);
         QFETCH(QVariant, initial);
-        const QString name = CommaTextName(line);
+        const QString name = FieldProperties(line, FieldProperties::LineBreaks::CrLf).value(QStringLiteral("Nombre"));
         auto window = build(line + QStringLiteral("\nNombre=Fin,Tipo=Texto,Etiqueta=Fin\n"));
         // Two parameters and the layout's line break.
         QCOMPARE(window->height(), 25 * 3 + 90);
@@ -264,12 +265,6 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), second);
     }
 
-private:
-    static QString CommaTextName(const QString &line)
-    {
-        const qsizetype start = line.indexOf(QStringLiteral("Nombre=")) + 7;
-        return line.mid(start, line.indexOf(QLatin1Char(','), start) - start);
-    }
 };
 
 QTEST_MAIN(TestFormInforme)
