@@ -264,7 +264,6 @@ private slots:
         QTest::keyClick(first, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), second);
     }
-
 };
 
 QTEST_MAIN(TestFormInforme)
