@@ -225,7 +225,7 @@ private slots:
 
     void mainWindowOpensTheParameterWindow()
     {
-        QFile seeded(QStringLiteral(FONDALIA_SOURCE_DIR_TEXT "/seed/informes/30.txt"));
+        QFile seeded(qEnvironmentVariable("FONDALIA_SOURCE_DIR") + QStringLiteral("/seed/informes/30.txt"));
         QVERIFY(seeded.open(QIODevice::ReadOnly));
         setParameters(QStringLiteral("30"), QString::fromUtf8(seeded.readAll()));
         TMainForm form(std::make_unique<MemoryCredentialStore>());
