@@ -5,6 +5,8 @@
 #include "UnitFormCalendario.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
+#include "UnitFormInforme.h"
+#include "UnitFormPreview.h"
 #include "UnitQDBFormListConceptos.h"
 #include "UnitQDBFormListCuentas.h"
 #include "UnitQDBFormListDiario.h"
@@ -17,6 +19,8 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TFormRegistry::RegisterClass<TQFormInforme>();
+    TFormRegistry::RegisterClass<TFormPreview>();
     TQDBFormList::RegisterClass<TQDBFormListDiario>();
     TQDBFormList::RegisterClass<TQDBFormListDiarioProgramado>();
     TQDBFormList::RegisterClass<TQDBFormListConceptos>();
