@@ -2,6 +2,7 @@
 #include "DataModuleFixture.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
+#include "MainWindowSignIn.h"
 #include "MemoryCredentialStore.h"
 #include "RecordActions.h"
 #include "TButton.h"
@@ -21,7 +22,6 @@
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
 #include "TwwEdit.h"
-#include "UnitFormLogin.h"
 #include "UnitQDBFormDiario.h"
 #include "UnitQDBFormListConceptos.h"
 #include "UnitQDBFormListDiario.h"
@@ -111,19 +111,7 @@ public:
     // Shows the window, signs in and waits until the synchronisation display has ended.
     bool signIn(const QString &user, const QString &pass)
     {
-        QTimer answer;
-        answer.setInterval(50);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *login = qobject_cast<TFormLogin *>(QApplication::activeModalWidget())) {
-                answer.stop();
-                login->EditUser->setText(user);
-                login->EditPass->setText(pass);
-                login->ButtonLogon->click();
-            }
-        });
-        answer.start();
-        form.show();
-        return QTest::qWaitFor([&] { return form.TimerLogin->isActive(); }, 30000)
+        return MainWindowSignIn::signIn(form, user, pass)
             && QTest::qWaitFor([&] { return !form.TimerLogin->isActive(); }, 120000);
     }
     // Clicks the ribbon button of an action, on its page.

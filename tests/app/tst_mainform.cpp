@@ -2,6 +2,7 @@
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "Main.h"
+#include "MainWindowSignIn.h"
 #include "MemoryCredentialStore.h"
 #include "TAniIndicator.h"
 #include "TFDConnection.h"
@@ -59,22 +60,7 @@ struct MainFixture {
         QTest::mouseClick(bar, Qt::LeftButton, {}, rect.topLeft() + QPoint(x, rect.height() / 2));
     }
     // Shows the main window and signs in through its sign-in window.
-    void signIn(const QString &user, const QString &pass)
-    {
-        QTimer answer;
-        answer.setInterval(50);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *login = qobject_cast<TFormLogin *>(QApplication::activeModalWidget())) {
-                answer.stop();
-                login->EditUser->setText(user);
-                login->EditPass->setText(pass);
-                login->ButtonLogon->click();
-            }
-        });
-        answer.start();
-        form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(form->TimerLogin->isActive(), 30000);
-    }
+    void signIn(const QString &user, const QString &pass) { QVERIFY(MainWindowSignIn::signIn(*form, user, pass)); }
 
     QTemporaryDir data;
     DataModuleFixture module;

@@ -12,24 +12,25 @@ constexpr int StripHeight = 50;
 constexpr int ButtonWidth = 90, ButtonHeight = 30, Margin = 10;
 }
 
-void RecordLayout::frame(int width, int height)
+QWidget *RecordLayout::frame(int width, int height, TTabControl *&tabs, TButton *&accept, TButton *&cancel)
 {
     TQDBForm *form = m_form;
     form->resize(width, height);
-    m_tabs = new TTabControl(form);
+    tabs = m_tabs = new TTabControl(form);
     place(m_tabs, "TabControl", QRect(0, 0, width, height - StripHeight));
-    m_page = new QWidget;
-    m_tabs->addTab(m_page, QStringLiteral("Datos generales"));
+    auto *page = new QWidget;
+    m_tabs->addTab(page, QStringLiteral("Datos generales"));
 
     const int buttonTop = height - StripHeight + (StripHeight - ButtonHeight) / 2;
-    m_accept = new TButton(form);
-    place(m_accept, "ButtonAceptar", QRect(width - 2 * (ButtonWidth + Margin), buttonTop, ButtonWidth, ButtonHeight));
-    m_accept->setText(QStringLiteral("Aceptar"));
-    m_accept->setModalResult(1);
-    m_cancel = new TButton(form);
-    place(m_cancel, "ButtonCancelar", QRect(width - ButtonWidth - Margin, buttonTop, ButtonWidth, ButtonHeight));
-    m_cancel->setText(QStringLiteral("Cancelar"));
-    m_cancel->setModalResult(2);
+    accept = new TButton(form);
+    place(accept, "ButtonAceptar", QRect(width - 2 * (ButtonWidth + Margin), buttonTop, ButtonWidth, ButtonHeight));
+    accept->setText(QStringLiteral("Aceptar"));
+    accept->setModalResult(1);
+    cancel = new TButton(form);
+    place(cancel, "ButtonCancelar", QRect(width - ButtonWidth - Margin, buttonTop, ButtonWidth, ButtonHeight));
+    cancel->setText(QStringLiteral("Cancelar"));
+    cancel->setModalResult(2);
+    return page;
 }
 
 int RecordLayout::bottomStripTop() const
@@ -47,8 +48,8 @@ TLabel *RecordLayout::label(QWidget *parent, const char *name, const QString &te
     return label;
 }
 
-TwwComboEdit *RecordLayout::lookupCombo(
-    QWidget *parent, const char *name, const QString &field, const QRect &geometry, const QString &searchText) const
+TwwComboEdit *RecordLayout::lookupCombo(QWidget *parent, const char *name, const QString &field, const QRect &geometry,
+    const QString &searchText) const
 {
     auto *combo = bound<TwwComboEdit>(parent, name, field, geometry);
     if (!searchText.isEmpty()) {

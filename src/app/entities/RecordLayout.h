@@ -20,13 +20,9 @@ class RecordLayout {
 public:
     explicit RecordLayout(TQDBForm *form) : m_form(form) {}
 
-    // Sizes the window's client area to width x height and makes the tab control and the two buttons.
-    void frame(int width, int height);
-
-    TTabControl *tabs() const { return m_tabs; }
-    QWidget *page() const { return m_page; }
-    TButton *accept() const { return m_accept; }
-    TButton *cancel() const { return m_cancel; }
+    // Sizes the window's client area to width x height and makes the tab control and the two buttons;
+    // answers the tab's page.
+    QWidget *frame(int width, int height, TTabControl *&tabs, TButton *&accept, TButton *&cancel);
     // The top of the strip below the tab control.
     int bottomStripTop() const;
 
@@ -44,8 +40,8 @@ public:
     static void tabOrder(const QList<QWidget *> &controls);
     // A lookup combo bound to field, with a search button whose text is searchText (none when empty) and
     // a second, hidden button without text.
-    TwwComboEdit *lookupCombo(
-        QWidget *parent, const char *name, const QString &field, const QRect &geometry, const QString &searchText) const;
+    TwwComboEdit *lookupCombo(QWidget *parent, const char *name, const QString &field, const QRect &geometry,
+        const QString &searchText) const;
 
 private:
     TBindSourceDB *bindSource() const;
@@ -53,7 +49,4 @@ private:
 
     TQDBForm *m_form;
     TTabControl *m_tabs = nullptr;
-    QWidget *m_page = nullptr;
-    TButton *m_accept = nullptr;
-    TButton *m_cancel = nullptr;
 };

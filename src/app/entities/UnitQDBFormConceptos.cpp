@@ -10,11 +10,7 @@
 TQDBFormConceptos::TQDBFormConceptos(QWidget *AOwner) : TQDBForm(AOwner)
 {
     RecordLayout layout(this);
-    layout.frame(511, 231);
-    TabControl = layout.tabs();
-    ButtonAceptar = layout.accept();
-    ButtonCancelar = layout.cancel();
-    QWidget *page = layout.page();
+    QWidget *page = layout.frame(511, 231, TabControl, ButtonAceptar, ButtonCancelar);
 
     CheckBoxEsIngreso
         = layout.bound<TwwCheckbox>(page, "CheckBoxEsIngreso", QStringLiteral("EsIngreso"), QRect(130, 15, 200, 24));

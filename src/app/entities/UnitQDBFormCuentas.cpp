@@ -9,11 +9,7 @@
 TQDBFormCuentas::TQDBFormCuentas(QWidget *AOwner) : TQDBForm(AOwner)
 {
     RecordLayout layout(this);
-    layout.frame(374, 192);
-    TabControl = layout.tabs();
-    ButtonAceptar = layout.accept();
-    ButtonCancelar = layout.cancel();
-    QWidget *page = layout.page();
+    QWidget *page = layout.frame(374, 192, TabControl, ButtonAceptar, ButtonCancelar);
 
     LabelCuenta = layout.label(page, "LabelCuenta", QStringLiteral("Cuenta:"), 15, 15);
     DBEditCuenta = layout.bound<TwwEdit>(page, "DBEditCuenta", QStringLiteral("ID_CUENTAS"), QRect(120, 15, 200, 24));

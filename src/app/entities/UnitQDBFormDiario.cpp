@@ -23,11 +23,7 @@ QRect row(int index, int width)
 TQDBFormDiario::TQDBFormDiario(QWidget *AOwner) : TQDBForm(AOwner)
 {
     RecordLayout layout(this);
-    layout.frame(700, 305);
-    TabControl = layout.tabs();
-    ButtonAceptar = layout.accept();
-    ButtonCancelar = layout.cancel();
-    QWidget *page = layout.page();
+    QWidget *page = layout.frame(700, 305, TabControl, ButtonAceptar, ButtonCancelar);
 
     LabelFecha = layout.label(page, "LabelFecha", QStringLiteral("Fecha:"), LabelLeft, row(0, 0).y());
     wwCalendarEdit = layout.bound<TwwCalendarEdit>(page, "wwCalendarEdit", QStringLiteral("Fecha"), row(0, 130));

@@ -18,14 +18,8 @@ TQDBFormListConceptos::TQDBFormListConceptos(QWidget *AOwner) : TQDBFormList(AOw
 
 void TQDBFormListConceptos::FormCreate(QObject *Sender)
 {
-    sTabla = QStringLiteral("CONCEPTOS");
-    sClave = QStringLiteral("ID_CONCEPTOS");
-    sSQL = QueryMaster->SQL();
-    pDataSetToUpdate = DataModuleMain->Conceptos;
-    sFirstID = QStringLiteral("00001");
-    pFormEdit = TForm::Create<TQDBFormConceptos>(this);
-    pFormEdit->setTagString(QStringLiteral("FormConceptos"));
-    SetDataSources();
+    ListLayout::prepare<TQDBFormConceptos>(
+        this, {"CONCEPTOS", "ID_CONCEPTOS", DataModuleMain->Conceptos, "00001", "FormConceptos"});
     TQDBFormList::FormCreate(Sender);
 }
 

@@ -16,13 +16,7 @@ TQDBFormListCuentas::TQDBFormListCuentas(QWidget *AOwner) : TQDBFormList(AOwner)
 
 void TQDBFormListCuentas::FormCreate(QObject *Sender)
 {
-    sTabla = QStringLiteral("CUENTAS");
-    sClave = QStringLiteral("ID_CUENTAS");
-    sSQL = QueryMaster->SQL();
-    pDataSetToUpdate = DataModuleMain->Cuentas;
-    sFirstID = QStringLiteral("00001");
-    pFormEdit = TForm::Create<TQDBFormCuentas>(this);
-    pFormEdit->setTagString(QStringLiteral("FormCuentas"));
-    SetDataSources();
+    ListLayout::prepare<TQDBFormCuentas>(
+        this, {"CUENTAS", "ID_CUENTAS", DataModuleMain->Cuentas, "00001", "FormCuentas"});
     TQDBFormList::FormCreate(Sender);
 }

@@ -45,14 +45,7 @@ TQDBFormListDiario::TQDBFormListDiario(QWidget *AOwner) : TQDBFormList(AOwner)
 
 void TQDBFormListDiario::FormCreate(QObject *Sender)
 {
-    sTabla = QStringLiteral("DIARIO");
-    sClave = QStringLiteral("ID_DIARIO");
-    sSQL = QueryMaster->SQL();
-    pDataSetToUpdate = DataModuleMain->Diario;
-    sFirstID.clear();
-    pFormEdit = TForm::Create<TQDBFormDiario>(this);
-    pFormEdit->setTagString(QStringLiteral("FormDiario"));
-    SetDataSources();
+    ListLayout::prepare<TQDBFormDiario>(this, {"DIARIO", "ID_DIARIO", DataModuleMain->Diario, "", "FormDiario"});
     TQDBFormList::FormCreate(Sender);
 }
 

@@ -20,13 +20,7 @@ TQDBFormListRemitentes::TQDBFormListRemitentes(QWidget *AOwner) : TQDBFormList(A
 
 void TQDBFormListRemitentes::FormCreate(QObject *Sender)
 {
-    sTabla = QStringLiteral("REMITENTES");
-    sClave = QStringLiteral("ID_REMITENTES");
-    sSQL = QueryMaster->SQL();
-    pDataSetToUpdate = DataModuleMain->Remitentes;
-    sFirstID = QStringLiteral("00001");
-    pFormEdit = TForm::Create<TQDBFormRemitentes>(this);
-    pFormEdit->setTagString(QStringLiteral("FormRemitentes"));
-    SetDataSources();
+    ListLayout::prepare<TQDBFormRemitentes>(
+        this, {"REMITENTES", "ID_REMITENTES", DataModuleMain->Remitentes, "00001", "FormRemitentes"});
     TQDBFormList::FormCreate(Sender);
 }

@@ -23,11 +23,7 @@ constexpr Column Left{15, 110, 240}, Right{385, 470, 260};
 TQDBFormRemitentes::TQDBFormRemitentes(QWidget *AOwner) : TQDBForm(AOwner)
 {
     RecordLayout layout(this);
-    layout.frame(760, 397);
-    TabControl = layout.tabs();
-    ButtonAceptar = layout.accept();
-    ButtonCancelar = layout.cancel();
-    QWidget *page = layout.page();
+    QWidget *page = layout.frame(760, 397, TabControl, ButtonAceptar, ButtonCancelar);
 
     const auto edit = [&](const Column &column, int row, const char *label, const char *name, const char *text,
                           const char *field) {
