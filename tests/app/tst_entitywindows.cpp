@@ -7,6 +7,7 @@
 #include "RecordActions.h"
 #include "TButton.h"
 #include "TCheckBox.h"
+#include "TDataControl.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -73,6 +74,15 @@ public:
         for (const auto &[name, value] : columns)
             row.setColumn(name.section(QLatin1Char(':'), 0, 0), value, name.section(QLatin1Char(':'), 1));
         TableClient(LocalCloudStore::settings()).insertEntity(table, row);
+    }
+    // Copies the template account's rows of a table, as a new account gets them.
+    void copyTemplateRows(const QString &table) const
+    {
+        TableClient client(LocalCloudStore::settings());
+        for (CloudRow row : client.queryEntities(table, QStringLiteral("PartitionKey eq 'tulp'"), 1000).rows) {
+            row.setColumn(QStringLiteral("PartitionKey"), m_user);
+            client.insertEntity(table, row);
+        }
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {
@@ -602,6 +612,140 @@ private slots:
         QTRY_COMPARE(main.form.TabControlContainer->count(), 0);
         QVERIFY(closing.isNull());
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
+    }
+
+    // The template account's list scripts compile in every list and answer the record window's events.
+    void templateScriptsRun_data()
+    {
+        QTest::addColumn<QString>("className");
+        for (const char *name : {"TQDBFormListDiario", "TQDBFormListDiarioProgramado", "TQDBFormListConceptos",
+                 "TQDBFormListRemitentes", "TQDBFormListCuentas"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void templateScriptsRun()
+    {
+        QFETCH(QString, className);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.copyTemplateRows(QStringLiteral("SCRIPTS"));
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        QTRY_VERIFY(list->qScript);
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        auto *cancel
+            = qobject_cast<QAbstractButton *>(TForm::FindComponent(list->pFormEdit, QStringLiteral("ButtonCancelar")));
+        QVERIFY(cancel);
+        QVERIFY(RecordActions::press(list.get(), cancel));
+        QCOMPARE(user.module().messages(), QStringList());
+    }
+
+    // The journal's script completes an entry from the counterparty and the concept typed by name.
+    void journalScriptCompletesTheEntry_data()
+    {
+        QTest::addColumn<QString>("remitente");
+        QTest::addColumn<QString>("concepto");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("counterparty brings its usual operation")
+            << "Inmobiliaria Centro" << ""
+            << QStringList{"00005", "Alquiler", "00003", "-", "Alquiler de la vivienda", "Banco"} << -650.0;
+        QTest::newRow("concept typed keeps it")
+            << "Supermercados del Barrio" << "Restaurante"
+            << QStringList{"00002", "Restaurante", "00007", "-", "Comidas fuera de casa", "Tarjeta"} << 0.0;
+        QTest::newRow("income concept") << "" << "Nómina"
+                                        << QStringList{"", "Nómina", "00001", "+", "Nómina mensual", ""} << 0.0;
+        QTest::newRow("unknown names bring no keys")
+            << "Nadie" << "Nada" << QStringList{"", "Nada", "", "", "", ""} << 0.0;
+    }
+    void journalScriptCompletesTheEntry()
+    {
+        QFETCH(QString, remitente);
+        QFETCH(QString, concepto);
+        QFETCH(QStringList, expected);
+        QFETCH(double, amount);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        for (const QString &table : {QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")})
+            user.copyTemplateRows(table);
+        user.module()->QueryEntities(QStringLiteral("REMITENTES"), user.module()->Remitentes);
+        user.module()->QueryEntities(QStringLiteral("CONCEPTOS"), user.module()->Conceptos);
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->qScript);
+        TQDBFormDiario *record = journalRecord(list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        if (!concepto.isEmpty()) {
+            RecordActions::typeInto(record->wwComboEditConceptos, concepto);
+            RecordActions::typeInto(record->wwEditDetalle, QString());
+            QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("CONCEPTOSConcepto"));
+        }
+        if (!remitente.isEmpty()) {
+            RecordActions::typeInto(record->wwComboEditRemitentes, remitente);
+            RecordActions::typeInto(record->wwEditDetalle, QString());
+            QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("REMITENTESNombre"));
+        }
+        QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.module().messages(), QStringList());
+        const CloudRow entry = user.cloudRows(QStringLiteral("DIARIO")).value(0);
+        QStringList written;
+        for (const char *column : {"ID_REMITENTES", "CONCEPTOSConcepto", "ID_CONCEPTOS", "ID_CONCEPTOS_BASE",
+                 "CONCEPTOSDetalle", "ID_CUENTAS"})
+            written << entry.value(QLatin1String(column));
+        QCOMPARE(written, expected);
+        QCOMPARE(entry.value(QStringLiteral("Importe")).toDouble(), amount);
+        QCOMPARE(record->CheckBoxEsIngreso->isChecked(), expected.at(3) != QLatin1String("-"));
+    }
+
+    // The other lists' scripts keep the row they write consistent.
+    void listScriptsKeepTheRowConsistent_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("concept marked as income")
+            << "TQDBFormListConceptos" << "CheckBoxEsIngreso" << "" << "CONCEPTOS" << "ID_CONCEPTOS_BASE" << "+";
+        QTest::newRow("concept left unmarked")
+            << "TQDBFormListConceptos" << "" << "" << "CONCEPTOS" << "ID_CONCEPTOS_BASE" << "-";
+        QTest::newRow("account key without blanks")
+            << "TQDBFormListCuentas" << "DBEditCuenta" << " Caja " << "CUENTAS" << "ID_CUENTAS" << "Caja";
+        QTest::newRow("usual concept of a counterparty") << "TQDBFormListRemitentes" << "wwComboEditConceptos"
+                                                         << "Luz" << "REMITENTES" << "ID_CONCEPTOS" << "00004";
+    }
+    void listScriptsKeepTheRowConsistent()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, written);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.copyTemplateRows(QStringLiteral("SCRIPTS"));
+        user.copyTemplateRows(QStringLiteral("CONCEPTOS"));
+        user.module()->QueryEntities(QStringLiteral("CONCEPTOS"), user.module()->Conceptos);
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        QTRY_VERIFY(list->qScript);
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        if (!control.isEmpty()) {
+            auto *widget = qobject_cast<QWidget *>(TForm::FindComponent(list->pFormEdit, control));
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                RecordActions::typeInto(edit, typed);
+            else
+                QTest::mouseClick(widget, Qt::LeftButton);
+            QTest::keyClick(widget, Qt::Key_Tab);
+            // The script's "DataChange" answers the field it handled.
+            QTRY_COMPARE(user.module()->vScriptResult.toString(), dynamic_cast<TDataControl *>(widget)->DataField());
+        }
+        auto *accept
+            = qobject_cast<QAbstractButton *>(TForm::FindComponent(list->pFormEdit, QStringLiteral("ButtonAceptar")));
+        QVERIFY(RecordActions::press(list.get(), accept));
+        QCOMPARE(user.module().messages(), QStringList());
+        QCOMPARE(user.cloudRows(table).value(0).value(column), written);
     }
 };
 
