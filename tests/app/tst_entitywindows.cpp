@@ -590,6 +590,8 @@ private slots:
         QCOMPARE(entry.value(QStringLiteral("CONCEPTOSDetalle")), QStringLiteral("Barra y bollos"));
         QCOMPARE(entry.value(QStringLiteral("ID_CUENTAS")), QStringLiteral("Caja"));
         QCOMPARE(entry.value(QStringLiteral("Importe")), QStringLiteral("-3.75"));
+        // The journal gives no key of its own to the first entry.
+        QCOMPARE(entry.value(QStringLiteral("ID_DIARIO")), QString());
         QCOMPARE(main.module.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE Fecha = '2026-12-05' AND "
                                                   "REMITENTESNombre = 'Panadería Sol' AND Importe = -3.75")),
             1);
