@@ -133,7 +133,7 @@ private slots:
     void sylkOpensInASpreadsheet()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty())
-            QSKIP("gnumeric's ssconvert is not installed (scripts/setup.sh installs it)");
+            QFAIL("gnumeric's ssconvert is not installed: run scripts/setup.sh");
         ExportFixture f;
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("exp.slk"));
