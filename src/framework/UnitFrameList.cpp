@@ -772,14 +772,13 @@ void TQDBFormList::ButtonFilterOkClick(QObject *)
     const TField *field = QueryMaster->FindField(ComboBoxField->currentText());
     if (!field)
         return;
-    const QString filter = ListFilterText::build(
-        field->FieldName(), field->DataType(), ComboBoxFilterSymbolText->currentIndex(), EditValue->text());
     QueryMaster->setFiltered(false);
-    QueryMaster->setFilter(filter);
     try {
+        QueryMaster->setFilter(ListFilterText::build(
+            field->FieldName(), field->DataType(), ComboBoxFilterSymbolText->currentIndex(), EditValue->text()));
         QueryMaster->setFiltered(true);
     } catch (const DataError &) {
-        // A text the master query cannot use is not kept, so that it is not saved with the layout.
+        // A filter the master query cannot use is not kept, so that it is not saved with the layout.
         QueryMaster->setFilter(QString());
         throw;
     }
