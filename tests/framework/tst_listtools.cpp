@@ -1,11 +1,14 @@
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
+#include "TBindSourceDB.h"
 #include "TButton.h"
 #include "TFDConnection.h"
 #include "TQDBFormListPrueba.h"
 #include "TQDBFormPrueba.h"
+#include "TSearchEditButton.h"
 #include "TSpeedButton.h"
 #include "TStringList.h"
+#include "TwwComboEdit.h"
 #include "TwwEdit.h"
 #include "TwwListBox.h"
 
@@ -16,6 +19,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -473,6 +477,54 @@ private slots:
         QCOMPARE(user.module().messages().join(QLatin1Char('|')), QString());
         QCOMPARE(user.module()->vScriptResult.toString(), QStringLiteral("O'Neil"));
         QVERIFY(QTest::qWaitFor([&] { return popUp.isNull(); }));
+    }
+
+    // In a record window of a list, a search button runs the list's script function with its field, and
+    // a lookup combo offers the rows of its source table and puts the picked one into the edited row.
+    void recordWindowSearchButtonAndLookupCombo()
+    {
+        ToolsUser user;
+        QVERIFY(user.signedIn());
+        user.module()->FDConnectionLocal->ExecSQL(
+            QStringLiteral("INSERT INTO SCRIPTS (PartitionKey, RowKey, Nombre, Script) VALUES (?, 'script', "
+                           "'QDBFormListPrueba.tms', ?)"),
+            {user.user(), QStringLiteral("function FormShow(s: String): String; begin Result := s; end;\n"
+                                         "function Buscar(s: String): String; begin qMsg('Buscar:' + s, 1); "
+                                         "Result := s; end;")});
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(list->qScript);
+        auto *record = static_cast<TQDBFormPrueba *>(list->pFormEdit.data());
+        auto *button = new TSearchEditButton(record->DBEditCuenta);
+        button->setText(QStringLiteral("Function=Buscar,Field=ID_CUENTAS"));
+        auto *combo = new TwwComboEdit(record->wwEditDescripcion->parentWidget());
+        combo->setGeometry(120, 80, 200, 24);
+        combo->setTagString(QStringLiteral("Table=Cuentas,KeyFrom=Descripcion"));
+        combo->setDataSource(record->BindSourceDBMaster);
+        combo->setDataField(QStringLiteral("Descripcion"));
+        DataModuleMain->SetMainConfig(record);
+        list->show();
+        list->QueryMaster->Locate(QStringLiteral("ID_CUENTAS"), QStringLiteral("C1"));
+        list->DataSetEdit1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(record));
+
+        // The record window's "FormShow" first: a call within 10 ms would replace the button's.
+        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        button->trigger();
+        QTRY_COMPARE(user.module().messages(), QStringList{"Buscar:ID_CUENTAS"});
+        QCOMPARE(user.module()->vScriptResult.toString(), QStringLiteral("ID_CUENTAS"));
+
+        combo->setFocus();
+        QVERIFY(combo->hasFocus());
+        combo->DropDown();
+        QCOMPARE(sorted(combo->Items()), QStringList({"", "Banco", "O'Neil", "Pan 50% dto", "Panadería"}));
+        auto *items = combo->findChild<QListWidget *>();
+        QVERIFY(items);
+        QListWidgetItem *banco = items->findItems(QStringLiteral("Banco"), Qt::MatchExactly).value(0);
+        QVERIFY(banco);
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(banco).center());
+        record->DBEditCuenta->setFocus();
+        QCOMPARE(list->ClientDataSetMaster->FieldByName(QStringLiteral("Descripcion"))->AsString(), QStringLiteral("Banco"));
+        QTest::mouseClick(record->ButtonCancelar, Qt::LeftButton);
     }
 
     // Each export menu item writes its format to the chosen file, with the format's extension when the
