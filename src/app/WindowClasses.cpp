@@ -5,6 +5,8 @@
 #include "UnitFormCalendario.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
+#include "UnitFormInforme.h"
+#include "UnitFormPreview.h"
 
 void RegisterWindowClasses()
 {
@@ -12,4 +14,6 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TFormRegistry::RegisterClass<TQFormInforme>();
+    TFormRegistry::RegisterClass<TFormPreview>();
 }
