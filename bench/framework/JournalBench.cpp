@@ -7,6 +7,7 @@
 #include "UnitQDBForm.h"
 
 #include <QDate>
+#include <QTextStream>
 
 #include <sqlite3.h>
 
@@ -92,12 +93,19 @@ size_t readAll(TFDConnection *connection, const QString &sql, const QStringList 
 
 std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data)
 {
+    QTextStream out(stdout);
+    if (!LocalCloudStore::settings().isComplete()) {
+        out << LocalCloudStore::notConfigured << Qt::endl;
+        return nullptr;
+    }
     CloudTestEnvironment::ensureTemplate();
     const QString user = LocalCloudStore::uniqueName(QStringLiteral("benchlista"));
     CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
     auto module = std::make_unique<DataModuleFixture>(data.path());
-    if (!module->signIn(user, QStringLiteral("pw")))
+    if (!module->signIn(user, QStringLiteral("pw"))) {
+        out << "sign-in failed" << Qt::endl;
         return nullptr;
+    }
     fill((*module)->FDConnectionLocal);
     (*module)->Diario->Refresh();
     return module;

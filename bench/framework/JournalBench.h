@@ -26,6 +26,6 @@ public:
 size_t readAll(TFDConnection *connection, const QString &sql, const QStringList &texts = {});
 
 // Signs a new user in and fills the journal (the table dataset reloaded as after a synchronisation);
-// null when the sign-in failed.
+// null, with the reason printed, when the local store is not configured or the sign-in failed.
 std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data);
 }

@@ -3,7 +3,6 @@
 // plain SQLite scan of the same rows as the floor. Then the export of the rows to each format next to
 // writing the same bytes with plain stdio.
 #include "JournalBench.h"
-#include "LocalCloudStore.h"
 #include "TButton.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"
@@ -138,16 +137,10 @@ void exportTo(TQDBFormListDiario *list, GridExportWriter::Format format, const Q
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (!LocalCloudStore::settings().isComplete()) {
-        out << LocalCloudStore::notConfigured << Qt::endl;
-        return 1;
-    }
     QTemporaryDir data;
     const std::unique_ptr<DataModuleFixture> module = prepare(data);
-    if (!module) {
-        out << "sign-in failed" << Qt::endl;
+    if (!module)
         return 1;
-    }
     TFDConnection *connection = (*module)->FDConnectionLocal;
     std::unique_ptr<TQDBFormListDiario> list(TForm::Create<TQDBFormListDiario>(nullptr));
     list->resize(1200, 700);

@@ -2,7 +2,6 @@
 // SELECT into memory with the sqlite3 C API alone (the floor); then scrolls the grid to the end, and
 // reports the peak memory of each.
 #include "JournalBench.h"
-#include "LocalCloudStore.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
 
@@ -85,16 +84,10 @@ qint64 childMemory(const QString &what)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (!LocalCloudStore::settings().isComplete()) {
-        out << LocalCloudStore::notConfigured << Qt::endl;
-        return 1;
-    }
     QTemporaryDir data;
     const std::unique_ptr<DataModuleFixture> module = prepare(data);
-    if (!module) {
-        out << "sign-in failed" << Qt::endl;
+    if (!module)
         return 1;
-    }
     if (app.arguments().size() == 3 && app.arguments().at(1) == QLatin1String("--memory"))
         return measureMemory(*module, app.arguments().at(2));
     out << "rows: " << module->count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) << Qt::endl;

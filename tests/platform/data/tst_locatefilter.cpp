@@ -13,6 +13,13 @@ private:
     TFDTable *m_table = nullptr;
 
     QString concepto() const { return m_table->FieldByName(QStringLiteral("Concepto"))->AsString(); }
+    QStringList concepts() const
+    {
+        QStringList seen;
+        for (m_table->First(); !m_table->Eof(); m_table->Next())
+            seen << concepto();
+        return seen;
+    }
 
 private slots:
     void init()
@@ -183,21 +190,12 @@ private slots:
         m_table->setRecNo(3);
         m_table->setIndexFieldNames(names);
         QCOMPARE(concepto(), QStringLiteral("Luz"));
-        QStringList seen;
-        for (m_table->First(); !m_table->Eof(); m_table->Next())
-            seen << concepto();
-        QCOMPARE(seen, order);
+        QCOMPARE(concepts(), order);
     }
 
     // A posted record takes its place; the index survives a filter and a reopen; a wrong name is refused.
     void indexFollowsPostsFilterAndReopen()
     {
-        const auto concepts = [this] {
-            QStringList seen;
-            for (m_table->First(); !m_table->Eof(); m_table->Next())
-                seen << concepto();
-            return seen;
-        };
         m_table->setIndexFieldNames(QStringLiteral("Concepto"));
         m_table->Append();
         m_table->FieldByName(QStringLiteral("Concepto"))->setAsString(QStringLiteral("Ágata"));
