@@ -105,9 +105,16 @@ void sort(TQDBFormListDiario *list, TFDConnection *connection, const QString &fi
     TwwDataGrid *grid = list->wwDataGrid;
     QHeaderView *titles = grid->horizontalHeader();
     const int section = grid->ColumnIndex(grid->ColumnByFieldName(field));
-    grid->scrollTo(grid->model()->index(0, section));
-    const QPoint point = titles->mapTo(grid, QPoint(titles->sectionViewportPosition(section) + 5, titles->height() / 2));
-    const double tool = best([&] { grid->setTag(0); }, [&] {
+    // The title under the pointer, wherever the grid has scrolled to.
+    QPoint point;
+    const auto aim = [&] {
+        grid->setTag(0);
+        grid->scrollTo(grid->model()->index(0, section));
+        paint(list);
+        point = titles->viewport()->mapTo(grid, QPoint(titles->sectionViewportPosition(section)
+                                                           + titles->sectionSize(section) / 2, titles->height() / 2));
+    };
+    const double tool = best(aim, [&] {
         list->wwDataGridMouseUp(grid, Qt::LeftButton, point);
         paint(list);
     });
