@@ -14,6 +14,7 @@
 #include "TFormRegistry.h"
 #include "TLabel.h"
 #include "TRibbonButton.h"
+#include "TSpeedButton.h"
 #include "TSearchEditButton.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
@@ -32,6 +33,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
@@ -75,7 +77,8 @@ public:
             row.setColumn(name.section(QLatin1Char(':'), 0, 0), value, name.section(QLatin1Char(':'), 1));
         TableClient(LocalCloudStore::settings()).insertEntity(table, row);
     }
-    // Copies the template account's rows of a table, as a new account gets them.
+    // Copies the template account's rows of a table and pulls them into the cache, as if they had been
+    // there at the sign-in.
     void copyTemplateRows(const QString &table) const
     {
         TableClient client(LocalCloudStore::settings());
@@ -83,6 +86,8 @@ public:
             row.setColumn(QStringLiteral("PartitionKey"), m_user);
             client.insertEntity(table, row);
         }
+        TDataModuleMain *module = m_module->module();
+        module->QueryEntities(table, qobject_cast<TDataSet *>(TForm::FindComponent(module, table)));
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {
@@ -313,24 +318,21 @@ private slots:
     void footerTotal_data()
     {
         QTest::addColumn<QVariantList>("amounts");
-        QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("color");
-        QTest::newRow("empty journal") << QVariantList{} << "" << "" << QColor();
-        QTest::newRow("entries without amount") << QVariantList{QVariant()} << "" << "" << QColor();
-        QTest::newRow("positive") << QVariantList{1234.5, QVariant()} << "" << "1.234,50 €" << Green;
-        QTest::newRow("summing to zero") << QVariantList{10.0, -10.0} << "" << "" << Red;
-        QTest::newRow("negative") << QVariantList{5.0, -7.25} << "" << "-2,25 €" << Red;
-        QTest::newRow("cents that cancel") << QVariantList{0.1, 0.2, -0.3} << "" << "" << Red;
+        QTest::newRow("empty journal") << QVariantList{} << "" << QColor();
+        QTest::newRow("entries without amount") << QVariantList{QVariant()} << "" << QColor();
+        QTest::newRow("positive") << QVariantList{1234.5, QVariant()} << "1.234,50 €" << Green;
+        QTest::newRow("summing to zero") << QVariantList{10.0, -10.0} << "" << Red;
+        QTest::newRow("negative") << QVariantList{5.0, -7.25} << "-2,25 €" << Red;
+        QTest::newRow("cents that cancel") << QVariantList{0.1, 0.2, -0.3} << "" << Red;
         QVariantList cents(10000, 0.01);
         cents << -100.0;
-        QTest::newRow("ten thousand cents less one hundred") << cents << "" << "" << Red;
-        QTest::newRow("follows the filter") << QVariantList{10.0, -4.0} << "Importe>0" << "10,00 €" << Green;
+        QTest::newRow("ten thousand cents less one hundred") << cents << "" << Red;
     }
     void footerTotal()
     {
         QFETCH(QVariantList, amounts);
-        QFETCH(QString, filter);
         QFETCH(QString, text);
         QFETCH(QColor, color);
         EntityUser user;
@@ -346,13 +348,56 @@ private slots:
         QVERIFY(!grid->Options().testFlag(TwwDataGrid::dgShowFooter));
         QVERIFY(importe->FooterValue().isEmpty());
         QTRY_VERIFY(grid->Options().testFlag(TwwDataGrid::dgShowFooter));
-        if (!filter.isEmpty()) {
-            list->QueryMaster->setFilter(filter);
-            list->QueryMaster->setFiltered(true);
-            list->SpeedButtonFiltrarClick(nullptr);
+        QCOMPARE(importe->FooterValue(), text);
+        QCOMPARE(grid->FooterFontColor(), color);
+    }
+
+    // The footer follows the filter panel: "Ok", Enter in the value, a rejected value and "Quitar".
+    void footerFollowsTheFilter_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("Ok") << "ok" << "0" << "10,00 €" << Green;
+        QTest::newRow("Enter in the value") << "enter" << "0" << "10,00 €" << Green;
+        QTest::newRow("value the field rejects") << "ok" << "mucho" << "6,00 €" << Green;
+        QTest::newRow("Quitar") << "quitar" << "0" << "6,00 €" << Green;
+    }
+    void footerFollowsTheFilter()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QFETCH(QColor, color);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.addCachedEntry(QStringLiteral("r1"), 10.0);
+        user.addCachedEntry(QStringLiteral("r2"), -4.0);
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        TwwDataGrid *grid = list->wwDataGrid;
+        QTRY_VERIFY(grid->Options().testFlag(TwwDataGrid::dgShowFooter));
+        TwwColumn *importe = grid->ColumnByFieldName(QStringLiteral("Importe"));
+        QCOMPARE(importe->FooterValue(), QStringLiteral("6,00 €"));
+
+        QTest::mouseClick(list->SpeedButtonFiltrar, Qt::LeftButton);
+        list->ComboBoxField->setCurrentText(QStringLiteral("Importe"));
+        list->ComboBoxFilterSymbolText->setCurrentText(QStringLiteral("mayor"));
+        RecordActions::typeInto(list->EditValue, value);
+        if (how == QLatin1String("enter")) {
+            QTest::keyClick(list->EditValue, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(list->ButtonFilterOk, Qt::LeftButton);
+            if (how == QLatin1String("quitar")) {
+                QCOMPARE(importe->FooterValue(), QStringLiteral("10,00 €"));
+                QTest::mouseClick(list->ButtonFilterCancel, Qt::LeftButton);
+            }
         }
         QCOMPARE(importe->FooterValue(), text);
         QCOMPARE(grid->FooterFontColor(), color);
+        QCOMPARE(list->QueryMaster->RecordCount(), text == QStringLiteral("10,00 €") ? 1 : 2);
     }
 
     // An accepted new journal entry with "Crear otro apunte" ticked opens the next new entry; nothing else
@@ -669,8 +714,6 @@ private slots:
         QVERIFY(user.signedIn());
         for (const QString &table : {QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")})
             user.copyTemplateRows(table);
-        user.module()->QueryEntities(QStringLiteral("REMITENTES"), user.module()->Remitentes);
-        user.module()->QueryEntities(QStringLiteral("CONCEPTOS"), user.module()->Conceptos);
         std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
         QTRY_VERIFY(list->qScript);
         TQDBFormDiario *record = journalRecord(list.get());
@@ -728,7 +771,6 @@ private slots:
         QVERIFY(user.signedIn());
         user.copyTemplateRows(QStringLiteral("SCRIPTS"));
         user.copyTemplateRows(QStringLiteral("CONCEPTOS"));
-        user.module()->QueryEntities(QStringLiteral("CONCEPTOS"), user.module()->Conceptos);
         std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
         QTRY_VERIFY(list->qScript);
         QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
@@ -748,6 +790,70 @@ private slots:
         QVERIFY(RecordActions::press(list.get(), accept));
         QCOMPARE(user.module().messages(), QStringList());
         QCOMPARE(user.cloudRows(table).value(0).value(column), written);
+    }
+
+    // A search button of the journal's record window opens the counterparty or concept list as a selection
+    // pop-up through the template script; the chosen row fills the entry.
+    void searchButtonsChooseFromAList_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("popUpClass");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("counterparty")
+            << "wwComboEditRemitentes" << "TQDBFormListRemitentes" << "ID_REMITENTES" << "00005"
+            << QStringList{"00005", "Inmobiliaria Centro", "00003", "Alquiler", "-", "Banco", "-650"};
+        QTest::newRow("concept") << "wwComboEditConceptos" << "TQDBFormListConceptos" << "ID_CONCEPTOS" << "00001"
+                                 << QStringList{"", "", "00001", "Nómina", "+", "", ""};
+    }
+    void searchButtonsChooseFromAList()
+    {
+        QFETCH(QString, combo);
+        QFETCH(QString, popUpClass);
+        QFETCH(QString, keyField);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, expected);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        for (const QString &table : {QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")})
+            user.copyTemplateRows(table);
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->qScript);
+        TQDBFormDiario *record = journalRecord(list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+
+        QPointer<TQDBFormList> popUp;
+        QString shownClass;
+        QTimer choose;
+        connect(&choose, &QTimer::timeout, [&] {
+            auto *shown = qobject_cast<TQDBFormList *>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            choose.stop();
+            popUp = shown;
+            shownClass = QString::fromLatin1(shown->metaObject()->className());
+            shown->QueryMaster->Locate(keyField, chosen);
+            shown->ActionSeleccionar->trigger();
+        });
+        choose.start(20);
+        auto *edit = qobject_cast<TwwComboEdit *>(TForm::FindComponent(record, combo));
+        edit->findChildren<TSearchEditButton *>().constFirst()->trigger();
+        QTRY_COMPARE(shownClass, popUpClass);
+        // Freed once closed.
+        QTRY_VERIFY(popUp.isNull());
+        QTRY_COMPARE(list->ClientDataSetMaster->FieldByName(keyField)->AsString(), chosen);
+
+        QStringList filled;
+        for (const char *column : {"ID_REMITENTES", "REMITENTESNombre", "ID_CONCEPTOS", "CONCEPTOSConcepto",
+                 "ID_CONCEPTOS_BASE", "ID_CUENTAS", "Importe"})
+            filled << list->ClientDataSetMaster->FieldByName(QLatin1String(column))->AsString();
+        QCOMPARE(filled, expected);
+        QCOMPARE(edit->text(), filled.at(combo == QLatin1String("wwComboEditRemitentes") ? 1 : 3));
+        QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).value(0).value(keyField), chosen);
+        QCOMPARE(user.module().messages(), QStringList());
     }
 };
 

@@ -85,6 +85,30 @@ void TQDBFormListDiario::SpeedButtonFiltrarClick(QObject *Sender)
     qUpdateFooter();
 }
 
+void TQDBFormListDiario::ButtonFilterOkClick(QObject *Sender)
+{
+    // A filter the master query rejects leaves the rows unfiltered: the footer follows them as well.
+    try {
+        TQDBFormList::ButtonFilterOkClick(Sender);
+    } catch (...) {
+        qUpdateFooter();
+        throw;
+    }
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::EditValueKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift)
+{
+    TQDBFormList::EditValueKeyDown(Sender, Key, KeyChar, Shift);
+    qUpdateFooter();
+}
+
+void TQDBFormListDiario::ButtonFilterCancelClick(QObject *Sender)
+{
+    TQDBFormList::ButtonFilterCancelClick(Sender);
+    qUpdateFooter();
+}
+
 void TQDBFormListDiario::QueryMasterAfterOpen(TDataSet *)
 {
     qUpdateFooter();

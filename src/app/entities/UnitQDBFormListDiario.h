@@ -17,7 +17,11 @@ public:
     void FormCreate(QObject *Sender) override;
     bool qApplyUpdates() override;
     void TimerAfterCreateTimer(QObject *Sender) override;
+    // The filter handlers: the framework's, then the footer, which follows the rows in view.
     void SpeedButtonFiltrarClick(QObject *Sender) override;
+    void ButtonFilterOkClick(QObject *Sender) override;
+    void EditValueKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift) override;
+    void ButtonFilterCancelClick(QObject *Sender) override;
 
     // Writes the total of "Importe" into the grid's footer, once the footer is on.
     Q_INVOKABLE void qUpdateFooter();
