@@ -4,7 +4,6 @@
 #include "LocalCloudStore.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
-#include "UnitQDBForm.h"
 
 #include <QDate>
 #include <QTextStream>
@@ -17,18 +16,6 @@
 
 namespace JournalBench {
 const QString Select = QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC");
-
-void TQDBFormListDiario::FormCreate(QObject *Sender)
-{
-    setWindowTitle(QStringLiteral("Mi diario contable"));
-    sTabla = QStringLiteral("DIARIO");
-    sClave = QStringLiteral("ID_DIARIO");
-    sSQL = Select;
-    pDataSetToUpdate = DataModuleMain->Diario;
-    pFormEdit = TForm::Create<TQDBForm>(this);
-    SetDataSources();
-    TQDBFormList::FormCreate(Sender);
-}
 
 namespace {
 void fill(TFDConnection *connection)

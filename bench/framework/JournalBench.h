@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DataModuleFixture.h"
-#include "UnitFrameList.h"
 
 #include <QTemporaryDir>
 
@@ -9,17 +8,11 @@
 
 class TFDConnection;
 
-// 100,000 journal rows in the cache of a newly signed-in user, and the journal list as the entity window
-// configures it.
+// 100,000 journal rows in the cache of a newly signed-in user, for the journal list (TQDBFormListDiario).
 namespace JournalBench {
 constexpr int Rows = 100000;
+// The journal list's master query.
 extern const QString Select;
-
-class TQDBFormListDiario : public TQDBFormList {
-public:
-    using TQDBFormList::TQDBFormList;
-    void FormCreate(QObject *Sender) override;
-};
 
 // The floor of reading rows: steps through the statement with the sqlite3 C API, its "?" parameters bound
 // to texts, copying every value into memory; answers the number of rows.

@@ -3,6 +3,7 @@
 // plain SQLite scan of the same rows as the floor. Then the export of the rows to each format next to
 // writing the same bytes with plain stdio.
 #include "JournalBench.h"
+#include "UnitQDBFormListDiario.h"
 #include "TButton.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"

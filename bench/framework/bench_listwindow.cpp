@@ -1,7 +1,8 @@
 // Opens a journal list window over 100,000 cached rows to a painted grid, next to reading the same
-// SELECT into memory with the sqlite3 C API alone (the floor); then scrolls the grid to the end, and
-// reports the peak memory of each.
+// SELECT into memory with the sqlite3 C API alone (the floor); recomputes its footer total; then scrolls
+// the grid to the end, and reports the peak memory of each.
 #include "JournalBench.h"
+#include "UnitQDBFormListDiario.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
 
     constexpr qint64 Never = std::numeric_limits<qint64>::max();
     qint64 floorBest = Never, openBest = Never, pullBest = Never, reloadBest = Never, queryBest = Never,
-           endBest = Never;
+           endBest = Never, footerBest = Never;
     qint64 stepMax = 0, stepTotal = 0, steps = 0;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
@@ -124,6 +125,13 @@ int main(int argc, char *argv[])
         paint(list->wwDataGrid->viewport());
         openBest = std::min(openBest, timer.elapsed());
 
+        // The footer's exact total over every row, as after each post, delete or filter change.
+        while (!list->wwDataGrid->Options().testFlag(TwwDataGrid::dgShowFooter))
+            QApplication::processEvents();
+        timer.restart();
+        list->qUpdateFooter();
+        footerBest = std::min(footerBest, timer.nsecsElapsed() / 1000);
+
         timer.restart();
         list->wwDataGrid->scrollToBottom();
         paint(list->wwDataGrid->viewport());
@@ -149,6 +157,7 @@ int main(int argc, char *argv[])
     out << "  the master query alone:                 " << queryBest << " ms" << Qt::endl;
     out << "ratio open / floor:                       " << QString::number(double(openBest) / floorBest, 'f', 2)
         << Qt::endl;
+    out << "footer total of Importe recomputed:       " << footerBest << " us" << Qt::endl;
     out << "scroll to the last row and paint:         " << endBest << " ms" << Qt::endl;
     out << "page steps near the end: average " << stepTotal / std::max<qint64>(steps, 1) << " us, slowest " << stepMax
         << " us (" << steps << " steps)" << Qt::endl;
