@@ -79,15 +79,25 @@ public:
     }
     // Copies the template account's rows of a table and pulls them into the cache, as if they had been
     // there at the sign-in.
-    void copyTemplateRows(const QString &table) const
+    void copyTemplateRows(const QStringList &tables) const
     {
         TableClient client(LocalCloudStore::settings());
-        for (CloudRow row : client.queryEntities(table, QStringLiteral("PartitionKey eq 'tulp'"), 1000).rows) {
-            row.setColumn(QStringLiteral("PartitionKey"), m_user);
-            client.insertEntity(table, row);
-        }
         TDataModuleMain *module = m_module->module();
-        module->QueryEntities(table, qobject_cast<TDataSet *>(TForm::FindComponent(module, table)));
+        for (const QString &table : tables) {
+            for (CloudRow row : client.queryEntities(table, QStringLiteral("PartitionKey eq 'tulp'"), 1000).rows) {
+                row.setColumn(QStringLiteral("PartitionKey"), m_user);
+                client.insertEntity(table, row);
+            }
+            module->QueryEntities(table, qobject_cast<TDataSet *>(TForm::FindComponent(module, table)));
+        }
+    }
+    // Starts a new row in a list with a script, once the script has heard the record window open.
+    bool startNewRowWithScript(TQDBFormList *list) const
+    {
+        const auto heard
+            = [&] { return m_module->module()->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); };
+        return QTest::qWaitFor([&] { return bool(list->qScript); }) && RecordActions::start(list, list->DataSetInsert1)
+            && QTest::qWaitFor(heard);
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {
@@ -674,11 +684,9 @@ private slots:
         QFETCH(QString, className);
         EntityUser user;
         QVERIFY(user.signedIn());
-        user.copyTemplateRows(QStringLiteral("SCRIPTS"));
+        user.copyTemplateRows({QStringLiteral("SCRIPTS")});
         std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
-        QTRY_VERIFY(list->qScript);
-        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
-        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        QVERIFY(user.startNewRowWithScript(list.get()));
         auto *cancel
             = qobject_cast<QAbstractButton *>(TForm::FindComponent(list->pFormEdit, QStringLiteral("ButtonCancelar")));
         QVERIFY(cancel);
@@ -712,13 +720,10 @@ private slots:
         QFETCH(double, amount);
         EntityUser user;
         QVERIFY(user.signedIn());
-        for (const QString &table : {QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")})
-            user.copyTemplateRows(table);
+        user.copyTemplateRows({QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")});
         std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
-        QTRY_VERIFY(list->qScript);
         TQDBFormDiario *record = journalRecord(list.get());
-        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
-        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        QVERIFY(user.startNewRowWithScript(list.get()));
         if (!concepto.isEmpty()) {
             RecordActions::typeInto(record->wwComboEditConceptos, concepto);
             RecordActions::typeInto(record->wwEditDetalle, QString());
@@ -769,12 +774,9 @@ private slots:
         QFETCH(QString, written);
         EntityUser user;
         QVERIFY(user.signedIn());
-        user.copyTemplateRows(QStringLiteral("SCRIPTS"));
-        user.copyTemplateRows(QStringLiteral("CONCEPTOS"));
+        user.copyTemplateRows({QStringLiteral("SCRIPTS"), QStringLiteral("CONCEPTOS")});
         std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
-        QTRY_VERIFY(list->qScript);
-        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
-        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        QVERIFY(user.startNewRowWithScript(list.get()));
         if (!control.isEmpty()) {
             auto *widget = qobject_cast<QWidget *>(TForm::FindComponent(list->pFormEdit, control));
             if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -816,13 +818,10 @@ private slots:
         QFETCH(QStringList, expected);
         EntityUser user;
         QVERIFY(user.signedIn());
-        for (const QString &table : {QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")})
-            user.copyTemplateRows(table);
+        user.copyTemplateRows({QStringLiteral("SCRIPTS"), QStringLiteral("REMITENTES"), QStringLiteral("CONCEPTOS")});
         std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
-        QTRY_VERIFY(list->qScript);
         TQDBFormDiario *record = journalRecord(list.get());
-        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
-        QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("Tabla=, Clave="));
+        QVERIFY(user.startNewRowWithScript(list.get()));
 
         QPointer<TQDBFormList> popUp;
         QString shownClass;
