@@ -297,7 +297,10 @@ void TMainForm::TimerAfterShowTimer()
 {
     TimerAfterShow->stop();
     auto *login = new TFormLogin(this, *m_credentials);
-    if (login->exec() == QDialog::Accepted) {
+    m_signingIn = true;
+    const bool accepted = login->exec() == QDialog::Accepted;
+    m_signingIn = false;
+    if (accepted) {
         TabControlRibbon->setEnabled(true);
         DataModuleMain->SetMainConfig(this);
         TimerLogin->start();
@@ -325,8 +328,7 @@ void TMainForm::TimerLoginTimer()
 
 void TMainForm::updateActions()
 {
-    // Nothing changes under a modal window (the sign-in may succeed before its dialog has closed).
-    if (TimerLogin->isActive() || QApplication::activeModalWidget())
+    if (m_signingIn || TimerLogin->isActive())
         return;
     ActionListUpdate();
     ActionEmpresasUpdate();

@@ -97,5 +97,6 @@ private:
 
     std::unique_ptr<CredentialStore> m_credentials;
     QTimer *m_updateTimer;
+    bool m_signingIn = false;   // from the sign-in window's opening until the synchronisation display starts
     QPointer<TTabItem> m_tabToDelete;
 };
