@@ -3,6 +3,7 @@
 #include "TFormRegistry.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
+#include "UnitFormConfiguracion.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
 
@@ -12,4 +13,5 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TFormRegistry::RegisterClass<TFormConfiguracion>();
 }
