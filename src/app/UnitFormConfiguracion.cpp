@@ -319,12 +319,22 @@ QWidget *TFormConfiguracion::buildApariencia()
     CheckBoxNegrita->setText(QStringLiteral("Negrita"));
     captionRows->addRow(CheckBoxNegrita);
     LabelInfo = named(new QLabel(QStringLiteral("Fuente")), QStringLiteral("LabelInfo"));
-    LabelInfo->setMinimumWidth(160);
+    LabelInfo->setMinimumWidth(180);
+    LabelInfo->setFixedHeight(64);
+    LabelInfo->setIndent(12);
     auto *captionArea = new QHBoxLayout;
     captionArea->addWidget(caption, 1);
     captionArea->addWidget(LabelInfo);
     headerRows->addRow(captionArea);
     connect(ComboColorBoxFuente, &TColorComboBox::ColorChanged, this, &TFormConfiguracion::ComboColorBoxFuenteChange);
+    // The preview lies on the header's colours.
+    for (TColorComboBox *combo : {cxDBColorComboBoxA, cxDBColorComboBoxB}) {
+        connect(combo, &TColorComboBox::ColorChanged, this, [this] {
+            LabelInfo->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, "
+                                                    "stop: 0 %1, stop: 1 %2); }")
+                                         .arg(cxDBColorComboBoxA->Color().name(), cxDBColorComboBoxB->Color().name()));
+        });
+    }
     connect(CheckBoxNegrita, &QCheckBox::toggled, this, [this](bool bold) {
         setting(QStringLiteral("FuenteCabeceraBold"))->setAsInteger(bold ? -1 : 0);
         ComboColorBoxFuenteChange();
