@@ -490,6 +490,8 @@ private slots:
         const QStringList cloud = cloudDefinitions();
         const QStringList local = localDefinitions();
         const QStringList columns = db()->GetFieldNames(QStringLiteral("CUENTAS"));
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
         TFormConfiguracion window;
         startDefinition(&window, tabla, campo, tipo, etiqueta);
         postDefinition(&window);
@@ -502,18 +504,24 @@ private slots:
         QCOMPARE(cloudDefinitions(), cloud);
         QCOMPARE(localDefinitions(), local);
         QCOMPARE(db()->GetFieldNames(QStringLiteral("CUENTAS")), columns);
+        // The window's "Aceptar" does not close it over a definition that is refused.
+        window.ButtonAceptar->click();
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
 
-        // Corrected, the same definition is added.
+        // Corrected, the same definition is added, here by the window's "Aceptar".
         const QString corrected = newFieldName();
         window.QueryCampos->FieldByName(QStringLiteral("Tabla"))->setAsString(QStringLiteral("CUENTAS"));
         window.QueryCampos->FieldByName(QStringLiteral("Campo"))->setAsString(corrected);
         window.QueryCampos->FieldByName(QStringLiteral("Tipo"))->setAsString(QStringLiteral("Texto"));
         window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Nota"));
-        postDefinition(&window);
+        window.ButtonAceptar->click();
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        settings->Cancel();
         QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), corrected), QStringLiteral("NVARCHAR(255)"));
         QVERIFY(cloudDefinitions().contains(corrected));
-        QCOMPARE(messages().size(), 1);
+        QCOMPARE(messages().size(), 2);
     }
 
     // A field whose cloud or local write fails leaves no trace anywhere, and can be added again.
