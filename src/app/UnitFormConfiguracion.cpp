@@ -86,6 +86,12 @@ QString cloudFailure(const std::function<bool()> &write)
     }
 }
 
+// The stored form of a shown colour (AARRGGBB): red in the lowest byte, blue in the third, the top byte 0.
+quint32 storedColor(const QColor &color)
+{
+    return quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16;
+}
+
 [[noreturn]] void refuse(const QString &message, TDataModuleMain::MessageKind kind = TDataModuleMain::mkError)
 {
     DataModuleMain->ShowMessage(message, kind);
@@ -327,14 +333,8 @@ QWidget *TFormConfiguracion::buildApariencia()
     captionArea->addWidget(LabelInfo);
     headerRows->addRow(captionArea);
     connect(ComboColorBoxFuente, &TColorComboBox::ColorChanged, this, &TFormConfiguracion::ComboColorBoxFuenteChange);
-    // The preview lies on the header's colours.
-    for (TColorComboBox *combo : {cxDBColorComboBoxA, cxDBColorComboBoxB}) {
-        connect(combo, &TColorComboBox::ColorChanged, this, [this] {
-            LabelInfo->setStyleSheet(QStringLiteral("QLabel { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, "
-                                                    "stop: 0 %1, stop: 1 %2); }")
-                                         .arg(cxDBColorComboBoxA->Color().name(), cxDBColorComboBoxB->Color().name()));
-        });
-    }
+    for (TColorComboBox *combo : {cxDBColorComboBoxA, cxDBColorComboBoxB})
+        connect(combo, &TColorComboBox::ColorChanged, this, &TFormConfiguracion::showHeaderColours);
     connect(CheckBoxNegrita, &QCheckBox::toggled, this, [this](bool bold) {
         setting(QStringLiteral("FuenteCabeceraBold"))->setAsInteger(bold ? -1 : 0);
         ComboColorBoxFuenteChange();
@@ -426,6 +426,7 @@ void TFormConfiguracion::FormCreate()
         CheckBoxNegrita->setChecked(setting(QStringLiteral("FuenteCabeceraBold"))->AsInteger() != 0);
     }
     ComboColorBoxFuenteChange();
+    showHeaderColours();
 
     DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos);
     QueryCampos->Open();
@@ -439,11 +440,6 @@ void TFormConfiguracion::FormCreate()
 TField *TFormConfiguracion::setting(const QString &column) const
 {
     return DataModuleMain->Configuracion->FieldByName(column);
-}
-
-quint32 TFormConfiguracion::AlphaColorToStoredColor(quint32 alphaColor)
-{
-    return ((alphaColor >> 16) & 0xFFu) | (alphaColor & 0xFF00u) | ((alphaColor & 0xFFu) << 16);
 }
 
 void TFormConfiguracion::FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers)
@@ -511,7 +507,7 @@ void TFormConfiguracion::ButtonAceptarClick()
         return;
     PageControlEmailChange();
     const auto store = [this](const char *column, const TColorComboBox *combo) {
-        setting(QLatin1String(column))->setAsLargeInt(AlphaColorToStoredColor(combo->Color().rgba()));
+        setting(QLatin1String(column))->setAsLargeInt(storedColor(combo->Color()));
     };
     store("FuenteCabeceraColor", ComboColorBoxFuente);
     store("ColorCabeceraA", cxDBColorComboBoxA);
@@ -535,6 +531,13 @@ void TFormConfiguracion::ComboColorBoxFuenteChange()
     if (setting(QStringLiteral("FuenteCabeceraBold"))->AsInteger() != 0)
         font.setBold(true);
     LabelInfo->setFont(font);
+}
+
+void TFormConfiguracion::showHeaderColours()
+{
+    LabelInfo->setStyleSheet(
+        QStringLiteral("QLabel { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }")
+            .arg(cxDBColorComboBoxA->Color().name(), cxDBColorComboBoxB->Color().name()));
 }
 
 void TFormConfiguracion::showPicture(const QString &column, QLabel *image)
@@ -671,11 +674,11 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
 void TFormConfiguracion::addField(const QString &tabla, const QString &campo, const QString &word)
 {
     const auto failed = [&](const QString &failure, const QString &undoFailure) {
-        QString message = QStringLiteral("No se ha podido añadir el campo «%1» (%2). No se ha guardado nada: puede "
-                                         "intentarlo de nuevo.")
-                              .arg(campo, failure);
-        if (!undoFailure.isEmpty())
-            message += QStringLiteral(" Tampoco se pudo deshacer lo ya guardado en la nube (%1).").arg(undoFailure);
+        QString message = QStringLiteral("No se ha podido añadir el campo «%1» (%2). ").arg(campo, failure);
+        if (undoFailure.isEmpty())
+            message += QStringLiteral("No se ha guardado nada: puede intentarlo de nuevo.");
+        else
+            message += QStringLiteral("Parte del cambio ya estaba en la nube y no se ha podido deshacer (%1).").arg(undoFailure);
         refuse(message);
     };
     const auto undoSchema = [&] {

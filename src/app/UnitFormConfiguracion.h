@@ -77,9 +77,6 @@ public:
     // The embedded mail editor; null until the body is first edited as HTML.
     TFormHTML *FormHTMLEditor() const { return m_editor; }
 
-    // The shown colour of a stored one, and back (see TDataModuleMain::StoredColorToAlphaColor).
-    static quint32 AlphaColorToStoredColor(quint32 alphaColor);
-
     void FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
 
 public slots:
@@ -109,6 +106,8 @@ private:
     QWidget *buildCampos();
     void FormCreate();
     TField *setting(const QString &column) const;
+    // The header-font preview lies on the header's gradient colours.
+    void showHeaderColours();
     // Shows a settings picture scaled into its image; an empty column shows none.
     void showPicture(const QString &column, QLabel *image);
     void changePicture(const QString &column, QLabel *image);
