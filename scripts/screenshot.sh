@@ -15,26 +15,9 @@ bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
 bash scripts/build.sh fondalia fondalia-admin framework_screenshots settings_screenshots
 shots="$root/docs/screenshots"
-work="$(mktemp -d)"
-xvfb_pid=""; app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  bash "$root/scripts/services.sh" stop "$work/services"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-bash scripts/services.sh start "$work/services"
-# shellcheck disable=SC1091
-source "$work/services/services.env"
-
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+# shellcheck source=scripts/screenshot-session.sh
+source "$root/scripts/screenshot-session.sh"
+screenshot_session
 
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"

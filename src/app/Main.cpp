@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "TAniIndicator.h"
@@ -44,13 +45,6 @@ const QString MailWindow = QStringLiteral("TFormHTML");
 const QString HelpFile = QStringLiteral("Ayuda.pdf");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QTimer *makeTimer(QObject *owner, const char *name, int interval)
 {
@@ -428,7 +422,13 @@ void TMainForm::ShowFormReport(QAction *Sender, const QString &sReport, const QS
 {
     QWidget *window = TFormRegistry::Create(ReportWindow, this);
     window->setWindowTitle(Sender->text());
-    QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    try {
+        QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    } catch (...) {
+        // A parameter row that cannot be built shows its error and no window.
+        delete window;
+        throw;
+    }
     window->show();
 }
 

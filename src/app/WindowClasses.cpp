@@ -6,6 +6,8 @@
 #include "UnitFormConfiguracion.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
+#include "UnitFormInforme.h"
+#include "UnitFormPreview.h"
 
 void RegisterWindowClasses()
 {
@@ -13,5 +15,7 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TFormRegistry::RegisterClass<TQFormInforme>();
+    TFormRegistry::RegisterClass<TFormPreview>();
     TFormRegistry::RegisterClass<TFormConfiguracion>();
 }

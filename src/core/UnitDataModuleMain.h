@@ -150,6 +150,10 @@ public:
     void SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave);
     // Opens the SQL debug window ("TFormSQLDebug") on DS, or on a query of its own when DS is null.
     void qDebugQuery(TDataSet *DS);
+    // Opens the report window on the template row sReportFile with the first nQueries datasets of
+    // pQueries; frees it again when it showed nothing. Answers the empty text.
+    QString qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                     bool bPreview, int nQueries, const QList<TDataSet *> &pQueries, bool bPrintDialog);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
