@@ -3,6 +3,7 @@
 #include "TFormRegistry.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
+#include "UnitFormConfiguracion.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
 #include "UnitFormInforme.h"
@@ -21,6 +22,7 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormSQLDebug>();
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
+    TFormRegistry::RegisterClass<TFormConfiguracion>();
     TQDBFormList::RegisterClass<TQDBFormListDiario>();
     TQDBFormList::RegisterClass<TQDBFormListDiarioProgramado>();
     TQDBFormList::RegisterClass<TQDBFormListConceptos>();

@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,7 +83,6 @@ private slots:
                 return window;
             });
         }
-        TFormRegistry::RegisterClass(QStringLiteral("TFormConfiguracion"), [](QWidget *owner) { return new QDialog(owner); });
         RegisterWindowClasses();
     }
 
