@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMessageAuthenticationCode>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -41,6 +42,15 @@ SharedKeySigner::SharedKeySigner(const QString &accountName, const QString &base
 QByteArray SharedKeySigner::httpDate(const QDateTime &moment)
 {
     return QLocale::c().toString(moment.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+}
+
+QDateTime SharedKeySigner::parseHttpDate(QByteArrayView text)
+{
+    QDateTime moment = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!moment.isValid())
+        return QDateTime();
+    moment.setTimeZone(QTimeZone::utc());
+    return moment;
 }
 
 QByteArray SharedKeySigner::tableAuthorization(QByteArrayView verb, QByteArrayView contentType, QByteArrayView date,
