@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "FaultProxy.h"
 #include "LocalCloudStore.h"
 #include "TableClient.h"
 #include "TemplateSeeder.h"
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(admin.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.size(), 11);   // the ten tables and the record of their synchronisation
         QVERIFY(lines.contains(QStringLiteral("PERIODICIDAD 8")));
 
         admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
@@ -57,6 +58,27 @@ private slots:
         QVERIFY(admin.waitForFinished(60000));
         QVERIFY(admin.exitCode() != 0);
         QVERIFY(admin.readAllStandardError().contains("Acceso denegado"));
+    }
+
+    // A synchronisation cut short fails with its reason.
+    void syncReportsAnIncompletePull()
+    {
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Reset);
+        QTemporaryDir data;
+        QProcess admin;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FONDALIA_TABLE_ENDPOINT"), proxy.url());
+        admin.setProcessEnvironment(environment);
+        admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
+        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
+                            QStringLiteral("tulp"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
+        admin.start();
+        QVERIFY(admin.waitForFinished(120000));
+        QCOMPARE(admin.exitCode(), 3);
+        const QString errors = QString::fromUtf8(admin.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("La sincronización no se ha completado")) && errors.contains(QLatin1String("DIARIO:")),
+                 qPrintable(errors));
     }
 };
 
