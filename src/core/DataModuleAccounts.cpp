@@ -31,6 +31,8 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     sWLUser.clear();
     if ((sUser + sPass).contains(QLatin1Char('\'')))
         return false;
+    // The previous sign-in's synchronisation ends before the signed-in state changes under it.
+    stopSynchronisation();
 
     bool accepted = false;
     {

@@ -9,8 +9,8 @@
 #include "TableClient.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QMutexLocker>
 #include <QTextStream>
 #include <QThread>

@@ -8,6 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+// Starts "fondalia-admin sync" for the template account with data and cfg.ini in folder.
+void startSync(QProcess &admin, const QString &pass, const QString &folder)
+{
+    admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
+    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"), pass,
+                        QStringLiteral("--data"), folder, QStringLiteral("--config-dir"), folder});
+    admin.start();
+}
+}
+
 class TestAdmin : public QObject {
     Q_OBJECT
 private slots:
@@ -42,19 +53,14 @@ private slots:
     {
         QTemporaryDir data;
         QProcess admin;
-        admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
-        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
-                            QStringLiteral("tulp"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-        admin.start();
+        startSync(admin, QStringLiteral("tulp"), data.path());
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(admin.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 11);   // the ten tables and the record of their synchronisation
         QVERIFY(lines.contains(QStringLiteral("PERIODICIDAD 8")));
 
-        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
-                            QStringLiteral("mal"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-        admin.start();
+        startSync(admin, QStringLiteral("mal"), data.path());
         QVERIFY(admin.waitForFinished(60000));
         QVERIFY(admin.exitCode() != 0);
         QVERIFY(admin.readAllStandardError().contains("Acceso denegado"));
@@ -70,10 +76,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FONDALIA_TABLE_ENDPOINT"), proxy.url());
         admin.setProcessEnvironment(environment);
-        admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
-        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
-                            QStringLiteral("tulp"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-        admin.start();
+        startSync(admin, QStringLiteral("tulp"), data.path());
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 3);
         const QString errors = QString::fromUtf8(admin.readAllStandardError());
