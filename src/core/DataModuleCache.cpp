@@ -51,7 +51,6 @@ void RemoveFile(const QString &fileName)
 void TDataModuleMain::OpenQueries()
 {
     stopSynchronisation();
-    m_synchronising = true;
     DownloadLastDB();
     FDConnectionLocal->Close();
     const QString snapshot = sPath + QStringLiteral("DB.db");
@@ -76,9 +75,9 @@ void TDataModuleMain::OpenQueries()
     }
     state.create();
     m_cacheChanged = false;
-    m_syncReport.clear();
-    m_reportDeferred = true;
     m_storeUnreachable = false;
+    m_reportDeferred = true;
+    m_synchronising = true;
 
     for (const auto &[name, dataSet] : tableDataSets())
         PopulateFromLocalSQL(name, dataSet);
@@ -113,6 +112,10 @@ void TDataModuleMain::OpenQueries()
 void TDataModuleMain::stopSynchronisation()
 {
     stopWork(m_synchronisation);
+    // A stopped synchronisation hands nothing back: its report goes with it.
+    m_synchronising = false;
+    m_reportDeferred = false;
+    m_syncReport.clear();
 }
 
 void TDataModuleMain::handBack()
