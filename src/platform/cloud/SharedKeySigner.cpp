@@ -46,11 +46,15 @@ QByteArray SharedKeySigner::httpDate(const QDateTime &moment)
 
 QDateTime SharedKeySigner::parseHttpDate(QByteArrayView text)
 {
-    QDateTime moment = QLocale::c().toDateTime(QString::fromLatin1(text.trimmed()), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-    if (!moment.isValid())
+    // "Tue, 06 Oct 2020 12:34:56 GMT": day and time read apart, so no local clock rule touches them.
+    const QString date = QString::fromLatin1(text.trimmed());
+    if (date.size() != 29 || !date.endsWith(QLatin1String(" GMT")))
         return QDateTime();
-    moment.setTimeZone(QTimeZone::utc());
-    return moment;
+    const QDate day = QLocale::c().toDate(date.left(16), QStringLiteral("ddd, dd MMM yyyy"));
+    const QTime time = QTime::fromString(date.mid(17, 8), QStringLiteral("hh:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time, QTimeZone::utc());
 }
 
 QByteArray SharedKeySigner::tableAuthorization(QByteArrayView verb, QByteArrayView contentType, QByteArrayView date,
