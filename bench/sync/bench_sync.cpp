@@ -57,12 +57,14 @@ void seedJournal(const QString &user, int count, const QString &scratch)
                 row.setColumn(QStringLiteral("PartitionKey"), user);
                 row.setColumn(QStringLiteral("RowKey"), keys.at(i));
                 row.setColumn(QStringLiteral("ID_DIARIO"), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
-                row.setColumn(QStringLiteral("Fecha"), QStringLiteral("2021-03-05T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
+                row.setColumn(QStringLiteral("Fecha"), QStringLiteral("2021-03-05T00:00:00.000Z"),
+                              QStringLiteral("Edm.DateTime"));
                 row.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("Banco"));
                 row.setColumn(QStringLiteral("REMITENTESNombre"), QStringLiteral("Supermercado del barrio"));
                 row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Compra semanal"));
                 row.setColumn(QStringLiteral("CONCEPTOSDetalle"), QStringLiteral("Fruta, verdura y pan"));
-                row.setColumn(QStringLiteral("Importe"), QString::number(-(i % 500) - 0.25, 'f', 2), QStringLiteral("Edm.Double"));
+                row.setColumn(QStringLiteral("Importe"), QString::number(-(i % 500) - 0.25, 'f', 2),
+                              QStringLiteral("Edm.Double"));
                 row.setColumn(QStringLiteral("Punteado"), QStringLiteral("false"), QStringLiteral("Edm.Boolean"));
                 client.insertEntity(QStringLiteral("DIARIO"), row);
             }
@@ -126,16 +128,18 @@ qint64 rawFetch(const QString &user)
     return timed([&] {
         QByteArray nextPartition, nextRow;
         do {
-            QByteArray query = "$filter=" + QUrl::toPercentEncoding(QStringLiteral("PartitionKey eq '%1'").arg(user)) + "&$top=1000";
+            QByteArray query = "$filter=" + QUrl::toPercentEncoding(QStringLiteral("PartitionKey eq '%1'").arg(user))
+                               + "&$top=1000";
             if (!nextRow.isEmpty())
                 query += "&NextPartitionKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextPartition))
                          + "&NextRowKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextRow));
             const QByteArray date = SharedKeySigner::httpDate(QDateTime::currentDateTimeUtc());
+            const QByteArray authorization = signer.tableAuthorization("GET", {}, date, endpoint.path("DIARIO()"));
             const QList<QByteArray> headers{"x-ms-date: " + date, "x-ms-version: 2021-12-02",
                                             "Accept: application/json;odata=minimalmetadata", "DataServiceVersion: 3.0",
-                                            "MaxDataServiceVersion: 3.0;NetFx",
-                                            "Authorization: " + signer.tableAuthorization("GET", {}, date, endpoint.path("DIARIO()"))};
-            const auto response = session.perform("GET", endpoint.url("DIARIO()", query), headers, {}, QStringLiteral("bench"));
+                                            "MaxDataServiceVersion: 3.0;NetFx", "Authorization: " + authorization};
+            const auto response =
+                session.perform("GET", endpoint.url("DIARIO()", query), headers, {}, QStringLiteral("bench"));
             nextPartition = response.header("x-ms-continuation-NextPartitionKey");
             nextRow = response.header("x-ms-continuation-NextRowKey");
         } while (!nextRow.isEmpty());
@@ -171,8 +175,11 @@ struct Series {
 
 void report(const Series &work, const Series &raw)
 {
-    out << QStringLiteral("%1  median %2 ms  min %3 ms\n").arg(work.name, -44).arg(work.median(), 6).arg(work.minimum(), 6);
-    out << QStringLiteral("%1  median %2 ms  min %3 ms\n").arg(raw.name, -44).arg(raw.median(), 6).arg(raw.minimum(), 6);
+    for (const Series *series : {&work, &raw})
+        out << QStringLiteral("%1  median %2 ms  min %3 ms\n")
+                   .arg(series->name, -44)
+                   .arg(series->median(), 6)
+                   .arg(series->minimum(), 6);
     out << QStringLiteral("%1  median %2x    min %3x\n")
                .arg(QStringLiteral("ratio"), -44)
                .arg(double(work.median()) / double(qMax<qint64>(1, raw.median())), 6, 'f', 2)
@@ -228,7 +235,8 @@ int main(int argc, char *argv[])
             alternate(
                 runs, pull,
                 [&] {
-                    fixture->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
+                    fixture->FDConnectionLocal->ExecSQL(
+                        QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
                     return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
                 },
                 fetch, [&] { return rawFetch(user); });
@@ -246,8 +254,10 @@ int main(int argc, char *argv[])
                 },
                 byHand, [&] { return zipAndUpload(database, user); });
         }
-        out << "snapshot: " << QFileInfo(firstDevice.filePath(QStringLiteral("DB.zip"))).size() / 1024 << " KiB zipped, "
-            << QFileInfo(firstDevice.filePath(QStringLiteral("DB.db"))).size() / 1024 << " KiB" << Qt::endl;
+        const auto kib = [&firstDevice](const char *file) {
+            return QFileInfo(firstDevice.filePath(QString::fromLatin1(file))).size() / 1024;
+        };
+        out << "snapshot: " << kib("DB.zip") << " KiB zipped, " << kib("DB.db") << " KiB" << Qt::endl;
 
         // A first full sign-in leaves the snapshot that the second device finds up to date.
         signInProcess(user);

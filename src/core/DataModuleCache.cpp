@@ -148,7 +148,8 @@ void TDataModuleMain::handBack()
     const QString unreadable = m_syncReport.unreadableMessage();
     QStringList problems;
     if (!complete)
-        problems << m_syncReport.incompleteMessage() + QStringLiteral("\nLa copia de la caché no se ha subido a la nube.");
+        problems << m_syncReport.incompleteMessage()
+                        + QStringLiteral("\nLa copia de la caché no se ha subido a la nube.");
     if (!failure.isEmpty())
         problems << QStringLiteral("No se pudo guardar la copia de la caché en la nube: %1").arg(failure);
     m_syncReport.clear();

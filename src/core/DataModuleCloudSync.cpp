@@ -232,7 +232,8 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
 void TDataModuleMain::pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
 {
     if (m_storeUnreachable) {
-        m_syncReport.addIncomplete(TableName, QStringLiteral("no se ha intentado porque el almacenamiento en la nube no responde"));
+        const QString reason = QStringLiteral("no se ha intentado: el almacenamiento en la nube no responde");
+        m_syncReport.addIncomplete(TableName, reason);
         return;
     }
     const PullOutcome outcome = pullTable(TableName, dataSet, stop);

@@ -44,7 +44,8 @@ QString SyncReport::unreadableMessage() const
     QMutexLocker locker(&m_mutex);
     if (m_unreadable.isEmpty())
         return QString();
-    QStringList lines{QStringLiteral("Algunos valores recibidos de la nube no se han podido leer y se han guardado vacíos:")};
+    QStringList lines{
+        QStringLiteral("Algunos valores recibidos de la nube no se han podido leer y se han guardado vacíos:")};
     for (auto table = m_unreadable.cbegin(); table != m_unreadable.cend(); ++table) {
         // One line per row, its columns together, in the order received.
         QList<QPair<QString, QStringList>> rows;
@@ -53,8 +54,10 @@ QString SyncReport::unreadableMessage() const
                 rows.append({value.rowKey, {}});
             rows.last().second << value.column;
         }
-        for (int i = 0; i < rows.size() && i < ListedRowsPerTable; ++i)
-            lines << QStringLiteral("%1, fila %2: %3").arg(table.key(), rows.at(i).first, rows.at(i).second.join(QStringLiteral(", ")));
+        for (int i = 0; i < rows.size() && i < ListedRowsPerTable; ++i) {
+            const auto &[rowKey, columns] = rows.at(i);
+            lines << QStringLiteral("%1, fila %2: %3").arg(table.key(), rowKey, columns.join(QStringLiteral(", ")));
+        }
         if (rows.size() > ListedRowsPerTable)
             lines << QStringLiteral("%1: %2 filas más").arg(table.key()).arg(rows.size() - ListedRowsPerTable);
     }

@@ -30,9 +30,9 @@ QDateTime SyncStateTable::watermark(const QString &table, const QString &partiti
 
 void SyncStateTable::setWatermark(const QString &table, const QString &partition, const QDateTime &since)
 {
-    m_connection->ExecSQL(QStringLiteral("INSERT OR REPLACE INTO %1(TableName, PartitionKey, Watermark) VALUES (?, ?, ?)")
-                              .arg(TableName),
-                          {table, partition, text(since)});
+    m_connection->ExecSQL(
+        QStringLiteral("INSERT OR REPLACE INTO %1(TableName, PartitionKey, Watermark) VALUES (?, ?, ?)").arg(TableName),
+        {table, partition, text(since)});
 }
 
 bool SyncStateTable::holdsOtherPartition(const QString &partition, const QStringList &tables) const
@@ -42,9 +42,11 @@ bool SyncStateTable::holdsOtherPartition(const QString &partition, const QString
     QStringList checked = tables;
     checked.prepend(TableName);
     for (const QString &table : checked) {
-        if (!present.contains(table) || !m_connection->GetFieldNames(table).contains(QStringLiteral("PartitionKey"), Qt::CaseInsensitive))
+        if (!present.contains(table)
+            || !m_connection->GetFieldNames(table).contains(QStringLiteral("PartitionKey"), Qt::CaseInsensitive))
             continue;
-        const QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM [%1] WHERE PartitionKey <> ? AND PartitionKey <> '')")
+        const QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM [%1] "
+                                           "WHERE PartitionKey <> ? AND PartitionKey <> '')")
                                 .arg(table);
         if (m_connection->ExecSQLScalar(sql, {partition}).toLongLong() != 0)
             return true;

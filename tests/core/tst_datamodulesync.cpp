@@ -109,7 +109,10 @@ private slots:
         QCOMPARE(second.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = 'r0'")), 999);
         QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'r9'")), 1);
         QCOMPARE(second->Diario->RecordCount(), 4);
-        QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM SYNCSTATE WHERE TableName = 'DIARIO' AND PartitionKey = '%1'").arg(user)), 1);
+        QCOMPARE(second.count(
+                     QStringLiteral("SELECT COUNT(*) FROM SYNCSTATE WHERE TableName = 'DIARIO' AND PartitionKey = '%1'")
+                         .arg(user)),
+                 1);
         // The stored time stamps are 28 characters long.
         QCOMPARE(second.count(QStringLiteral("SELECT MIN(LENGTH(Timestamp)) FROM DIARIO")), 28);
     }
@@ -184,8 +187,11 @@ private slots:
         DataModuleFixture fixture(data.path());
         QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
         QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 3);
-        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowKey = 'b2' AND [%2] IS NULL").arg(table, column)), 1);
-        const QString kept = table == QLatin1String("DIARIO") ? QStringLiteral("CONCEPTOSConcepto") : QStringLiteral("Email");
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowKey = 'b2' AND [%2] IS NULL")
+                                   .arg(table, column)),
+                 1);
+        const QString kept =
+            table == QLatin1String("DIARIO") ? QStringLiteral("CONCEPTOSConcepto") : QStringLiteral("Email");
         QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE [%2] = 'kept'").arg(table, kept)), 3);
         QCOMPARE(fixture.messages().size(), 1);
         const QString message = fixture.messages().first();
@@ -214,7 +220,8 @@ private slots:
             QVERIFY(first.signIn(user, QStringLiteral("pw")));
             QCOMPARE(failed.size(), 1);
             const QString message = failed.first().first().toString();
-            QVERIFY2(message.contains(QLatin1String("no se ha completado")) && message.contains(QLatin1String("DIARIO:")),
+            QVERIFY2(message.contains(QLatin1String("no se ha completado"))
+                         && message.contains(QLatin1String("DIARIO:")),
                      qPrintable(message));
             QCOMPARE(first.messages(), QStringList{message});
             QVERIFY(first.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) < rows);
@@ -248,18 +255,19 @@ private slots:
             client.updateEntity(QStringLiteral("DIARIO"), journalRow(user, newestFirstKey(0), 8));
         });
 
+        const QString amountOf = QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = '%1'");
         QTemporaryDir device;
         {
             DataModuleFixture first(device.path());
             first->AzureConnectionInfo.tableEndpoint = proxy.url();
             QVERIFY(first.signIn(user, QStringLiteral("pw")));
             QCOMPARE(proxy.requests("/DIARIO()"), 2);
-            QCOMPARE(first.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = '%1'").arg(newestFirstKey(0))), 8);
+            QCOMPARE(first.count(amountOf.arg(newestFirstKey(0))), 8);
         }
         DataModuleFixture next(device.path());
         QVERIFY(next.signIn(user, QStringLiteral("pw"), user));
         QCOMPARE(next.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), rows + 1);
-        QCOMPARE(next.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = '%1'").arg(newestFirstKey(rows))), 7);
+        QCOMPARE(next.count(amountOf.arg(newestFirstKey(rows))), 7);
     }
 
     // A snapshot whose recorded lower bound, or (without a record) newest time stamp, is a crafted text
@@ -284,8 +292,10 @@ private slots:
         {
             DataModuleFixture first(data.path());
             QVERIFY(first.signIn(user, QStringLiteral("pw")));
-            const QString injected = QStringLiteral("2000-01-01T00:00:00.0000000Z' or PartitionKey eq '%1").arg(foreign);
-            first->FDConnectionLocal->ExecSQL(craft.arg(QString(injected).replace(QLatin1String("'"), QLatin1String("''"))));
+            // As an SQL literal: its quotes doubled.
+            const QString injected =
+                QStringLiteral("2000-01-01T00:00:00.0000000Z'' or PartitionKey eq ''%1").arg(foreign);
+            first->FDConnectionLocal->ExecSQL(craft.arg(injected));
             first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
             first->UploadLastDB();
         }
@@ -311,7 +321,8 @@ private slots:
         QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
         QCOMPARE(failed.size(), 1);
         const QString message = failed.first().first().toString();
-        QVERIFY2(message.contains(QStringLiteral("DIARIO: El almacenamiento en la nube no respondió a tiempo")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("DIARIO: El almacenamiento en la nube no respondió a tiempo")),
+                 qPrintable(message));
         QVERIFY(message.contains(QLatin1String("PERIODICIDAD: no se ha intentado")));
         QCOMPARE(proxy.requests("/CONCEPTOS()"), 0);
         QVERIFY(!hasSnapshot(user));

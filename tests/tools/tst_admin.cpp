@@ -13,7 +13,8 @@ namespace {
 void startSync(QProcess &admin, const QString &pass, const QString &folder)
 {
     admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
-    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"), pass,
+    const QString user = QStringLiteral("tulp");
+    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass,
                         QStringLiteral("--data"), folder, QStringLiteral("--config-dir"), folder});
     admin.start();
 }
@@ -80,7 +81,8 @@ private slots:
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 3);
         const QString errors = QString::fromUtf8(admin.readAllStandardError());
-        QVERIFY2(errors.contains(QStringLiteral("La sincronización no se ha completado")) && errors.contains(QLatin1String("DIARIO:")),
+        QVERIFY2(errors.contains(QStringLiteral("La sincronización no se ha completado"))
+                     && errors.contains(QLatin1String("DIARIO:")),
                  qPrintable(errors));
     }
 };

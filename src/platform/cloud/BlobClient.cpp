@@ -51,7 +51,8 @@ CloudError refusal(const CurlSession::Response &response, const QString &operati
 
 struct BlobClient::Impl {
     explicit Impl(const CloudSettings &settings)
-        : endpoint(settings.blobEndpoint), signer(settings.accountName, settings.accountKey), session(blobLimits(settings))
+        : endpoint(settings.blobEndpoint), signer(settings.accountName, settings.accountKey),
+          session(blobLimits(settings))
     {
     }
 

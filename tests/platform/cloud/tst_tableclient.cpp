@@ -250,10 +250,13 @@ void TestTableClient::storeTimeOfAnswers_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QDateTime>("moment");
     const QTimeZone utc = QTimeZone::utc();
-    QTest::newRow("ordinary") << QByteArray("Tue, 06 Oct 2020 12:34:56 GMT") << QDateTime(QDate(2020, 10, 6), QTime(12, 34, 56), utc);
+    QTest::newRow("ordinary") << QByteArray("Tue, 06 Oct 2020 12:34:56 GMT")
+                              << QDateTime(QDate(2020, 10, 6), QTime(12, 34, 56), utc);
     // Hours that do not exist, or exist twice, on a Madrid clock.
-    QTest::newRow("spring gap") << QByteArray("Sun, 29 Mar 2026 02:30:00 GMT") << QDateTime(QDate(2026, 3, 29), QTime(2, 30), utc);
-    QTest::newRow("autumn repeat") << QByteArray("Sun, 25 Oct 2026 02:30:00 GMT") << QDateTime(QDate(2026, 10, 25), QTime(2, 30), utc);
+    QTest::newRow("spring gap") << QByteArray("Sun, 29 Mar 2026 02:30:00 GMT")
+                                << QDateTime(QDate(2026, 3, 29), QTime(2, 30), utc);
+    QTest::newRow("autumn repeat") << QByteArray("Sun, 25 Oct 2026 02:30:00 GMT")
+                                   << QDateTime(QDate(2026, 10, 25), QTime(2, 30), utc);
     QTest::newRow("not a date") << QByteArray("yesterday") << QDateTime();
     QTest::newRow("other zone") << QByteArray("Tue, 06 Oct 2020 12:34:56 CET") << QDateTime();
 }
