@@ -62,6 +62,9 @@ TFormLogin::TFormLogin(QWidget *owner, CredentialStore &credentials)
     setObjectName(QStringLiteral("FormLogin"));
     setWindowTitle(QStringLiteral("Login"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A dialog with a title and a close box: without the customize hint window managers add minimise
+    // and maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(470, 395);
     buildLayout();
 

@@ -4,17 +4,22 @@
 #include "DecimalRounding.h"
 #include "IniFile.h"
 #include "TDataSet.h"
+#include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TField.h"
 #include "TFields.h"
 #include "TFDTable.h"
+#include "TFormRegistry.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWidget>
+
+#include <memory>
 
 void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *, bool)
 {
@@ -25,11 +30,11 @@ void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *p
     Query->setSQL(sSQL);
 }
 
-void TDataModuleMain::OpenShellFile(const QString &filename)
+bool TDataModuleMain::OpenShellFile(const QString &filename)
 {
     const QUrl url = QFileInfo::exists(filename) ? QUrl::fromLocalFile(QFileInfo(filename).absoluteFilePath())
                                                  : QUrl::fromUserInput(filename);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void TDataModuleMain::ShellCmd(const QString &)
@@ -113,4 +118,16 @@ void TDataModuleMain::WriteIniFile(const QString &sSection, const QString &sKey,
 double TDataModuleMain::qRound(double dValue, int ndigits)
 {
     return DecimalRoundDouble(dValue, ndigits, RoundHalfAwayFromZero);
+}
+
+void TDataModuleMain::qDebugQuery(TDataSet *DS)
+{
+    std::unique_ptr<QWidget> window(TFormRegistry::Create(QStringLiteral("TFormSQLDebug"), nullptr));
+    if (DS)
+        window->setWindowTitle(DS->objectName());
+    auto *source = window->findChild<TDataSource *>(QStringLiteral("BindSourceDB"));
+    if (!source)
+        throw std::logic_error("La ventana de SQL no tiene BindSourceDB");
+    source->setDataSet(DS);
+    window.release()->show();
 }

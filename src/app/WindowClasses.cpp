@@ -1,0 +1,15 @@
+#include "WindowClasses.h"
+
+#include "TFormRegistry.h"
+#include "UnitFormAcercaDe.h"
+#include "UnitFormCalendario.h"
+#include "UnitFormDebugQuery.h"
+#include "UnitFormHTML.h"
+
+void RegisterWindowClasses()
+{
+    TFormRegistry::RegisterClass<TFormHTML>();
+    TFormRegistry::RegisterClass<TFormAcercaDe>();
+    TFormRegistry::RegisterClass<TFormCalendario>();
+    TFormRegistry::RegisterClass<TFormSQLDebug>();
+}
