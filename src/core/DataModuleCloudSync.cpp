@@ -166,7 +166,18 @@ QString TDataModuleMain::GenRowOrderedDesc()
 void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList)
 {
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
-    reportPull(TableName, pullTable(TableName, dataSet, nullptr));
+    const PullOutcome outcome = pullTable(TableName, dataSet, nullptr);
+    // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
+    finishPull(dataSet, true, nullptr);
+    // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
+    // lower bound where it was, and the next synchronisation brings the rest.
+    if (m_reportDeferred) {
+        m_syncReport.addUnreadable(TableName, outcome.unreadable);
+    } else if (!outcome.unreadable.isEmpty()) {
+        SyncReport report;
+        report.addUnreadable(TableName, outcome.unreadable);
+        ShowMessage(report.unreadableMessage());
+    }
 }
 
 TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
@@ -225,7 +236,6 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
     outcome.unreadable = writer.unreadable();
     if (outcome.changed)
         m_cacheChanged = true;
-    finishPull(dataSet, outcome.changed, stop);
     return outcome;
 }
 
@@ -237,41 +247,25 @@ void TDataModuleMain::pullInSequence(const QString &TableName, TDataSet *dataSet
         return;
     }
     const PullOutcome outcome = pullTable(TableName, dataSet, stop);
+    // The dataset was opened with the data: it is read again only when the pull changed the table.
+    finishPull(dataSet, outcome.changed, stop);
     if (stop && stop->load())
         return;   // the work was stopped: nobody waits for its report
     if (outcome.storeUnreachable)
         m_storeUnreachable = true;
-    reportPull(TableName, outcome);
-}
-
-void TDataModuleMain::reportPull(const QString &TableName, const PullOutcome &outcome)
-{
     if (!outcome.complete)
         m_syncReport.addIncomplete(TableName, outcome.failure);
     m_syncReport.addUnreadable(TableName, outcome.unreadable);
-    if (!m_reportDeferred)
-        showSyncReport();
 }
 
-void TDataModuleMain::showSyncReport()
-{
-    const QString unreadable = m_syncReport.unreadableMessage();
-    const QString incomplete = m_syncReport.incompleteMessage();
-    m_syncReport.clear();
-    if (!unreadable.isEmpty())
-        ShowMessage(unreadable);
-    if (!incomplete.isEmpty())
-        ShowMessage(incomplete);
-}
-
-void TDataModuleMain::finishPull(TDataSet *dataSet, bool changed, const std::atomic<bool> *stop)
+void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop)
 {
     if (!dataSet)
         return;
     runOnMainThread(
-        [dataSet, changed] {
+        [dataSet, refresh] {
             dataSet->setTag(-1);
-            if (changed && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
+            if (refresh && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
                 dataSet->Refresh();
         },
         stop);

@@ -261,9 +261,8 @@ private:
     // Pulls one table of the opening of the data into its report; tables after an unreachable store are
     // not tried.
     void pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
-    void reportPull(const QString &TableName, const PullOutcome &outcome);
-    void showSyncReport();
-    void finishPull(TDataSet *dataSet, bool changed, const std::atomic<bool> *stop);
+    // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread.
+    void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop);
     void copyPartition(const QString &TableName, const QString &sFromPartition, const QString &sToPartition,
                        const std::atomic<bool> *stop);
     // Runs work on the main thread and waits for it; from another thread, nothing runs once *stop is set.
