@@ -1,5 +1,6 @@
 #include "TAddImageForm.h"
 
+#include "ComponentName.h"
 #include "THtmlEditor.h"
 #include "UnitDataModuleMain.h"
 #include "WindowPlacement.h"
@@ -22,13 +23,6 @@
 #include <stdexcept>
 
 namespace {
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 QSpinBox *sizeBox(QWidget *parent, const char *name)
 {
     auto *box = named(new QSpinBox(parent), name);

@@ -1,6 +1,7 @@
 #include "TRibbonButton.h"
 
 #include <QAction>
+#include <QPainterPath>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -47,6 +48,12 @@ QSize TRibbonButton::sizeHint() const
     return {width, Padding + IconSize + Padding + linesHeight + TextMargin + Padding};
 }
 
+void TRibbonButton::setDropDownArrow(bool shown)
+{
+    m_arrow = shown;
+    update();
+}
+
 void TRibbonButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
@@ -60,4 +67,13 @@ void TRibbonButton::paintEvent(QPaintEvent *)
     const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatio(), mode);
     painter.drawItemPixmap(QRect((width() - IconSize) / 2, Padding, IconSize, IconSize), Qt::AlignCenter, pixmap);
     painter.drawItemText(textRect(), TextFlags, palette(), isEnabled(), text(), QPalette::ButtonText);
+    if (m_arrow) {
+        const QPointF tip(width() / 2.0, height() - Padding);
+        QPainterPath arrow(tip);
+        arrow.lineTo(tip + QPointF(-4, -4));
+        arrow.lineTo(tip + QPointF(4, -4));
+        arrow.closeSubpath();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(arrow, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    }
 }

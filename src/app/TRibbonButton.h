@@ -12,10 +12,13 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Where the caption is drawn, under the image.
     QRect textRect() const;
+    // A split button shows a small arrow in its lower half.
+    void setDropDownArrow(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int m_textLines;
+    bool m_arrow = false;
 };

@@ -1,5 +1,6 @@
 #include "UnitFormAcercaDe.h"
 
+#include "ComponentName.h"
 #include "DateTimeFormat.h"
 #include "DesktopSettings.h"
 #include "UnitDataModuleMain.h"
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-
 QString fileText(const QString &name)
 {
     QFile file(name);

@@ -1,5 +1,6 @@
 #include "UnitFormDebugQuery.h"
 
+#include "ComponentName.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -15,15 +16,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
-}
 
 TFormSQLDebug::TFormSQLDebug(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint)
 {

@@ -1,5 +1,6 @@
 #include "UnitFormHTML.h"
 
+#include "ComponentName.h"
 #include "TAddImageForm.h"
 #include "TColorComboBox.h"
 #include "TDataSource.h"
@@ -54,13 +55,6 @@ enum Small {
     sIndentLess, sIndentMore, sNew, sOpen, sSave, sCopy, sCut, sUndo, sHigh, sLow, sReceipt
 };
 enum Large { lPaste, lAttach, lImage, lLink, lField, lFirst, lPrevious, lNext, lLast, lTestMail, lSendAll };
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 // a / b to the nearest integer, a half to the even neighbour.
 int divideHalfToEven(int a, int b)

@@ -3,8 +3,11 @@
 #include "TFormRegistry.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
+#include "UnitFormConfiguracion.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
+#include "UnitFormInforme.h"
+#include "UnitFormPreview.h"
 
 void RegisterWindowClasses()
 {
@@ -12,4 +15,7 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormAcercaDe>();
     TFormRegistry::RegisterClass<TFormCalendario>();
     TFormRegistry::RegisterClass<TFormSQLDebug>();
+    TFormRegistry::RegisterClass<TQFormInforme>();
+    TFormRegistry::RegisterClass<TFormPreview>();
+    TFormRegistry::RegisterClass<TFormConfiguracion>();
 }

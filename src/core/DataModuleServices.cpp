@@ -12,6 +12,7 @@
 #include "TFDTable.h"
 #include "TFormRegistry.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <stdexcept>
 
 void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *, bool)
 {
@@ -130,4 +132,21 @@ void TDataModuleMain::qDebugQuery(TDataSet *DS)
         throw std::logic_error("La ventana de SQL no tiene BindSourceDB");
     source->setDataSet(DS);
     window.release()->show();
+}
+
+QString TDataModuleMain::qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile,
+                                  const QString &sFilter, bool bPreview, int nQueries, const QList<TDataSet *> &pQueries,
+                                  bool bPrintDialog)
+{
+    std::unique_ptr<QWidget> window(TFormRegistry::Create(QStringLiteral("TFormPreview"), nullptr));
+    if (QWidget *active = QApplication::activeWindow())
+        window->setParent(active, window->windowFlags() | Qt::Window);
+    if (!QMetaObject::invokeMethod(window.get(), "qFRPreview", Q_ARG(QString, sReportFile), Q_ARG(bool, bExport),
+                                   Q_ARG(QString, sExportFile), Q_ARG(QString, sFilter), Q_ARG(bool, bPreview),
+                                   Q_ARG(int, nQueries), Q_ARG(QList<TDataSet *>, pQueries), Q_ARG(bool, bPrintDialog)))
+        throw std::logic_error("La ventana del informe no tiene qFRPreview");
+    // Shown, it frees itself when closed; with nothing shown it goes now.
+    if (window->property("Tag").toInt() != 0)
+        window.release();
+    return QString();
 }

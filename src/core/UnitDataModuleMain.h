@@ -160,6 +160,10 @@ public:
     void SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave);
     // Opens the SQL debug window ("TFormSQLDebug") on DS, or on a query of its own when DS is null.
     void qDebugQuery(TDataSet *DS);
+    // Opens the report window on the template row sReportFile with the first nQueries datasets of
+    // pQueries; frees it again when it showed nothing. Answers the empty text.
+    QString qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                     bool bPreview, int nQueries, const QList<TDataSet *> &pQueries, bool bPrintDialog);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
@@ -223,7 +227,7 @@ public:
     void qLoadMask(const QString &sText, bool bShow);
     void qOnIdle();   // runs whenever the event queue runs empty
     void SetAnimation(bool bState);
-    // Loads the picture of an image field into Img and shows it; a null field changes nothing.
+    // Loads the picture of an image field into Img and shows it; a null or empty field changes nothing.
     void qBlob2Canvas(TField *Blob, QLabel *Img);
     // A stored colour (red in the lowest byte) as the shown colour AARRGGBB; null is opaque black.
     static quint32 StoredColorToAlphaColor(const QVariant &value);

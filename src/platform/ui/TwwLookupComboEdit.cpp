@@ -46,18 +46,24 @@ bool TwwLookupComboEdit::prepareDropDown()
     m_model->setDataSet(m_lookupSource ? m_lookupSource->DataSet() : nullptr);
     if (m_columns.isEmpty())
         return true;
-    m_view->horizontalHeader()->hide();
+    bool titled = false;
     for (int section = 0; section < m_model->columnCount(); ++section) {
-        const QString name = m_model->fieldAt(section)->FieldName();
+        TField *field = m_model->fieldAt(section);
         int width = -1;
         for (const DropDownColumn &column : m_columns) {
-            if (column.FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            if (column.FieldName.compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
                 width = column.Width;
+                if (width != -1 && !column.Title.isEmpty()) {
+                    field->setDisplayLabel(column.Title);
+                    titled = true;
+                }
+            }
         }
         m_view->setColumnHidden(section, width < 0);
         if (width > 0)
             m_view->setColumnWidth(section, width);
     }
+    m_view->horizontalHeader()->setVisible(titled);
     return true;
 }
 

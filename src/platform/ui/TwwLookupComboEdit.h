@@ -12,8 +12,8 @@ class TDataSetModel;
 
 // A data edit whose drop-down shows the records of a lookup dataset (LookupSource); picking one puts its
 // LookupField value into the bound field. With drop-down columns the list shows only those whose width
-// is not -1, without titles, and the edit shows ShownField (the first of them) of the record whose
-// LookupField holds the field's value. OnBeforeDropDown runs before the list opens.
+// is not -1, under their titles when any has one, and the edit shows ShownField (the first of them) of the
+// record whose LookupField holds the field's value. OnBeforeDropDown runs before the list opens.
 class TwwLookupComboEdit : public TwwDropDownEdit {
     Q_OBJECT
     Q_PROPERTY(QString LookupField READ LookupField WRITE setLookupField)
@@ -21,6 +21,7 @@ public:
     struct DropDownColumn {
         QString FieldName;
         int Width = 0;   // -1: hidden
+        QString Title;
     };
 
     explicit TwwLookupComboEdit(QWidget *parent = nullptr);
