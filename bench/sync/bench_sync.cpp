@@ -1,44 +1,121 @@
-// Times a full first pull of many journal rows into an empty cache against fetching the same pages
-// with no processing, and the hand-back (backup, zip, upload) of the result.
+// Synchronisation timings against the local cloud store, each next to the raw work it cannot avoid:
+//  - a second device signing in with an up-to-date snapshot (the whole `fondalia-admin sync` process, from
+//    its start to the end of the hand-back) against downloading and unzipping that snapshot;
+//  - the hand-back's save, zip and upload of a changed cache against `zip` and an upload of the same file;
+//  - a full first pull of the journal against fetching the same pages with no processing.
+// The two sides of each pair alternate in order; medians and minima are reported.
+// Usage: bench_sync [journal rows, default 20000] [runs, default 5], with the services.env of
+// scripts/services.sh sourced (a store of its own keeps other data out of the store's scans).
+#include "BlobClient.h"
 #include "CloudTestEnvironment.h"
-#include "LocalCloudStore.h"
 #include "CurlSession.h"
 #include "DataModuleFixture.h"
+#include "LocalCloudStore.h"
 #include "SharedKeySigner.h"
 #include "StorageEndpoint.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "ZipArchive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 QTextStream out(stdout);
+const QString Password = QStringLiteral("pw");
 
-void seedRows(const QString &user, int count)
+// Journal rows with newest-first keys as the program makes them, written by a few writers at once.
+void seedJournal(const QString &user, int count, const QString &scratch)
 {
-    TableClient client(LocalCloudStore::settings());
-    for (int i = 0; i < count; ++i) {
-        CloudRow row;
-        row.setColumn(QStringLiteral("PartitionKey"), user);
-        row.setColumn(QStringLiteral("RowKey"), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
-        row.setColumn(QStringLiteral("ID_DIARIO"), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
-        row.setColumn(QStringLiteral("Fecha"), QStringLiteral("2021-03-05T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
-        row.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("Banco"));
-        row.setColumn(QStringLiteral("REMITENTESNombre"), QStringLiteral("Supermercado del barrio"));
-        row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Compra semanal"));
-        row.setColumn(QStringLiteral("CONCEPTOSDetalle"), QStringLiteral("Fruta, verdura y pan"));
-        row.setColumn(QStringLiteral("Importe"), QString::number(-(i % 500) - 0.25, 'f', 2), QStringLiteral("Edm.Double"));
-        row.setColumn(QStringLiteral("Punteado"), QStringLiteral("false"), QStringLiteral("Edm.Boolean"));
-        client.insertEntity(QStringLiteral("DIARIO"), row);
+    QStringList keys;
+    {
+        DataModuleFixture keyMaker(scratch);
+        for (int i = 0; i < count; ++i)
+            keys << keyMaker->GenRowOrderedDesc();
     }
+    const int writers = 8;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            TableClient client(LocalCloudStore::settings());
+            for (int i = w; i < count; i += writers) {
+                CloudRow row;
+                row.setColumn(QStringLiteral("PartitionKey"), user);
+                row.setColumn(QStringLiteral("RowKey"), keys.at(i));
+                row.setColumn(QStringLiteral("ID_DIARIO"), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
+                row.setColumn(QStringLiteral("Fecha"), QStringLiteral("2021-03-05T00:00:00.000Z"),
+                              QStringLiteral("Edm.DateTime"));
+                row.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("Banco"));
+                row.setColumn(QStringLiteral("REMITENTESNombre"), QStringLiteral("Supermercado del barrio"));
+                row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Compra semanal"));
+                row.setColumn(QStringLiteral("CONCEPTOSDetalle"), QStringLiteral("Fruta, verdura y pan"));
+                row.setColumn(QStringLiteral("Importe"), QString::number(-(i % 500) - 0.25, 'f', 2),
+                              QStringLiteral("Edm.Double"));
+                row.setColumn(QStringLiteral("Punteado"), QStringLiteral("false"), QStringLiteral("Edm.Boolean"));
+                client.insertEntity(QStringLiteral("DIARIO"), row);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+qint64 timed(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.elapsed();
+}
+
+// The whole headless sign-in of a device with no cache of its own: process start to the first line it
+// prints, which follows the hand-back.
+qint64 signInProcess(const QString &user)
+{
+    QTemporaryDir data;
+    QProcess admin;
+    admin.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/fondalia-admin"));
+    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), user, QStringLiteral("--pass"), Password,
+                        QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
+    QElapsedTimer timer;
+    timer.start();
+    admin.start();
+    if (!admin.waitForStarted() || !admin.waitForReadyRead(600000))
+        throw std::runtime_error("fondalia-admin sync printed nothing");
+    const qint64 elapsed = timer.elapsed();
+    admin.waitForFinished(600000);
+    if (admin.exitCode() != 0)
+        throw std::runtime_error(admin.readAllStandardError().toStdString());
+    return elapsed;
+}
+
+// What a sign-in with a snapshot cannot avoid: download the archive, store it and unzip it.
+qint64 downloadAndUnzip(const QString &user)
+{
+    QTemporaryDir data;
+    return timed([&] {
+        QByteArray bytes;
+        BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
+        QFile archive(data.filePath(QStringLiteral("DB.zip")));
+        archive.open(QIODevice::WriteOnly);
+        archive.write(bytes);
+        archive.close();
+        ZipArchive::extractAll(archive.fileName(), data.path());
+    });
 }
 
 // The same paged requests as a pull, bodies discarded.
@@ -48,24 +125,81 @@ qint64 rawFetch(const QString &user)
     StorageEndpoint endpoint(settings.tableEndpoint);
     SharedKeySigner signer(settings.accountName, settings.accountKey);
     CurlSession session(CurlSession::Limits{10, 120, 60});
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray nextPartition, nextRow;
-    do {
-        QByteArray query = "$filter=" + QUrl::toPercentEncoding(QStringLiteral("PartitionKey eq '%1'").arg(user)) + "&$top=1000";
-        if (!nextRow.isEmpty())
-            query += "&NextPartitionKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextPartition))
-                     + "&NextRowKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextRow));
-        const QByteArray date = SharedKeySigner::httpDate(QDateTime::currentDateTimeUtc());
-        const QList<QByteArray> headers{"x-ms-date: " + date, "x-ms-version: 2021-12-02",
-                                        "Accept: application/json;odata=minimalmetadata", "DataServiceVersion: 3.0",
-                                        "MaxDataServiceVersion: 3.0;NetFx",
-                                        "Authorization: " + signer.tableAuthorization("GET", {}, date, endpoint.path("DIARIO()"))};
-        const auto response = session.perform("GET", endpoint.url("DIARIO()", query), headers, {}, QStringLiteral("bench"));
-        nextPartition = response.header("x-ms-continuation-NextPartitionKey");
-        nextRow = response.header("x-ms-continuation-NextRowKey");
-    } while (!nextRow.isEmpty());
-    return timer.elapsed();
+    return timed([&] {
+        QByteArray nextPartition, nextRow;
+        do {
+            QByteArray query = "$filter=" + QUrl::toPercentEncoding(QStringLiteral("PartitionKey eq '%1'").arg(user))
+                               + "&$top=1000";
+            if (!nextRow.isEmpty())
+                query += "&NextPartitionKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextPartition))
+                         + "&NextRowKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextRow));
+            const QByteArray date = SharedKeySigner::httpDate(QDateTime::currentDateTimeUtc());
+            const QByteArray authorization = signer.tableAuthorization("GET", {}, date, endpoint.path("DIARIO()"));
+            const QList<QByteArray> headers{"x-ms-date: " + date, "x-ms-version: 2021-12-02",
+                                            "Accept: application/json;odata=minimalmetadata", "DataServiceVersion: 3.0",
+                                            "MaxDataServiceVersion: 3.0;NetFx", "Authorization: " + authorization};
+            const auto response =
+                session.perform("GET", endpoint.url("DIARIO()", query), headers, {}, QStringLiteral("bench"));
+            nextPartition = response.header("x-ms-continuation-NextPartitionKey");
+            nextRow = response.header("x-ms-continuation-NextRowKey");
+        } while (!nextRow.isEmpty());
+    });
+}
+
+// `zip` at its default level and an upload of the archive, as a person would do it by hand.
+qint64 zipAndUpload(const QString &databaseFile, const QString &user)
+{
+    QTemporaryDir scratch;
+    const QString archive = scratch.filePath(QStringLiteral("DB.zip"));
+    return timed([&] {
+        QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), archive, databaseFile});
+        QFile file(archive);
+        file.open(QIODevice::ReadOnly);
+        BlobClient(LocalCloudStore::settings())
+            .putBlockBlob(QStringLiteral("lastdb"), user + QStringLiteral("-raw"), file.readAll(),
+                          {{QByteArrayLiteral("x-ms-blob-content-type"), QByteArrayLiteral("application/zip")}});
+    });
+}
+
+struct Series {
+    QString name;
+    QList<qint64> values;
+    qint64 median() const
+    {
+        QList<qint64> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(sorted.size() / 2);
+    }
+    qint64 minimum() const { return *std::min_element(values.begin(), values.end()); }
+};
+
+void report(const Series &work, const Series &raw)
+{
+    for (const Series *series : {&work, &raw})
+        out << QStringLiteral("%1  median %2 ms  min %3 ms\n")
+                   .arg(series->name, -44)
+                   .arg(series->median(), 6)
+                   .arg(series->minimum(), 6);
+    out << QStringLiteral("%1  median %2x    min %3x\n")
+               .arg(QStringLiteral("ratio"), -44)
+               .arg(double(work.median()) / double(qMax<qint64>(1, raw.median())), 6, 'f', 2)
+               .arg(double(work.minimum()) / double(qMax<qint64>(1, raw.minimum())), 6, 'f', 2);
+    out << Qt::endl;
+}
+
+// Runs both sides runs times, alternating which goes first.
+void alternate(int runs, Series &first, const std::function<qint64()> &firstWork, Series &second,
+               const std::function<qint64()> &secondWork)
+{
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            first.values << firstWork();
+            second.values << secondWork();
+        } else {
+            second.values << secondWork();
+            first.values << firstWork();
+        }
+    }
 }
 }
 
@@ -73,41 +207,71 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
+    const int runs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5;
     if (!LocalCloudStore::settings().isComplete()) {
         out << "The local cloud store is not configured (source the services.env of scripts/services.sh)" << Qt::endl;
         return 2;
     }
-    CloudTestEnvironment::ensureTemplate();
-    const QString user = LocalCloudStore::uniqueName(QStringLiteral("bench"));
-    CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-    out << "seeding " << rows << " journal rows..." << Qt::endl;
-    seedRows(user, rows);
+    try {
+        CloudTestEnvironment::ensureTemplate();
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("bench"));
+        CloudTestEnvironment::addUser(user, Password);
+        QTemporaryDir scratch;
+        out << "seeding " << rows << " journal rows..." << Qt::endl;
+        seedJournal(user, rows, scratch.path());
+        // The next pull starts a little before the last complete one; rows written long before a sign-in
+        // are outside that overlap, as they are here after this wait.
+        QThread::sleep(31);
 
-    QList<qint64> raw, pull, handBack;
-    for (int run = 0; run < 3; ++run) {
-        raw << rawFetch(user);
-        QTemporaryDir data;
-        DataModuleFixture fixture(data.path());
-        fixture->sPartitionKey = user;
-        fixture->PopulateFromLocalSQL(QStringLiteral("DIARIO"), fixture->Diario);
-        QElapsedTimer timer;
-        timer.start();
-        fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario);
-        pull << timer.elapsed();
-        if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows) {
-            out << "the pull did not bring every row" << Qt::endl;
-            return 1;
+        QTemporaryDir firstDevice;
+        Series pull{QStringLiteral("full first pull of the journal")};
+        Series fetch{QStringLiteral("raw page requests")};
+        Series handBack{QStringLiteral("hand-back: save, zip, upload")};
+        Series byHand{QStringLiteral("zip (command) + upload")};
+        {
+            DataModuleFixture fixture(firstDevice.path());
+            fixture->sPartitionKey = user;
+            fixture->PopulateFromLocalSQL(QStringLiteral("DIARIO"), fixture->Diario);
+            alternate(
+                runs, pull,
+                [&] {
+                    fixture->FDConnectionLocal->ExecSQL(
+                        QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
+                    return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
+                },
+                fetch, [&] { return rawFetch(user); });
+            if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows)
+                throw std::runtime_error("the pull did not bring every row");
+            const QString database = fixture->sPath + QStringLiteral("DB.db");
+            fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
+            alternate(
+                runs, handBack,
+                [&] {
+                    return timed([&] {
+                        fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
+                        fixture->UploadLastDB();
+                    });
+                },
+                byHand, [&] { return zipAndUpload(database, user); });
         }
-        timer.restart();
-        fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, fixture->sPath + QStringLiteral("DB.db"));
-        fixture->UploadLastDB();
-        handBack << timer.elapsed();
+        const auto kib = [&firstDevice](const char *file) {
+            return QFileInfo(firstDevice.filePath(QString::fromLatin1(file))).size() / 1024;
+        };
+        out << "snapshot: " << kib("DB.zip") << " KiB zipped, " << kib("DB.db") << " KiB" << Qt::endl;
+
+        // A first full sign-in leaves the snapshot that the second device finds up to date.
+        signInProcess(user);
+        Series signIn{QStringLiteral("second device sign-in (process)")};
+        Series download{QStringLiteral("snapshot download + unzip")};
+        alternate(runs, signIn, [&] { return signInProcess(user); }, download, [&] { return downloadAndUnzip(user); });
+
+        out << Qt::endl << rows << " journal rows, " << runs << " runs each" << Qt::endl << Qt::endl;
+        report(signIn, download);
+        report(handBack, byHand);
+        report(pull, fetch);
+    } catch (const std::exception &e) {
+        out << "failed: " << e.what() << Qt::endl;
+        return 1;
     }
-    const qint64 bestRaw = *std::min_element(raw.begin(), raw.end());
-    const qint64 bestPull = *std::min_element(pull.begin(), pull.end());
-    out << "raw page fetch:  " << bestRaw << " ms (best of 3)" << Qt::endl;
-    out << "full first pull: " << bestPull << " ms (best of 3)" << Qt::endl;
-    out << "ratio:           " << QString::number(double(bestPull) / double(bestRaw), 'f', 2) << Qt::endl;
-    out << "hand-back:       " << *std::min_element(handBack.begin(), handBack.end()) << " ms (backup, zip, upload)" << Qt::endl;
     return 0;
 }

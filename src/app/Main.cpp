@@ -314,10 +314,11 @@ void TMainForm::TimerLoginTimer()
     const int signal = DataModuleMain->FDSQLiteBackup->Tag();
     const bool synchronising = signal == 0;
     LabelSync->setVisible(synchronising);
-    if (synchronising)
-        LabelSync->setText(DataModuleMain->qLocalize(QStringLiteral("Sincronizando... "), QString())
-                           + DataModuleMain->sTableSync() + QStringLiteral(" (")
-                           + QString::number(DataModuleMain->nRowsSync()) + QLatin1Char(')'));
+    if (synchronising) {
+        const TDataModuleMain::SyncProgress progress = DataModuleMain->syncProgress();
+        LabelSync->setText(DataModuleMain->qLocalize(QStringLiteral("Sincronizando... "), QString()) + progress.table
+                           + QStringLiteral(" (") + QString::number(progress.rows) + QLatin1Char(')'));
+    }
     AniIndicator->setVisible(synchronising);
     AniIndicator->setEnabled(synchronising);
     if (signal == 1) {

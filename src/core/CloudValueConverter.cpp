@@ -10,6 +10,7 @@
 
 const QString CloudValueConverter::TypeDateTime = QStringLiteral("Edm.DateTime");
 const QString CloudValueConverter::TypeDouble = QStringLiteral("Edm.Double");
+const QString CloudValueConverter::TypeInt32 = QStringLiteral("Edm.Int32");
 const QString CloudValueConverter::TypeBoolean = QStringLiteral("Edm.Boolean");
 const QString CloudValueConverter::TypeBinary = QStringLiteral("Edm.Binary");
 
@@ -104,6 +105,8 @@ bool CloudValueConverter::readNumber(const QString &text, double *value)
     bool plain = false;
     const double quick = text.toDouble(&plain);
     if (plain) {
+        if (!std::isfinite(quick))
+            return false;
         *value = quick;
         return true;
     }
@@ -118,9 +121,10 @@ bool CloudValueConverter::readNumber(const QString &text, double *value)
             second[dot] = QLatin1Char(',');
         v = locale.toDouble(second, &ok);
     }
-    if (ok)
-        *value = v;
-    return ok;
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
 }
 
 QVariant CloudValueConverter::readDateTime(const QString &text)
@@ -154,7 +158,7 @@ QString CloudValueConverter::floatText(double value)
 
 QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWord, TFieldType localKind)
 {
-    if (typeWord == TypeDouble) {
+    if (typeWord == TypeDouble || typeWord == TypeInt32) {
         double v = 0;
         if (!readNumber(text, &v))
             throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));

@@ -31,6 +31,8 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     sWLUser.clear();
     if ((sUser + sPass).contains(QLatin1Char('\'')))
         return false;
+    // The previous sign-in's synchronisation ends before the signed-in state changes under it.
+    stopSynchronisation();
 
     bool accepted = false;
     {
@@ -91,13 +93,23 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
         TableClient client(AzureConnectionInfo);
         client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
     }
-    QThread *seeding = QThread::create([this, sUser] {
-        for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"})
-            CopyDataFromPartitions(QString::fromLatin1(table), TemplatePartition, sUser);
-        QMetaObject::invokeMethod(this, [this] { bOnProcess = false; }, Qt::BlockingQueuedConnection);
+    // Seedings that have ended are let go; this one stops with the module.
+    std::erase_if(m_seedings, [this](const std::unique_ptr<BackgroundWork> &work) {
+        if (!work->thread->isFinished())
+            return false;
+        stopWork(*work);
+        return true;
     });
-    connect(seeding, &QThread::finished, seeding, &QObject::deleteLater);
-    seeding->start();
+    BackgroundWork &seeding = *m_seedings.emplace_back(std::make_unique<BackgroundWork>());
+    const std::atomic<bool> *stop = &seeding.stop;
+    startWork(seeding, [this, sUser, stop] {
+        for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"}) {
+            if (stop->load())
+                return;
+            copyPartition(QString::fromLatin1(table), TemplatePartition, sUser, stop);
+        }
+        runOnMainThread([this] { bOnProcess = false; }, stop);
+    });
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "BlobClient.h"
 #include "DataError.h"
 #include "SchemaColumnType.h"
+#include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QThread>
 
 #include <stdexcept>
 
@@ -50,6 +50,7 @@ void RemoveFile(const QString &fileName)
 
 void TDataModuleMain::OpenQueries()
 {
+    stopSynchronisation();
     DownloadLastDB();
     FDConnectionLocal->Close();
     const QString snapshot = sPath + QStringLiteral("DB.db");
@@ -57,15 +58,33 @@ void TDataModuleMain::OpenQueries()
         try {
             FDSQLiteBackup->Restore(snapshot, FDConnectionLocal);
         } catch (const DataError &) {
+            m_snapshotDownloaded = false;
             RemoveFile(snapshot);
         }
+    } else {
+        m_snapshotDownloaded = false;
     }
+    QStringList tables;
+    for (const auto &table : tableDataSets())
+        tables << table.first;
+    // A cache of another partition is dropped before anything of it is read, whoever signed in last.
+    SyncStateTable state(FDConnectionLocal);
+    if (state.holdsOtherPartition(sPartitionKey, tables)) {
+        DeleteCacheLocalSQL();
+        m_snapshotDownloaded = false;
+    }
+    state.create();
+    m_cacheChanged = false;
+    m_storeUnreachable = false;
+    m_reportDeferred = true;
+    m_synchronising = true;
+
     for (const auto &[name, dataSet] : tableDataSets())
         PopulateFromLocalSQL(name, dataSet);
 
-    QueryEntities(QStringLiteral("CONFIGURACION"), Configuracion);
-    QueryEntities(QStringLiteral("SCRIPTS"), Scripts);
-    QueryEntities(QStringLiteral("CAMPOS"), Campos);
+    pullInSequence(QStringLiteral("CONFIGURACION"), Configuracion, nullptr);
+    pullInSequence(QStringLiteral("SCRIPTS"), Scripts, nullptr);
+    pullInSequence(QStringLiteral("CAMPOS"), Campos, nullptr);
 
     bOnExecute = true;
     FDSQLiteBackup->setTag(0);
@@ -74,30 +93,50 @@ void TDataModuleMain::OpenQueries()
         {QStringLiteral("CONCEPTOS"), Conceptos}, {QStringLiteral("REMITENTES"), Remitentes},
         {QStringLiteral("INFORMES"), Informes},   {QStringLiteral("DIARIOPROGRAMADO"), DiarioProgramado},
         {QStringLiteral("PERIODICIDAD"), Periodicidad}};
-    QThread *worker = QThread::create([this, background] {
+    const std::atomic<bool> *stop = &m_synchronisation.stop;
+    startWork(m_synchronisation, [this, background, stop] {
         for (const auto &[name, dataSet] : background) {
+            if (stop->load())
+                return;
             try {
-                QueryEntities(name, dataSet);
-            } catch (const std::exception &) {
+                pullInSequence(name, dataSet, stop);
+            } catch (const std::exception &e) {
                 // A table that cannot be read locally is left as it is; the others still come.
+                m_syncReport.addIncomplete(name, QString::fromUtf8(e.what()));
             }
         }
-        QMetaObject::invokeMethod(this, [this] { handBack(); }, Qt::BlockingQueuedConnection);
+        runOnMainThread([this] { handBack(); }, stop);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+}
+
+void TDataModuleMain::stopSynchronisation()
+{
+    stopWork(m_synchronisation);
+    // A stopped synchronisation hands nothing back: its report goes with it.
+    m_synchronising = false;
+    m_reportDeferred = false;
+    m_syncReport.clear();
 }
 
 void TDataModuleMain::handBack()
 {
+    m_reportDeferred = false;
+    m_synchronising = false;
+    const QString snapshot = sPath + QStringLiteral("DB.db");
+    const bool complete = m_syncReport.isComplete();
+    // A cache that did not change since its cloud snapshot is neither saved nor uploaded again.
+    const bool changed = m_cacheChanged || !m_snapshotDownloaded;
     QString failure;
-    try {
-        FDSQLiteBackup->Backup(FDConnectionLocal, sPath + QStringLiteral("DB.db"));
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+    if (changed || !QFileInfo::exists(snapshot)) {
+        try {
+            FDSQLiteBackup->Backup(FDConnectionLocal, snapshot);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
     }
     bOnExecute = false;
-    if (failure.isEmpty()) {
+    // A cache known to be incomplete stays on this machine: another device would take it as whole.
+    if (failure.isEmpty() && complete && changed) {
         try {
             UploadLastDB();
         } catch (const std::exception &e) {
@@ -105,9 +144,21 @@ void TDataModuleMain::handBack()
         }
     }
     FDSQLiteBackup->setTag(1);
-    if (!failure.isEmpty()) {
-        emit synchronisationFailed(failure);
-        ShowMessage(QStringLiteral("No se pudo guardar la copia de la caché en la nube: %1").arg(failure));
+
+    const QString unreadable = m_syncReport.unreadableMessage();
+    QStringList problems;
+    if (!complete)
+        problems << m_syncReport.incompleteMessage()
+                        + QStringLiteral("\nLa copia de la caché no se ha subido a la nube.");
+    if (!failure.isEmpty())
+        problems << QStringLiteral("No se pudo guardar la copia de la caché en la nube: %1").arg(failure);
+    m_syncReport.clear();
+    if (!unreadable.isEmpty())
+        ShowMessage(unreadable);
+    if (!problems.isEmpty()) {
+        const QString message = problems.join(QLatin1Char('\n'));
+        emit synchronisationFailed(message);
+        ShowMessage(message);
     }
     emit synchronisationFinished();
 }
@@ -160,15 +211,19 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
         sql += QStringLiteral("PRIMARY KEY(`ROWKEY`))\r\n");
         FDConnectionLocal->ExecSQL(sql);
         pDS->setTableName(TableName);
+        m_cacheChanged = true;
         return;
     }
     pDS->setTableName(TableName);
-    pDS->Open();
+    // The columns are read from the table's definition: opening the dataset would read all its rows.
+    const QStringList present = FDConnectionLocal->GetFieldNames(TableName);
     for (const CloudColumn &column : schema->columns) {
-        if (!pDS->FindField(column.name))
+        if (!present.contains(column.name, Qt::CaseInsensitive)) {
             FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + TableName + QStringLiteral("] ADD COLUMN \r\n[")
                                        + column.name + QStringLiteral("] ") + SchemaColumnType::forColumn(column.name, column.value)
                                        + QStringLiteral("\r\n"));
+            m_cacheChanged = true;
+        }
     }
     pDS->Close();
 }
@@ -186,12 +241,13 @@ void TDataModuleMain::DownloadLastDB()
     const QString archive = sPath + QStringLiteral("DB.zip");
     RemoveFile(archive);
     QByteArray bytes;
+    m_snapshotDownloaded = false;
     BlobClient client(AzureConnectionInfo);
     if (!client.getBlob(SnapshotContainer, sPartitionKey, bytes))
         return;
     WriteFileBytes(archive, bytes);
     if (QFileInfo::exists(archive))
-        DoUnzip(archive, QString());
+        m_snapshotDownloaded = DoUnzip(archive, QString());
 }
 
 void TDataModuleMain::UploadLastDB()
@@ -205,6 +261,7 @@ void TDataModuleMain::UploadLastDB()
 
 void TDataModuleMain::DeleteCacheLocalSQL()
 {
+    stopSynchronisation();
     if (FDConnectionLocal->Connected())
         FDConnectionLocal->Close();
     RemoveFile(sPath + QStringLiteral("DB.db"));

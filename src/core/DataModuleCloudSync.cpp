@@ -1,13 +1,15 @@
 // Cloud table synchronisation of the data module: row keys, pulls, writes, schema changes, partition copies.
 #include "UnitDataModuleMain.h"
 
+#include "CloudError.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
+#include "PagedTableReader.h"
+#include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
 #include "TField.h"
 #include "TFields.h"
-#include "PagedTableReader.h"
 #include "TableClient.h"
 
 #include <QDateTime>
@@ -19,6 +21,9 @@
 
 namespace {
 const int PageSize = 1000;
+// The next pull starts this much before the store's time at the start of the last complete one: rows
+// written while that pull ran, or stamped by a clock slightly behind, come again and are applied again.
+const int WatermarkOverlapSeconds = 30;
 
 // Local columns of a table: name as declared and field kind, looked up without regard to case.
 struct LocalColumns {
@@ -32,24 +37,31 @@ struct LocalColumns {
             const QString name = info.column(1).toString();
             byUpperName.insert(name.toUpper(), {name, fieldTypeFromDeclared(info.column(2).toString())});
         }
+        if (byUpperName.isEmpty())
+            throw DataError(QStringLiteral("No existe la tabla local %1").arg(table));
     }
 };
 
-// Applies cloud rows to one local table, one upsert or delete statement per row.
+// Applies cloud rows to one local table, one upsert or delete statement per row. A value that cannot be
+// read is stored as null and noted; a row never replaces a newer copy of itself.
 class LocalRowWriter {
 public:
     LocalRowWriter(TFDConnection *connection, const QString &table)
         : m_connection(connection), m_table(table), m_columns(connection, table) {}
 
+    int changes() const { return m_changes; }
+    const QList<SyncReport::UnreadableValue> &unreadable() const { return m_unreadable; }
+
     void apply(const CloudRow &row)
     {
+        const QString rowKey = row.value(QStringLiteral("RowKey"));
         QStringList names;
         QVariantList values;
-        QString rowKey;
+        bool hasRowKey = false;
         for (const CloudColumn &column : row.columns) {
             if (column.name == QLatin1String("Deleted")) {
                 if (column.value == QLatin1String("true")) {
-                    remove(row.value(QStringLiteral("RowKey")));
+                    remove(rowKey);
                     return;
                 }
                 continue;
@@ -58,16 +70,21 @@ public:
             if (local == m_columns.byUpperName.constEnd())
                 continue;
             QVariant value;
-            if (column.name == QLatin1String("Timestamp"))
+            if (column.name == QLatin1String("Timestamp")) {
                 value = CloudValueConverter::lengthenTimestamp(column.value);
-            else
-                value = CloudValueConverter::toLocal(column.value, column.type, local->second);
+            } else {
+                try {
+                    value = CloudValueConverter::toLocal(column.value, column.type, local->second);
+                } catch (const DataError &) {
+                    m_unreadable.append({rowKey, local->first});
+                }
+            }
             if (local->first.compare(QLatin1String("RowKey"), Qt::CaseInsensitive) == 0)
-                rowKey = column.value;
+                hasRowKey = !column.value.isEmpty();
             names << local->first;
             values << value;
         }
-        if (rowKey.isEmpty() && !names.isEmpty())
+        if (!hasRowKey && !names.isEmpty())
             throw DataError(QStringLiteral("Fila de la nube sin RowKey"));
         if (names.isEmpty())
             return;
@@ -75,6 +92,7 @@ public:
         for (int i = 0; i < values.size(); ++i)
             statement.bind(i + 1, values.at(i));
         statement.step();
+        m_changes += statement.changes();
         statement.reset();
     }
 
@@ -86,6 +104,7 @@ private:
                 m_connection->Prepare(QStringLiteral("DELETE FROM [%1] WHERE RowKey = ?").arg(m_table)));
         m_delete->bind(1, rowKey);
         m_delete->step();
+        m_changes += m_delete->changes();
         m_delete->reset();
     }
 
@@ -96,15 +115,25 @@ private:
         if (found != m_upserts.end())
             return *found->second;
         QStringList columns, marks, updates;
+        QString timestamp;
         for (const QString &name : names) {
             columns << QLatin1Char('[') + name + QLatin1Char(']');
             marks << QStringLiteral("?");
             if (name.compare(QLatin1String("RowKey"), Qt::CaseInsensitive) != 0)
                 updates << QStringLiteral("[%1]=excluded.[%1]").arg(name);
+            if (name.compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) == 0)
+                timestamp = name;
         }
         QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3) ON CONFLICT(RowKey) DO ")
                           .arg(m_table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(','));
+        if (updates.isEmpty()) {
+            sql += QStringLiteral("NOTHING");
+        } else {
+            sql += QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(','));
+            // Time stamps of 28 characters sort in time order: an older or the same copy changes nothing.
+            if (!timestamp.isEmpty())
+                sql += QStringLiteral(" WHERE [%1].[%2] IS NULL OR excluded.[%2] > [%1].[%2]").arg(m_table, timestamp);
+        }
         auto statement = std::make_unique<SqlStatement>(m_connection->Prepare(sql));
         return *m_upserts.emplace(signature, std::move(statement)).first->second;
     }
@@ -114,6 +143,8 @@ private:
     LocalColumns m_columns;
     std::unique_ptr<SqlStatement> m_delete;
     std::map<QString, std::unique_ptr<SqlStatement>> m_upserts;
+    int m_changes = 0;
+    QList<SyncReport::UnreadableValue> m_unreadable;
 };
 }
 
@@ -135,57 +166,109 @@ QString TDataModuleMain::GenRowOrderedDesc()
 void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList)
 {
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
-    const QVariant newest = FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT MAX(Timestamp) AS T FROM ") + TableName);
-    pullTable(TableName, dataSet, newest);
+    const PullOutcome outcome = pullTable(TableName, dataSet, nullptr);
+    // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
+    finishPull(dataSet, true, nullptr);
+    // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
+    // lower bound where it was, and the next synchronisation brings the rest.
+    if (m_reportDeferred) {
+        m_syncReport.addUnreadable(TableName, outcome.unreadable);
+    } else if (!outcome.unreadable.isEmpty()) {
+        SyncReport report;
+        report.addUnreadable(TableName, outcome.unreadable);
+        ShowMessage(report.unreadableMessage());
+    }
 }
 
-void TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet, const QVariant &newest)
+TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
+                                                         const std::atomic<bool> *stop)
 {
-    setTableSync(TableName);
-    setRowsSync(0);
-    QString filter = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
-    if (!newest.isNull() && newest.isValid())
-        filter += QStringLiteral(" and Timestamp gt datetime'") + newest.toString() + QLatin1Char('\'');
+    // A table that does not exist locally fails here, before anything is fetched.
+    LocalRowWriter writer(FDConnectionLocal, TableName);
+    startProgress(ProgressOwner::Synchronisation, TableName);
+    const auto stopped = [stop] { return stop && stop->load(); };
 
-    const bool onMainThread = QThread::currentThread() == thread();
+    PullOutcome outcome;
     try {
-        LocalRowWriter writer(FDConnectionLocal, TableName);
-        PagedTableReader reader(AzureConnectionInfo, TableName, filter, PageSize);
+        SyncStateTable state(FDConnectionLocal);
+        state.create();
+        // Only a pull that completed moves the lower bound; without one the table comes whole.
+        const QDateTime since = state.watermark(TableName, sPartitionKey);
+        QString filter = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
+        if (since.isValid())
+            filter += QStringLiteral(" and ") + SyncStateTable::changedSince(since);
+
+        const bool onMainThread = QThread::currentThread() == thread();
+        const QDateTime requested = QDateTime::currentDateTimeUtc();
+        QDateTime started;   // the store's time at the first answer
+        PagedTableReader reader(AzureConnectionInfo, TableName, filter, PageSize, stopped);
         while (std::optional<TableClient::QueryResult> page = reader.next()) {
+            if (!started.isValid())
+                started = page->serverTime.isValid() ? page->serverTime : requested;
             auto lock = FDConnectionLocal->lock();
             FDConnectionLocal->StartTransaction();
             try {
                 for (int i = 0; i < page->rows.size(); ++i) {
                     if (onMainThread && dataSet)
                         dataSet->setTag(i);
-                    m_rowsSync.fetchAndAddRelaxed(1);
+                    addProgress(ProgressOwner::Synchronisation);
                     writer.apply(page->rows.at(i));
                 }
             } catch (...) {
-                FDConnectionLocal->Commit();
+                FDConnectionLocal->Rollback();
                 throw;
             }
             FDConnectionLocal->Commit();
+            if (stopped())   // a safe point: the page is in
+                throw CloudError(QStringLiteral("Operación cancelada (consulta de la tabla %1)").arg(TableName));
         }
-    } catch (const std::exception &) {
-        // A failed pull keeps the rows already applied; the next pull starts from them.
+        state.setWatermark(TableName, sPartitionKey, started.addSecs(-WatermarkOverlapSeconds));
+        if (!since.isValid())
+            m_cacheChanged = true;   // the snapshot gains the table's record
+        outcome.complete = true;
+    } catch (const CloudError &e) {
+        outcome.failure = e.message();
+        outcome.storeUnreachable = e.httpStatus() == 0;
+    } catch (const std::exception &e) {
+        outcome.failure = QString::fromUtf8(e.what());
     }
-    finishPull(dataSet);
+    outcome.changed = writer.changes() > 0;
+    outcome.unreadable = writer.unreadable();
+    if (outcome.changed)
+        m_cacheChanged = true;
+    return outcome;
 }
 
-void TDataModuleMain::finishPull(TDataSet *dataSet)
+void TDataModuleMain::pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
+{
+    if (m_storeUnreachable) {
+        const QString reason = QStringLiteral("no se ha intentado: el almacenamiento en la nube no responde");
+        m_syncReport.addIncomplete(TableName, reason);
+        return;
+    }
+    const PullOutcome outcome = pullTable(TableName, dataSet, stop);
+    // The dataset was opened with the data: it is read again only when the pull changed the table.
+    finishPull(dataSet, outcome.changed, stop);
+    if (stop && stop->load())
+        return;   // the work was stopped: nobody waits for its report
+    if (outcome.storeUnreachable)
+        m_storeUnreachable = true;
+    if (!outcome.complete)
+        m_syncReport.addIncomplete(TableName, outcome.failure);
+    m_syncReport.addUnreadable(TableName, outcome.unreadable);
+}
+
+void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop)
 {
     if (!dataSet)
         return;
-    const auto finish = [dataSet] {
-        dataSet->setTag(-1);
-        if (dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
-            dataSet->Refresh();
-    };
-    if (QThread::currentThread() == thread())
-        finish();
-    else
-        QMetaObject::invokeMethod(this, finish, Qt::BlockingQueuedConnection);
+    runOnMainThread(
+        [dataSet, refresh] {
+            dataSet->setTag(-1);
+            if (refresh && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
+                dataSet->Refresh();
+        },
+        stop);
 }
 
 bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation)
@@ -261,16 +344,16 @@ QString TDataModuleMain::ListFieldByName(const QList<CloudRow> &RowList, const Q
 void TDataModuleMain::CopyDataFromPartitions(const QString &TableName, const QString &sFromPartition,
                                              const QString &sToPartition)
 {
-    const auto reset = [this, TableName] {
-        setRowsSync(0);
-        setTableSync(TableName);
-    };
-    if (QThread::currentThread() == thread())
-        reset();
-    else
-        QMetaObject::invokeMethod(this, reset, Qt::BlockingQueuedConnection);
+    copyPartition(TableName, sFromPartition, sToPartition, nullptr);
+}
+
+void TDataModuleMain::copyPartition(const QString &TableName, const QString &sFromPartition,
+                                    const QString &sToPartition, const std::atomic<bool> *stop)
+{
+    const auto stopped = [stop] { return stop && stop->load(); };
+    runOnMainThread([this, TableName] { startProgress(ProgressOwner::Seeding, TableName); }, stop);
     try {
-        TableClient client(AzureConnectionInfo);
+        TableClient client(AzureConnectionInfo, stopped);
         const QString filter = QStringLiteral("PartitionKey eq '") + sFromPartition + QLatin1Char('\'');
         QString nextPartition, nextRow;
         do {
@@ -278,12 +361,14 @@ void TDataModuleMain::CopyDataFromPartitions(const QString &TableName, const QSt
             nextPartition = page.nextPartitionKey;
             nextRow = page.nextRowKey;
             for (CloudRow &row : page.rows) {
+                if (stopped())
+                    return;
                 for (CloudColumn &column : row.columns) {
                     if (column.name == QLatin1String("PartitionKey"))
                         column.value = sToPartition;
                 }
                 client.insertEntity(TableName, row);
-                m_rowsSync.fetchAndAddRelaxed(1);
+                addProgress(ProgressOwner::Seeding);
             }
         } while (!nextRow.isEmpty());
     } catch (const std::exception &) {

@@ -1,12 +1,14 @@
 #include "PagedTableReader.h"
 
+#include "CloudError.h"
+
 namespace {
 const size_t MaxWaitingPages = 2;
 }
 
 PagedTableReader::PagedTableReader(const CloudSettings &settings, const QString &table, const QString &filter,
-                                   int pageSize)
-    : m_thread(&PagedTableReader::run, this, settings, table, filter, pageSize)
+                                   int pageSize, std::function<bool()> cancelled)
+    : m_cancelled(std::move(cancelled)), m_thread(&PagedTableReader::run, this, settings, table, filter, pageSize)
 {
 }
 
@@ -23,7 +25,7 @@ PagedTableReader::~PagedTableReader()
 void PagedTableReader::run(CloudSettings settings, QString table, QString filter, int pageSize)
 {
     try {
-        TableClient client(settings);
+        TableClient client(settings, [this] { return m_stop || (m_cancelled && m_cancelled()); });
         QString nextPartition, nextRow;
         do {
             TableClient::QueryResult page = client.queryEntities(table, filter, pageSize, nextPartition, nextRow);
@@ -33,6 +35,8 @@ void PagedTableReader::run(CloudSettings settings, QString table, QString filter
             m_changed.wait(lock, [this] { return m_stop || m_pages.size() < MaxWaitingPages; });
             if (m_stop)
                 break;
+            if (m_cancelled && m_cancelled())
+                throw CloudError(QStringLiteral("Operación cancelada (consulta de la tabla %1)").arg(table.toUpper()));
             m_pages.push_back(std::move(page));
             m_changed.notify_all();
         } while (!nextRow.isEmpty());

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,12 +16,16 @@
 // so that the next page travels while the caller applies the current one. At most two pages wait.
 class PagedTableReader {
 public:
-    PagedTableReader(const CloudSettings &settings, const QString &table, const QString &filter, int pageSize);
-    ~PagedTableReader();   // stops fetching and waits for the thread
+    // Fetching ends, a request in progress included, soon after cancelled answers true (asked from the
+    // reader's thread).
+    PagedTableReader(const CloudSettings &settings, const QString &table, const QString &filter, int pageSize,
+                     std::function<bool()> cancelled = {});
+    ~PagedTableReader();   // stops fetching, ends a request in progress and waits for the thread
     PagedTableReader(const PagedTableReader &) = delete;
     PagedTableReader &operator=(const PagedTableReader &) = delete;
 
-    // The next page; empty after the last one. Rethrows a failure of the fetching thread.
+    // The next page; empty after the last one. Rethrows a failure of the fetching thread, a cancellation
+    // included.
     std::optional<TableClient::QueryResult> next();
 
 private:
@@ -31,6 +36,7 @@ private:
     std::deque<TableClient::QueryResult> m_pages;
     bool m_finished = false;
     std::atomic<bool> m_stop{false};
+    std::function<bool()> m_cancelled;
     std::exception_ptr m_error;
     std::thread m_thread;
 };

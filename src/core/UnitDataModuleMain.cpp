@@ -9,9 +9,11 @@
 #include "TableClient.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutexLocker>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <stdexcept>
@@ -101,22 +103,81 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 
 TDataModuleMain::~TDataModuleMain()
 {
+    // Background work stops at its next safe point before anything it uses goes.
+    stopWork(m_synchronisation);
+    for (const auto &seeding : m_seedings)
+        stopWork(*seeding);
     ListSchemas.clear();
     ListSystemSettings.reset();
     if (DataModuleMain == this)
         DataModuleMain = nullptr;
 }
 
-QString TDataModuleMain::sTableSync() const
+TDataModuleMain::SyncProgress TDataModuleMain::syncProgress() const
 {
     QMutexLocker locker(&m_progressMutex);
-    return m_tableSync;
+    const bool seedingOnly = !m_synchronising && !m_seedProgress.table.isEmpty();
+    return seedingOnly ? m_seedProgress : m_pullProgress;
 }
 
 void TDataModuleMain::setTableSync(const QString &table)
 {
     QMutexLocker locker(&m_progressMutex);
-    m_tableSync = table;
+    m_pullProgress.table = table;
+}
+
+void TDataModuleMain::setRowsSync(int rows)
+{
+    QMutexLocker locker(&m_progressMutex);
+    m_pullProgress.rows = rows;
+}
+
+void TDataModuleMain::startProgress(ProgressOwner owner, const QString &table)
+{
+    QMutexLocker locker(&m_progressMutex);
+    (owner == ProgressOwner::Synchronisation ? m_pullProgress : m_seedProgress) = {table, 0};
+}
+
+void TDataModuleMain::addProgress(ProgressOwner owner)
+{
+    QMutexLocker locker(&m_progressMutex);
+    ++(owner == ProgressOwner::Synchronisation ? m_pullProgress : m_seedProgress).rows;
+}
+
+void TDataModuleMain::runOnMainThread(const std::function<void()> &work, const std::atomic<bool> *stop)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    // While the main thread waits for this work to stop, it delivers this call and nothing runs.
+    QMetaObject::invokeMethod(
+        this,
+        [&work, stop] {
+            if (!stop || !stop->load())
+                work();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TDataModuleMain::startWork(BackgroundWork &work, std::function<void()> body)
+{
+    stopWork(work);
+    work.stop = false;
+    work.thread = QThread::create(std::move(body));
+    work.thread->start();
+}
+
+void TDataModuleMain::stopWork(BackgroundWork &work)
+{
+    if (!work.thread)
+        return;
+    work.stop = true;
+    // The work may be waiting for a call on this thread; deliver such calls while waiting.
+    while (!work.thread->wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete work.thread;
+    work.thread = nullptr;
 }
 
 QList<QPair<QString, TFDTable *>> TDataModuleMain::tableDataSets() const

@@ -2,8 +2,8 @@
 
 #include "CloudRow.h"
 #include "CloudSettings.h"
+#include "SyncReport.h"
 
-#include <QAtomicInt>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -12,10 +12,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDate;
+class QThread;
 class QTimer;
 class ScriptEngine;
 class ScriptValue;
@@ -63,11 +66,18 @@ public:
     std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation
     CloudSettings AzureConnectionInfo;
 
-    // Synchronisation progress, written by the pulling thread and read by the main window's timer.
-    QString sTableSync() const;
-    int nRowsSync() const { return m_rowsSync.loadRelaxed(); }
+    // Synchronisation progress, written by the pulling thread and read by the main window's timer: the
+    // table being pulled and the rows received for it. While the synchronisation after sign-in runs it
+    // shows its own pulls, whatever a seeding running beside it copies; otherwise the seeding's copies.
+    struct SyncProgress {
+        QString table;
+        int rows = 0;
+    };
+    SyncProgress syncProgress() const;   // name and count of the same moment
+    QString sTableSync() const { return syncProgress().table; }
+    int nRowsSync() const { return syncProgress().rows; }
     void setTableSync(const QString &table);
-    void setRowsSync(int rows) { m_rowsSync.storeRelaxed(rows); }
+    void setRowsSync(int rows);
 
     // Components.
     QTimer *TimerCron = nullptr;
@@ -229,21 +239,61 @@ private:
 signals:
     // Emitted on the main thread when the background synchronisation has ended (signal reached 1).
     void synchronisationFinished();
-    // Emitted on the main thread when the hand-back's save or upload failed; the cache stays usable.
+    // Emitted on the main thread, before synchronisationFinished, when a table could not be brought up to
+    // date (the snapshot is then not uploaded) or the hand-back's save or upload failed; the cache stays
+    // usable and message says why.
     void synchronisationFailed(const QString &message);
 
 private:
+    // A thread of background work and its stop request.
+    struct BackgroundWork {
+        QThread *thread = nullptr;
+        std::atomic<bool> stop{false};
+    };
+    // What one pull of a table did.
+    struct PullOutcome {
+        bool complete = false;
+        bool storeUnreachable = false;   // no answer from the store (cut, refused, timed out)
+        bool changed = false;            // rows were written or removed
+        QString failure;
+        QList<SyncReport::UnreadableValue> unreadable;
+    };
+    enum class ProgressOwner { Synchronisation, Seeding };
+
     void handBack();
-    void pullTable(const QString &TableName, TDataSet *dataSet, const QVariant &newest);
-    void finishPull(TDataSet *dataSet);
+    PullOutcome pullTable(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
+    // Pulls one table of the opening of the data into its report; tables after an unreachable store are
+    // not tried.
+    void pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
+    // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread.
+    void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop);
+    void copyPartition(const QString &TableName, const QString &sFromPartition, const QString &sToPartition,
+                       const std::atomic<bool> *stop);
+    // Runs work on the main thread and waits for it; from another thread, nothing runs once *stop is set.
+    void runOnMainThread(const std::function<void()> &work, const std::atomic<bool> *stop);
+    void startWork(BackgroundWork &work, std::function<void()> body);
+    // Asks the work to stop at its next safe point and waits for its thread.
+    void stopWork(BackgroundWork &work);
+    void stopSynchronisation();
+    void startProgress(ProgressOwner owner, const QString &table);
+    void addProgress(ProgressOwner owner);
     QList<QPair<QString, TFDTable *>> tableDataSets() const;
     QList<CloudRow> readSchemaRows(const QString &partition);
 
     QString m_appDir;
     mutable QMutex m_progressMutex;
-    QString m_tableSync;
-    QAtomicInt m_rowsSync;
+    SyncProgress m_pullProgress;
+    SyncProgress m_seedProgress;
+    std::atomic<bool> m_synchronising{false};   // from the opening of the data to its hand-back
     MessageHandler m_messageHandler;
+
+    BackgroundWork m_synchronisation;
+    std::vector<std::unique_ptr<BackgroundWork>> m_seedings;
+    SyncReport m_syncReport;
+    std::atomic<bool> m_reportDeferred{false};    // an opening collects its pulls' report for the hand-back
+    std::atomic<bool> m_storeUnreachable{false};  // within the opening
+    std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored
+    bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
 };
 
 extern TDataModuleMain *DataModuleMain;

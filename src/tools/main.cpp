@@ -76,12 +76,12 @@ int sync(const QString &appDir, const QString &user, const QString &pass, const 
         module.sPath = QDir(dataDir).absolutePath() + QLatin1Char('/');
         QDir().mkpath(module.sPath + QStringLiteral("temp"));
     }
-    QStringList messages;
-    module.setMessageHandler([&messages](const QString &text, TDataModuleMain::MessageKind) {
-        messages << text;
+    module.setMessageHandler([](const QString &text, TDataModuleMain::MessageKind) {
         err << text << Qt::endl;
         return 1;
     });
+    bool failed = false;
+    QObject::connect(&module, &TDataModuleMain::synchronisationFailed, [&failed] { failed = true; });
     const IniFile cfg(appDir + QStringLiteral("/cfg.ini"));
     if (!module.Login(user, pass, cfg.ReadString(QStringLiteral("Server"), QStringLiteral("Last")))) {
         err << "Acceso denegado" << Qt::endl;
@@ -96,7 +96,9 @@ int sync(const QString &appDir, const QString &user, const QString &pass, const 
         const QVariant count = module.FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(table));
         out << table << ' ' << count.toLongLong() << Qt::endl;
     }
-    return messages.isEmpty() ? 0 : 3;
+    // An incomplete synchronisation, or a snapshot that was not stored, is a failure; its reason went
+    // to standard error.
+    return failed ? 3 : 0;
 }
 }
 

@@ -105,6 +105,47 @@ private slots:
         QCOMPARE(second->FDConnectionLocal->GetTableNames().contains(QStringLiteral("MARKER")), sameUser);
     }
 
+    // A cache left by another user is dropped before anything of it is read, whatever the remembered last
+    // user says; that user's own cloud snapshot stays.
+    void cacheOfAnotherUserDropped_data()
+    {
+        QTest::addColumn<bool>("lastIsNewUser");
+        QTest::newRow("empty last user") << false;
+        QTest::newRow("last user names the new one") << true;
+    }
+    void cacheOfAnotherUserDropped()
+    {
+        QFETCH(bool, lastIsNewUser);
+        const QString owner = LocalCloudStore::uniqueName(QStringLiteral("owner"));
+        const QString other = LocalCloudStore::uniqueName(QStringLiteral("other"));
+        CloudTestEnvironment::addUser(owner, QStringLiteral("pw"));
+        CloudTestEnvironment::addUser(other, QStringLiteral("pw"));
+        CloudRow row;
+        row.setColumn(QStringLiteral("PartitionKey"), owner);
+        row.setColumn(QStringLiteral("RowKey"), QStringLiteral("private"));
+        row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Nómina"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIO"), row));
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(owner, QStringLiteral("pw")));
+            QCOMPARE(first.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 1);
+        }
+        const QString foreignRows = QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE PartitionKey <> '%1'").arg(other);
+        {
+            DataModuleFixture second(data.path());
+            QVERIFY(second.signIn(other, QStringLiteral("pw"), lastIsNewUser ? other : QString()));
+            QCOMPARE(second.count(foreignRows), 0);
+        }
+        // Nor did the other user's snapshot take the rows along.
+        QTemporaryDir elsewhere;
+        DataModuleFixture third(elsewhere.path());
+        QVERIFY(third.signIn(other, QStringLiteral("pw")));
+        QCOMPARE(third.count(foreignRows), 0);
+        QByteArray bytes;
+        QVERIFY(BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), owner, bytes));
+    }
+
     void newAccountIsSeeded()
     {
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("new")) + QStringLiteral("@example.com");

@@ -1,5 +1,6 @@
 #include "BlobClient.h"
 #include "CloudTestEnvironment.h"
+#include "FaultProxy.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
@@ -9,9 +10,13 @@
 #include "TableClient.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <thread>
+#include <vector>
 
 #include <zip.h>
 
@@ -26,6 +31,34 @@ CloudRow journalRow(const QString &user, const QString &rowKey, double amount)
     row.setColumn(QStringLiteral("Importe"), QString::number(amount, 'f', 1), QStringLiteral("Edm.Double"));
     row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Compra"));
     return row;
+}
+
+// Keys that sort the later rows first, as the program makes them.
+QString newestFirstKey(int i)
+{
+    return QStringLiteral("k%1").arg(9999999 - i, 7, 10, QLatin1Char('0'));
+}
+
+// count journal rows, inserted about in the order of i by a few writers at once.
+void insertJournal(const QString &user, int count)
+{
+    const int writers = 4;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([=] {
+            TableClient client(LocalCloudStore::settings());
+            for (int i = w; i < count; i += writers)
+                client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, newestFirstKey(i), i));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+bool hasSnapshot(const QString &user)
+{
+    QByteArray bytes;
+    return BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
 }
 }
 
@@ -53,7 +86,8 @@ private slots:
             DataModuleFixture first(data.path());
             QVERIFY(first.signIn(user, QStringLiteral("pw")));
             QCOMPARE(first.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 3);
-            QCOMPARE(first->FDConnectionLocal->GetTableNames().size(), 10);
+            // The ten tables and the record of their synchronisation.
+            QCOMPARE(first->FDConnectionLocal->GetTableNames().size(), 11);
             QVERIFY(!first->bOnExecute);
             QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("DB.db"))));
             QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("DB.zip"))));
@@ -75,6 +109,10 @@ private slots:
         QCOMPARE(second.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = 'r0'")), 999);
         QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'r9'")), 1);
         QCOMPARE(second->Diario->RecordCount(), 4);
+        QCOMPARE(second.count(
+                     QStringLiteral("SELECT COUNT(*) FROM SYNCSTATE WHERE TableName = 'DIARIO' AND PartitionKey = '%1'")
+                         .arg(user)),
+                 1);
         // The stored time stamps are 28 characters long.
         QCOMPARE(second.count(QStringLiteral("SELECT MIN(LENGTH(Timestamp)) FROM DIARIO")), 28);
     }
@@ -106,28 +144,213 @@ private slots:
         QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey IN ('keep','falseflag')")), 2);
         QCOMPARE(fixture->Diario->Tag(), -1);
         QCOMPARE(fixture->Diario->RecordCount(), 2);
-        // A second pull right after receives nothing new.
+        // A second pull right after may receive recent rows again; they change nothing.
         fixture->QueryEntities(QStringLiteral("DIARIO"));
-        QCOMPARE(fixture->nRowsSync(), 0);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 2);
+        QVERIFY(fixture.messages().isEmpty());
     }
 
-    // A row that cannot be applied ends the pull there: the rows before it stay, nothing of it is written.
-    void unreadableRowEndsPull()
+    // A value that cannot be read is stored as null; the row, the rows around it and the pull go on, and
+    // the user is told once which table and row held it.
+    void unreadableValueStoredAsNull_data()
     {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("text in a number") << "DIARIO" << "Importe" << "doce euros" << "";
+        QTest::newRow("word in a Boolean") << "DIARIO" << "Punteado" << QString::fromUtf8("sí") << "";
+        QTest::newRow("invalid date") << "DIARIO" << "Fecha" << "2021-02-30T00:00:00.000Z" << "Edm.DateTime";
+        QTest::newRow("bad Base64") << "CONFIGURACION" << "ImagenFondo" << "no es base64!" << "Edm.Binary";
+        QTest::newRow("infinite number") << "DIARIO" << "Importe" << "Infinity" << "Edm.Double";
+    }
+    void unreadableValueStoredAsNull()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, type);
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("bad"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
         TableClient client(LocalCloudStore::settings());
-        CloudRow broken = journalRow(user, QStringLiteral("b2"), 2);
-        broken.setColumn(QStringLiteral("Importe"), QStringLiteral("doce euros"));
-        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("b1"), 1)));
-        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), broken));
-        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("b3"), 3)));
+        for (const char *key : {"b1", "b2", "b3"}) {
+            CloudRow row;
+            row.setColumn(QStringLiteral("PartitionKey"), user);
+            row.setColumn(QStringLiteral("RowKey"), QString::fromLatin1(key));
+            row.setColumn(QStringLiteral("Email"), QStringLiteral("kept"));
+            row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("kept"));
+            if (qstrcmp(key, "b2") == 0)
+                row.setColumn(column, value, type);
+            QVERIFY(client.insertEntity(table, row));
+        }
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
         QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
-        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 1);
-        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'b1'")), 1);
-        QCOMPARE(fixture->Diario->Tag(), -1);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 3);
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE RowKey = 'b2' AND [%2] IS NULL")
+                                   .arg(table, column)),
+                 1);
+        const QString kept =
+            table == QLatin1String("DIARIO") ? QStringLiteral("CONCEPTOSConcepto") : QStringLiteral("Email");
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE [%2] = 'kept'").arg(table, kept)), 3);
+        QCOMPARE(fixture.messages().size(), 1);
+        const QString message = fixture.messages().first();
+        QVERIFY2(message.contains(table + QStringLiteral(", fila b2: ") + column), qPrintable(message));
+        QVERIFY(!message.contains(QLatin1String("b1")) && !message.contains(QLatin1String("b3")));
+        // The pull completed: the snapshot went up.
+        QVERIFY(hasSnapshot(user));
+    }
+
+    // A connection cut at a middle page: the sign-in says so and keeps its cache to itself; the next
+    // synchronisation on this device, and then the first on another, have every row.
+    void cutConnectionLosesNothing()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("cut"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        const int rows = 2500;   // three pages
+        insertJournal(user, rows);
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 2, FaultProxy::Fault::Reset);
+
+        QTemporaryDir device;
+        {
+            DataModuleFixture first(device.path());
+            first->AzureConnectionInfo.tableEndpoint = proxy.url();
+            QSignalSpy failed(first.module(), &TDataModuleMain::synchronisationFailed);
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            QCOMPARE(failed.size(), 1);
+            const QString message = failed.first().first().toString();
+            QVERIFY2(message.contains(QLatin1String("no se ha completado"))
+                         && message.contains(QLatin1String("DIARIO:")),
+                     qPrintable(message));
+            QCOMPARE(first.messages(), QStringList{message});
+            QVERIFY(first.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) < rows);
+            QVERIFY(!hasSnapshot(user));
+        }
+        {
+            DataModuleFixture again(device.path());
+            QVERIFY(again.signIn(user, QStringLiteral("pw"), user));
+            QCOMPARE(again.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), rows);
+            QVERIFY(again.messages().isEmpty());
+            QVERIFY(hasSnapshot(user));
+        }
+        QTemporaryDir otherDevice;
+        DataModuleFixture other(otherDevice.path());
+        QVERIFY(other.signIn(user, QStringLiteral("pw")));
+        QCOMPARE(other.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), rows);
+    }
+
+    // Another device writes a new row, and changes an old one, while a two-page pull runs: the new row
+    // sorts onto the page already read and arrives with the next synchronisation.
+    void rowWrittenBetweenPagesArrivesNext()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("mid"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        const int rows = 1500;
+        insertJournal(user, rows);
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.runBefore("/DIARIO()", 2, [user] {
+            TableClient client(LocalCloudStore::settings());
+            client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, newestFirstKey(rows), 7));
+            client.updateEntity(QStringLiteral("DIARIO"), journalRow(user, newestFirstKey(0), 8));
+        });
+
+        const QString amountOf = QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = '%1'");
+        QTemporaryDir device;
+        {
+            DataModuleFixture first(device.path());
+            first->AzureConnectionInfo.tableEndpoint = proxy.url();
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            QCOMPARE(proxy.requests("/DIARIO()"), 2);
+            QCOMPARE(first.count(amountOf.arg(newestFirstKey(0))), 8);
+        }
+        DataModuleFixture next(device.path());
+        QVERIFY(next.signIn(user, QStringLiteral("pw"), user));
+        QCOMPARE(next.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), rows + 1);
+        QCOMPARE(next.count(amountOf.arg(newestFirstKey(rows))), 7);
+    }
+
+    // A snapshot whose recorded lower bound, or (without a record) newest time stamp, is a crafted text
+    // never widens the filter to other partitions.
+    void craftedWatermarkPullsNoForeignRows_data()
+    {
+        QTest::addColumn<QString>("craft");
+        QTest::newRow("sync record") << "UPDATE SYNCSTATE SET Watermark = '%1'";
+        QTest::newRow("snapshot without record") << "DROP TABLE SYNCSTATE; UPDATE DIARIO SET Timestamp = '%1'";
+    }
+    void craftedWatermarkPullsNoForeignRows()
+    {
+        QFETCH(QString, craft);
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("own"));
+        const QString foreign = LocalCloudStore::uniqueName(QStringLiteral("foreign"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        TableClient client(LocalCloudStore::settings());
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("mine"), 1)));
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(foreign, QStringLiteral("theirs"), 2)));
+
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            // As an SQL literal: its quotes doubled.
+            const QString injected =
+                QStringLiteral("2000-01-01T00:00:00.0000000Z'' or PartitionKey eq ''%1").arg(foreign);
+            first->FDConnectionLocal->ExecSQL(craft.arg(injected));
+            first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
+            first->UploadLastDB();
+        }
+        DataModuleFixture second(data.path());
+        QVERIFY(second.signIn(user, QStringLiteral("pw"), user));
+        QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE PartitionKey <> '%1'").arg(user)), 0);
+        QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'mine'")), 1);
+    }
+
+    // A store that stops answering ends the synchronisation at the request limit with a message; the
+    // tables after it are not tried, each for as long again.
+    void frozenStoreEndsSynchronisation()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("frz"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Hold);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
+        fixture->AzureConnectionInfo.requestTimeoutSeconds = 2;
+        QSignalSpy failed(fixture.module(), &TDataModuleMain::synchronisationFailed);
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains(QStringLiteral("DIARIO: El almacenamiento en la nube no respondió a tiempo")),
+                 qPrintable(message));
+        QVERIFY(message.contains(QLatin1String("PERIODICIDAD: no se ha intentado")));
+        QCOMPARE(proxy.requests("/CONCEPTOS()"), 0);
+        QVERIFY(!hasSnapshot(user));
+    }
+
+    // A partition copy sends every value back with the type it was read with.
+    void partitionCopyKeepsTypes()
+    {
+        const QString table = LocalCloudStore::uniqueName(QStringLiteral("copy"));
+        TableClient client(LocalCloudStore::settings());
+        QVERIFY(client.createTable(table));
+        CloudRow row;
+        row.setColumn(QStringLiteral("PartitionKey"), QStringLiteral("from"));
+        row.setColumn(QStringLiteral("RowKey"), QStringLiteral("r"));
+        row.setColumn(QStringLiteral("Whole"), QStringLiteral("5"), QStringLiteral("Edm.Int32"));
+        row.setColumn(QStringLiteral("Real"), QStringLiteral("5.0"), QStringLiteral("Edm.Double"));
+        row.setColumn(QStringLiteral("Big"), QStringLiteral("12345678901"), QStringLiteral("Edm.Int64"));
+        QVERIFY(client.insertEntity(table, row));
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->CopyDataFromPartitions(table, QStringLiteral("from"), QStringLiteral("to"));
+        const QList<CloudRow> copied = client.queryEntities(table, QStringLiteral("PartitionKey eq 'to'"), 10).rows;
+        QCOMPARE(copied.size(), 1);
+        const CloudRow &copy = copied.first();
+        QCOMPARE(copy.columns.at(copy.indexOf(QStringLiteral("Whole"))).type, QStringLiteral("Edm.Int32"));
+        QCOMPARE(copy.columns.at(copy.indexOf(QStringLiteral("Real"))).type, QStringLiteral("Edm.Double"));
+        QCOMPARE(copy.columns.at(copy.indexOf(QStringLiteral("Big"))).type, QStringLiteral("Edm.Int64"));
+        QCOMPARE(copy.value(QStringLiteral("Whole")), QStringLiteral("5"));
     }
 
     // A schema column added since the snapshot is added by ALTER TABLE and the rows stay.

@@ -21,6 +21,8 @@ public:
     // Waits for the hand-back of a synchronisation already running.
     bool waitForSynchronisation();
     qlonglong count(const QString &sql) const;
+    // Destroys the module as the application does when it quits, whatever runs in the background.
+    void destroyModule() { m_module.reset(); }
 
 private:
     QTemporaryDir m_appDir;

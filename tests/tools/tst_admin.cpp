@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "FaultProxy.h"
 #include "IniFile.h"
 #include "LocalCloudStore.h"
 #include "TableClient.h"
@@ -7,6 +8,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// Starts "fondalia-admin sync" for the template account with data and cfg.ini in folder.
+void startSync(QProcess &admin, const QString &pass, const QString &folder)
+{
+    admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
+    const QString user = QStringLiteral("tulp");
+    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), user, QStringLiteral("--pass"), pass,
+                        QStringLiteral("--data"), folder, QStringLiteral("--config-dir"), folder});
+    admin.start();
+}
+}
 
 class TestAdmin : public QObject {
     Q_OBJECT
@@ -50,22 +63,36 @@ private slots:
     {
         QTemporaryDir data;
         QProcess admin;
-        admin.setProgram(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"));
-        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
-                            QStringLiteral("tulp"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-        admin.start();
+        startSync(admin, QStringLiteral("tulp"), data.path());
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(admin.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.size(), 11);   // the ten tables and the record of their synchronisation
         QVERIFY(lines.contains(QStringLiteral("PERIODICIDAD 8")));
 
-        admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), QStringLiteral("tulp"), QStringLiteral("--pass"),
-                            QStringLiteral("mal"), QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-        admin.start();
+        startSync(admin, QStringLiteral("mal"), data.path());
         QVERIFY(admin.waitForFinished(60000));
         QVERIFY(admin.exitCode() != 0);
         QVERIFY(admin.readAllStandardError().contains("Acceso denegado"));
+    }
+
+    // A synchronisation cut short fails with its reason.
+    void syncReportsAnIncompletePull()
+    {
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Reset);
+        QTemporaryDir data;
+        QProcess admin;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FONDALIA_TABLE_ENDPOINT"), proxy.url());
+        admin.setProcessEnvironment(environment);
+        startSync(admin, QStringLiteral("tulp"), data.path());
+        QVERIFY(admin.waitForFinished(120000));
+        QCOMPARE(admin.exitCode(), 3);
+        const QString errors = QString::fromUtf8(admin.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("La sincronización no se ha completado"))
+                     && errors.contains(QLatin1String("DIARIO:")),
+                 qPrintable(errors));
     }
 
     // "config" writes a missing cfg.ini whole, and in an existing one changes only the store's keys.

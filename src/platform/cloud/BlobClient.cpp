@@ -11,7 +11,12 @@
 
 namespace {
 
-const CurlSession::Limits blobLimits{10, 0, 60};
+// Snapshots may be large: ten request limits in all, one without progress.
+CurlSession::Limits blobLimits(const CloudSettings &settings)
+{
+    const long limit = qMax(1, settings.requestTimeoutSeconds);
+    return {qMin(10L, limit), 10 * limit, limit};
+}
 
 // Each segment of the name percent-encoded, the "/" between them kept.
 QByteArray blobResource(const QString &container, const QString &name)
@@ -46,7 +51,8 @@ CloudError refusal(const CurlSession::Response &response, const QString &operati
 
 struct BlobClient::Impl {
     explicit Impl(const CloudSettings &settings)
-        : endpoint(settings.blobEndpoint), signer(settings.accountName, settings.accountKey), session(blobLimits)
+        : endpoint(settings.blobEndpoint), signer(settings.accountName, settings.accountKey),
+          session(blobLimits(settings))
     {
     }
 

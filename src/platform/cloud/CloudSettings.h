@@ -11,6 +11,9 @@ struct CloudSettings {
     QString accountKey;      // Base64; never logged
     QString tableEndpoint;
     QString blobEndpoint;
+    // Overall limit of one table request; a blob transfer may take ten times as long but stops after this
+    // long without progress.
+    int requestTimeoutSeconds = 60;
 
     CloudSettings withEnvironment() const;
     bool isComplete() const;

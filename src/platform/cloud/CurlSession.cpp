@@ -35,6 +35,11 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+int checkCancel(void *cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return (*static_cast<const CurlSession::CancelCheck *>(cancelled))() ? 1 : 0;
+}
+
 bool hasHeader(const QList<QByteArray> &headers, QByteArrayView name)
 {
     for (const QByteArray &header : headers) {
@@ -56,7 +61,8 @@ QByteArray CurlSession::Response::header(QByteArrayView name) const
     return QByteArray();
 }
 
-CurlSession::CurlSession(const Limits &limits) : m_limits(limits)
+CurlSession::CurlSession(const Limits &limits, CancelCheck cancelled)
+    : m_limits(limits), m_cancelled(std::move(cancelled))
 {
     initialiseCurlOnce();
     m_curl = curl_easy_init();
@@ -99,6 +105,11 @@ CurlSession::Response CurlSession::perform(const QByteArray &method, const QByte
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, appendHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &response.headers);
+    if (m_cancelled) {
+        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &m_cancelled);
+    }
     if (method == "GET") {
         curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
     } else if (method == "DELETE") {
@@ -114,6 +125,10 @@ CurlSession::Response CurlSession::perform(const QByteArray &method, const QByte
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headerList);
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        throw CloudError(QStringLiteral("Operación cancelada (%1)").arg(operation));
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        throw CloudError(QStringLiteral("El almacenamiento en la nube no respondió a tiempo (%1)").arg(operation));
     if (code != CURLE_OK) {
         const QString reason = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         throw CloudError(

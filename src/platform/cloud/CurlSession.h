@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 typedef void CURL;
 
 // One libcurl easy handle: requests of the same session reuse its open connection.
@@ -25,17 +27,21 @@ public:
         QByteArray header(QByteArrayView name) const;
     };
 
-    explicit CurlSession(const Limits &limits);
+    // Asked about once a second while a request runs; a request ends soon after it answers true.
+    using CancelCheck = std::function<bool()>;
+
+    explicit CurlSession(const Limits &limits, CancelCheck cancelled = {});
     ~CurlSession();
     CurlSession(const CurlSession &) = delete;
     CurlSession &operator=(const CurlSession &) = delete;
 
     // Sends one request ("Name: value" headers). Throws CloudError naming the operation when no
-    // HTTP answer arrives.
+    // HTTP answer arrives within the limits or the request was cancelled.
     Response perform(const QByteArray &method, const QByteArray &url, const QList<QByteArray> &headers,
                      const QByteArray &body, const QString &operation);
 
 private:
     CURL *m_curl;
     Limits m_limits;
+    CancelCheck m_cancelled;
 };

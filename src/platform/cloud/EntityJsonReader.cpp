@@ -25,6 +25,12 @@ const QString &doubleType()
     return type;
 }
 
+const QString &int32Type()
+{
+    static const QString type = QStringLiteral("Edm.Int32");
+    return type;
+}
+
 int keySlot(QByteArrayView name)
 {
     if (name == "PartitionKey")
@@ -160,6 +166,16 @@ void EntityJsonReader::readEntity(CloudRow &row)
         CloudColumn &column = columns[index];
         if (!column.type.isEmpty() && column.type != doubleType())
             continue;   // e.g. Edm.Int32 keeps its text
+        if (column.type.isEmpty()) {
+            // The service writes doubles with a point or an exponent; a bare integer is an Int32.
+            bool isInt32 = false;
+            const int value = column.value.toInt(&isInt32);
+            if (isInt32) {
+                column.type = int32Type();
+                column.value = QString::number(value);
+                continue;
+            }
+        }
         bool ok = false;
         const double value = EdmDouble::parse(column.value, &ok);
         if (!ok)

@@ -13,8 +13,9 @@ public:
     explicit EntityJsonReader(QByteArrayView json);
 
     // Rows of the "value" array: PartitionKey, RowKey and Timestamp first, odata.* properties left out,
-    // types from the "@odata.type" annotations, unannotated numbers as Edm.Double, booleans as
-    // Edm.Boolean and Timestamp always as Edm.DateTime. Throws CloudError when the text is not such an answer.
+    // types from the "@odata.type" annotations, unannotated integers as Edm.Int32, other numbers as
+    // Edm.Double, booleans as Edm.Boolean and Timestamp always as Edm.DateTime. Throws CloudError when the
+    // text is not such an answer.
     QList<CloudRow> readRows();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMessageAuthenticationCode>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -41,6 +42,19 @@ SharedKeySigner::SharedKeySigner(const QString &accountName, const QString &base
 QByteArray SharedKeySigner::httpDate(const QDateTime &moment)
 {
     return QLocale::c().toString(moment.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+}
+
+QDateTime SharedKeySigner::parseHttpDate(QByteArrayView text)
+{
+    // "Tue, 06 Oct 2020 12:34:56 GMT": day and time read apart, so no local clock rule touches them.
+    const QString date = QString::fromLatin1(text.trimmed());
+    if (date.size() != 29 || !date.endsWith(QLatin1String(" GMT")))
+        return QDateTime();
+    const QDate day = QLocale::c().toDate(date.left(16), QStringLiteral("ddd, dd MMM yyyy"));
+    const QTime time = QTime::fromString(date.mid(17, 8), QStringLiteral("hh:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time, QTimeZone::utc());
 }
 
 QByteArray SharedKeySigner::tableAuthorization(QByteArrayView verb, QByteArrayView contentType, QByteArrayView date,

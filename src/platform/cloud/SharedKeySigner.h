@@ -16,6 +16,8 @@ public:
 
     // RFC 1123 date for x-ms-date: "Tue, 06 Oct 2020 12:34:56 GMT".
     static QByteArray httpDate(const QDateTime &moment);
+    // The UTC moment of such a date (a Date header); invalid when the text is not one.
+    static QDateTime parseHttpDate(QByteArrayView text);
 
     // Table service: VERB, Content-MD5 (unused), Content-Type, date and the signed path.
     QByteArray tableAuthorization(QByteArrayView verb, QByteArrayView contentType, QByteArrayView date,

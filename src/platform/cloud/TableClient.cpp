@@ -13,7 +13,11 @@
 
 namespace {
 
-const CurlSession::Limits tableLimits{10, 120, 60};
+CurlSession::Limits tableLimits(const CloudSettings &settings)
+{
+    const long limit = qMax(1, settings.requestTimeoutSeconds);
+    return {qMin(10L, limit), limit, limit};
+}
 
 QByteArray tableName(const QString &table)
 {
@@ -48,8 +52,9 @@ bool isSuccess(const CurlSession::Response &response)
 } // namespace
 
 struct TableClient::Impl {
-    explicit Impl(const CloudSettings &settings)
-        : endpoint(settings.tableEndpoint), signer(settings.accountName, settings.accountKey), session(tableLimits)
+    Impl(const CloudSettings &settings, std::function<bool()> cancelled)
+        : endpoint(settings.tableEndpoint), signer(settings.accountName, settings.accountKey),
+          session(tableLimits(settings), std::move(cancelled))
     {
     }
 
@@ -78,7 +83,10 @@ struct TableClient::Impl {
     CurlSession session;
 };
 
-TableClient::TableClient(const CloudSettings &settings) : d(new Impl(settings)) {}
+TableClient::TableClient(const CloudSettings &settings, std::function<bool()> cancelled)
+    : d(new Impl(settings, std::move(cancelled)))
+{
+}
 
 TableClient::~TableClient()
 {
@@ -115,6 +123,7 @@ TableClient::QueryResult TableClient::queryEntities(const QString &table, const 
     }
     result.nextPartitionKey = QString::fromUtf8(response.header("x-ms-continuation-NextPartitionKey"));
     result.nextRowKey = QString::fromUtf8(response.header("x-ms-continuation-NextRowKey"));
+    result.serverTime = SharedKeySigner::parseHttpDate(response.header("Date"));
     return result;
 }
 

@@ -3,14 +3,19 @@
 #include "CloudRow.h"
 #include "CloudSettings.h"
 
+#include <QDateTime>
 #include <QList>
+
+#include <functional>
 
 // Synchronous client of the table service (JSON, SharedKey signing) over libcurl.
 // Table names are sent in upper case. One object per operation is fine; it holds no connection state
-// that must outlive a call.
+// that must outlive a call. Every request ends within the settings' request limit.
 class TableClient {
 public:
-    explicit TableClient(const CloudSettings &settings);
+    // cancelled is asked about once a second while a request runs; the request ends with CloudError soon
+    // after it answers true.
+    explicit TableClient(const CloudSettings &settings, std::function<bool()> cancelled = {});
     ~TableClient();
     TableClient(const TableClient &) = delete;
     TableClient &operator=(const TableClient &) = delete;
@@ -19,6 +24,7 @@ public:
         QList<CloudRow> rows;
         QString nextPartitionKey;   // x-ms-continuation-NextPartitionKey, empty when absent
         QString nextRowKey;         // x-ms-continuation-NextRowKey, empty when absent
+        QDateTime serverTime;       // the answer's Date header (UTC, whole seconds); invalid when absent
     };
 
     // One page of Query Entities. Throws CloudError on transport failure and on any refusal

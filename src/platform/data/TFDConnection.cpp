@@ -2,7 +2,10 @@
 
 #include "DataError.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
 
 #include <sqlite3.h>
 
@@ -223,10 +226,23 @@ void TFDConnection::endTransaction(const char *sql)
 
 void TFDConnection::BackupToFile(const QString &fileName)
 {
-    auto guard = lock();
-    sqlite3 *source = openedHandle();
-    const DatabaseFile destination(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    copyDatabase(destination.handle(), source, fileName);
+    // Written whole into a new file, which then takes the target's place: no journal copies the old
+    // file's pages first, and the old file stays when the copy fails.
+    const QString part = fileName + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        auto guard = lock();
+        sqlite3 *source = openedHandle();
+        const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        copyDatabase(destination.handle(), source, fileName);
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(fileName).toStdString(), error);
+    if (error) {
+        QFile::remove(part);
+        throw DataError(QStringLiteral("No se puede escribir la base de datos %1: %2")
+                            .arg(fileName, QString::fromLocal8Bit(error.message().c_str())));
+    }
 }
 
 void TFDConnection::RestoreFromFile(const QString &fileName)

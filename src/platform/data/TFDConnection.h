@@ -73,7 +73,8 @@ public:
     void Commit();
     void Rollback();
 
-    // Online backup, catalog main to main. Throws DataError on failure.
+    // Online backup, catalog main to main. Throws DataError on failure; a backup to a file replaces the
+    // file only once it is complete.
     void BackupToFile(const QString &fileName);
     void RestoreFromFile(const QString &fileName);
 

@@ -42,7 +42,9 @@ void ZipArchive::zipFile(const QString &file, const QString &archive)
         zip_discard(za);
         fail(QStringLiteral("No se puede añadir %1 al archivo zip").arg(file));
     }
-    zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    // zlib's default level: libzip would otherwise take the slowest, for a few percent less size.
+    const zip_uint32_t defaultDeflateLevel = 6;
+    zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, defaultDeflateLevel);
     if (zip_close(za) != 0) {
         const QString message = QString::fromUtf8(zip_strerror(za));
         zip_discard(za);

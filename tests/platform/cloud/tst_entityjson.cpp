@@ -52,8 +52,10 @@ void TestEntityJson::readsRows_data()
     QTest::newRow("numbers")
         << QByteArray(R"({"value":[{"A":12.5,"B":100,"C":0.1,"D":1e-7,"E":-3,"F":100.0,)"
                       R"("G@odata.type":"Edm.Int32","G":5,"H@odata.type":"Edm.Double","H":2}]})")
-        << "A=12.5:Edm.Double|B=100.0:Edm.Double|C=0.1:Edm.Double|D=1e-07:Edm.Double|E=-3.0:Edm.Double"
+        << "A=12.5:Edm.Double|B=100:Edm.Int32|C=0.1:Edm.Double|D=1e-07:Edm.Double|E=-3:Edm.Int32"
            "|F=100.0:Edm.Double|G=5:Edm.Int32|H=2.0:Edm.Double";
+    QTest::newRow("integer beyond Int32")
+        << QByteArray(R"({"value":[{"A":4294967296}]})") << "A=4294967296.0:Edm.Double";
     QTest::newRow("booleans and null")
         << QByteArray(R"({"value":[ { "Yes" : true , "No":false, "Nothing":null, "Text":"t" } ]})")
         << "Yes=true:Edm.Boolean|No=false:Edm.Boolean|Text=t:";

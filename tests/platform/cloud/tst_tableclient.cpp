@@ -1,5 +1,6 @@
 #include "CloudError.h"
 #include "LocalCloudStore.h"
+#include "SharedKeySigner.h"
 #include "TableClient.h"
 
 #include <QtTest>
@@ -46,6 +47,8 @@ private slots:
     void refusedQueryThrows();
     void unreachableEndpointThrows_data();
     void unreachableEndpointThrows();
+    void storeTimeOfAnswers_data();
+    void storeTimeOfAnswers();
 
 private:
     CloudRow readBack(const QString &partitionKey, const QString &rowKey);
@@ -240,6 +243,36 @@ void TestTableClient::unreachableEndpointThrows()
         QCOMPARE(error.httpStatus(), 0);
     }
     QVERIFY(timer.elapsed() < 5000);
+}
+
+void TestTableClient::storeTimeOfAnswers_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QDateTime>("moment");
+    const QTimeZone utc = QTimeZone::utc();
+    QTest::newRow("ordinary") << QByteArray("Tue, 06 Oct 2020 12:34:56 GMT")
+                              << QDateTime(QDate(2020, 10, 6), QTime(12, 34, 56), utc);
+    // Hours that do not exist, or exist twice, on a Madrid clock.
+    QTest::newRow("spring gap") << QByteArray("Sun, 29 Mar 2026 02:30:00 GMT")
+                                << QDateTime(QDate(2026, 3, 29), QTime(2, 30), utc);
+    QTest::newRow("autumn repeat") << QByteArray("Sun, 25 Oct 2026 02:30:00 GMT")
+                                   << QDateTime(QDate(2026, 10, 25), QTime(2, 30), utc);
+    QTest::newRow("not a date") << QByteArray("yesterday") << QDateTime();
+    QTest::newRow("other zone") << QByteArray("Tue, 06 Oct 2020 12:34:56 CET") << QDateTime();
+}
+
+void TestTableClient::storeTimeOfAnswers()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QDateTime, moment);
+    qputenv("TZ", "Europe/Madrid");
+    tzset();
+    QCOMPARE(SharedKeySigner::parseHttpDate(header), moment);
+
+    // The store runs on this machine's clock.
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QDateTime served = TableClient(m_settings).queryEntities(m_table, QString(), 1).serverTime;
+    QVERIFY(served >= before.addMSecs(-before.time().msec()) && served <= QDateTime::currentDateTimeUtc());
 }
 
 QTEST_GUILESS_MAIN(TestTableClient)

@@ -1,0 +1,84 @@
+#include "CloudTestEnvironment.h"
+#include "DataModuleFixture.h"
+#include "FaultProxy.h"
+#include "LocalCloudStore.h"
+#include "TFDConnection.h"
+#include "TFDSQLiteBackup.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// Background work of the data module (the synchronisation after sign-in, the seeding of a new account)
+// against a store whose answers the test holds back.
+class TestBackgroundWork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!LocalCloudStore::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        CloudTestEnvironment::ensureTemplate();
+    }
+
+    // Quitting while a request of the work is unanswered stops the work and waits for it: the request is
+    // given up before the module is gone, and the next sign-in works from what was left.
+    void quittingStopsTheWork_data()
+    {
+        QTest::addColumn<QByteArray>("heldRequest");
+        QTest::addColumn<bool>("newAccount");
+        QTest::newRow("mid-pull") << QByteArray("/DIARIO()") << false;
+        QTest::newRow("mid-seeding") << QByteArray("/SCHEMA HTTP") << true;
+    }
+    void quittingStopsTheWork()
+    {
+        QFETCH(QByteArray, heldRequest);
+        QFETCH(bool, newAccount);
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("quit"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt(heldRequest, 1, FaultProxy::Fault::Hold);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
+        if (newAccount) {
+            QCOMPARE(fixture->CreateAccount(user, QStringLiteral("pw")), QString());
+        } else {
+            CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+            QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
+        }
+        QTRY_VERIFY(proxy.holding());
+
+        fixture.destroyModule();
+        QTRY_COMPARE(proxy.abandoned(), 1);
+        proxy.release();
+
+        DataModuleFixture next(data.path());
+        QVERIFY(next.signIn(user, QStringLiteral("pw"), user));
+        QVERIFY(next.messages().isEmpty());
+    }
+
+    // While a new account is seeded and its first synchronisation runs, the progress shows the
+    // synchronisation's table with its own count.
+    void progressWhileSeedingAndPulling()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("prog"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Hold);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QCOMPARE(fixture->CreateAccount(user, QStringLiteral("pw")), QString());
+        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
+        QTRY_VERIFY(proxy.holding());
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture->bOnProcess, 60000);   // the seeding copied its five tables meanwhile
+
+        const TDataModuleMain::SyncProgress progress = fixture->syncProgress();
+        QCOMPARE(progress.table, QStringLiteral("DIARIO"));
+        QCOMPARE(progress.rows, 0);
+        QCOMPARE(fixture->sTableSync(), QStringLiteral("DIARIO"));
+        proxy.release();
+        QVERIFY(fixture.waitForSynchronisation());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackgroundWork)
+#include "tst_backgroundwork.moc"
