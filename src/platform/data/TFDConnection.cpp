@@ -1,6 +1,7 @@
 #include "TFDConnection.h"
 
 #include "DataError.h"
+#include "RestrictedSqlScope.h"
 
 #include <QFileInfo>
 
@@ -101,6 +102,7 @@ sqlite3 *TFDConnection::openedHandle()
             m_db = nullptr;
             throw DataError(message);
         }
+        RestrictedSqlScope::install(m_db);
     }
     return m_db;
 }

@@ -1,10 +1,39 @@
 #include "ScriptArray.h"
 
+#include "ScriptRecord.h"
 #include "ScriptRuntimeError.h"
+#include "ScriptType.h"
+
+namespace {
+void checkCount(qint64 count)
+{
+    if (count > ScriptArray::kMaxCount)
+        throw ScriptRuntimeError(QStringLiteral("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
+                                 QStringLiteral("EOutOfMemory"));
+}
+} // namespace
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType)
-    : m_low(low), m_elementType(elementType), m_items(size_t(std::max<qint64>(count, 0)), ScriptValue::defaultOf(elementType))
+    : m_low(low), m_elementType(elementType)
 {
+    checkCount(count);
+    m_items.resize(size_t(std::max<qint64>(count, 0)), ScriptValue::defaultOf(elementType));
+}
+
+ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element)
+    : m_low(low), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
+{
+    resize(count);
+}
+
+ScriptArray::~ScriptArray()
+{
+    ScriptValue::dispose(m_items);
+}
+
+ScriptValue ScriptArray::fresh() const
+{
+    return m_element ? m_element->initialValue() : ScriptValue::defaultOf(m_elementType);
 }
 
 ScriptValue &ScriptArray::at(qint64 index)
@@ -18,10 +47,52 @@ ScriptValue &ScriptArray::at(qint64 index)
 
 void ScriptArray::set(qint64 index, const ScriptValue &value)
 {
-    at(index) = value.convertedTo(m_elementType);
+    ScriptValue &slot = at(index);
+    ScriptValue converted = value.assignable().convertedTo(m_elementType);
+    if (m_element && m_element->intKind != ScriptIntKind::Int64)
+        if (const qint64 *integer = converted.intPtr())
+            converted = ScriptValue(ScriptType::wrap(*integer, m_element->intKind));
+    slot = std::move(converted);
 }
 
 void ScriptArray::resize(qint64 count)
 {
-    m_items.resize(size_t(std::max<qint64>(count, 0)), ScriptValue::defaultOf(m_elementType));
+    count = std::max<qint64>(count, 0);
+    checkCount(count);
+    if (!m_element || !m_element->needsFreshValue()) {
+        m_items.resize(size_t(count), fresh());
+        return;
+    }
+    if (count < this->count()) {
+        std::vector<ScriptValue> dropped(std::make_move_iterator(m_items.begin() + count), std::make_move_iterator(m_items.end()));
+        m_items.resize(size_t(count));
+        ScriptValue::dispose(dropped);
+        return;
+    }
+    m_items.reserve(size_t(count));
+    while (this->count() < count)
+        m_items.push_back(fresh());
+}
+
+void ScriptArray::append(const ScriptValue &value)
+{
+    checkCount(count() + 1);
+    m_items.push_back(value.assignable());
+}
+
+std::shared_ptr<ScriptArray> ScriptArray::clone() const
+{
+    auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element);
+    copy->m_elementType = m_elementType;
+    copy->m_items.reserve(m_items.size());
+    const bool staticElements = m_element && m_element->isStatic;
+    for (const ScriptValue &item : m_items) {
+        if (const ScriptRecord *record = item.toRecord())
+            copy->m_items.push_back(ScriptValue(record->clone()));
+        else if (const ScriptArray *array = item.toArray(); array && staticElements)
+            copy->m_items.push_back(ScriptValue(array->clone()));
+        else
+            copy->m_items.push_back(item);
+    }
+    return copy;
 }

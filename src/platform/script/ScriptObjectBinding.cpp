@@ -1,34 +1,118 @@
 #include "ScriptObjectBinding.h"
 
+#include "ScriptArray.h"
 #include "ScriptRuntimeError.h"
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QSet>
 #include <QStringList>
+
+#include <array>
 
 #include <queue>
 
-const ScriptObjectBinding::Member *ScriptObjectBinding::member(const QMetaObject *meta, const QString &key)
+namespace {
+
+// Qt's own classes are named Q followed by a capital; the application's classes never are.
+bool isQtClass(const QMetaObject *meta)
+{
+    const char *name = meta->className();
+    return name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z';
+}
+
+// The nearest ancestor (or the class itself) that is one of Qt's classes: its members are Qt's.
+const QMetaObject *qtBase(const QMetaObject *meta)
+{
+    for (const QMetaObject *m = meta; m; m = m->superClass())
+        if (isQtClass(m))
+            return m;
+    return nullptr;
+}
+
+QSet<QString> hiddenMembers(const QMetaObject *meta)
+{
+    QSet<QString> hidden;
+    for (int i = 0; i < meta->classInfoCount(); ++i) {
+        const QMetaClassInfo info = meta->classInfo(i);
+        if (qstrcmp(info.name(), "ScriptHidden") != 0)
+            continue;
+        for (const QString &name : QString::fromLatin1(info.value()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            hidden.insert(name.trimmed().toLower());
+    }
+    return hidden;
+}
+
+} // namespace
+
+const ScriptObjectBinding::Members &ScriptObjectBinding::membersOf(const QMetaObject *meta)
 {
     auto it = m_classes.find(meta);
-    if (it == m_classes.end()) {
-        auto members = std::make_unique<Members>();
-        for (int i = 0; i < meta->propertyCount(); ++i)
-            (*members)[QString::fromLatin1(meta->property(i).name()).toLower()] = Member{i, {}};
-        for (int i = 0; i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.access() != QMetaMethod::Public || method.methodType() == QMetaMethod::Signal)
-                continue;
-            Member &m = (*members)[QString::fromLatin1(method.name()).toLower()];
-            if (m.property < 0)
-                m.methods.push_back(method);
-        }
-        if (!members->contains(QStringLiteral("name")))
-            members->insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), {}});
-        it = m_classes.emplace(meta, std::move(members)).first;
+    if (it != m_classes.end())
+        return *it->second;
+    auto members = std::make_unique<Members>();
+    const QSet<QString> hidden = hiddenMembers(meta);
+    const bool allHidden = hidden.contains(QStringLiteral("*"));
+    const QMetaObject *base = qtBase(meta);
+    const int firstProperty = base ? base->propertyCount() : 0;
+    const int firstMethod = base ? base->methodCount() : 0;
+    for (int i = firstProperty; i < meta->propertyCount() && !allHidden; ++i) {
+        const QString key = QString::fromLatin1(meta->property(i).name()).toLower();
+        if (!hidden.contains(key))
+            members->byKey[key] = Member{i, {}};
     }
-    const auto found = it->second->constFind(key);
-    return found == it->second->constEnd() ? nullptr : &found.value();
+    for (int i = firstMethod; i < meta->methodCount() && !allHidden; ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.access() != QMetaMethod::Public || method.methodType() == QMetaMethod::Signal)
+            continue;
+        const QString key = QString::fromLatin1(method.name()).toLower();
+        if (hidden.contains(key))
+            continue;
+        Member &m = members->byKey[key];
+        if (m.property < 0)
+            m.methods.push_back(method);
+    }
+    if (!members->byKey.contains(QStringLiteral("name")) && !hidden.contains(QStringLiteral("name")))
+        members->byKey.insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), {}});
+    const int defaultIndex = meta->indexOfClassInfo("DefaultProperty");
+    if (defaultIndex >= 0)
+        members->defaultKey = QString::fromLatin1(meta->classInfo(defaultIndex).value()).toLower();
+    it = m_classes.emplace(meta, std::move(members)).first;
+    return *it->second;
+}
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::member(const QMetaObject *meta, const QString &key)
+{
+    const Members &members = membersOf(meta);
+    const auto found = members.byKey.constFind(key);
+    return found == members.byKey.constEnd() ? nullptr : &found.value();
+}
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::defaultMember(const QMetaObject *meta)
+{
+    const QString key = membersOf(meta).defaultKey;
+    return key.isEmpty() ? nullptr : member(meta, key);
+}
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::defaultSetter(const QMetaObject *meta)
+{
+    const QString key = membersOf(meta).defaultKey;
+    return key.isEmpty() ? nullptr : member(meta, QStringLiteral("set") + key);
+}
+
+bool ScriptObjectBinding::takes(const Member &member, int count)
+{
+    for (const QMetaMethod &method : member.methods)
+        if (method.parameterCount() == count)
+            return true;
+    return false;
+}
+
+ScriptValue ScriptObjectBinding::call(QObject *object, const Member &member, const QList<ScriptValue> &args) const
+{
+    if (member.property >= 0)
+        return read(object, member);
+    return invoke(object, member, args);
 }
 
 ScriptValue ScriptObjectBinding::read(QObject *object, const Member &member) const
@@ -81,22 +165,31 @@ int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptVa
 ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, const QList<ScriptValue> &args) const
 {
     const QMetaMethod *chosen = nullptr;
-    int best = -1;
-    for (const QMetaMethod &method : member.methods) {
-        if (method.parameterCount() != args.size())
-            continue;
-        const int score = fitness(method, args);
-        if (score > best) {
-            best = score;
-            chosen = &method;
+    if (member.methods.size() == 1) {
+        if (member.methods.front().parameterCount() == args.size())
+            chosen = &member.methods.front();
+    } else {
+        int best = -1;
+        for (const QMetaMethod &method : member.methods) {
+            if (method.parameterCount() != args.size())
+                continue;
+            const int score = fitness(method, args);
+            if (score > best) {
+                best = score;
+                chosen = &method;
+            }
         }
     }
     if (!chosen)
         throw ScriptRuntimeError(QStringLiteral("Method '%1' does not take %2 argument(s)")
                                      .arg(QLatin1String(member.methods.front().name()))
                                      .arg(args.size()));
-    std::vector<QVariant> holders(size_t(args.size()));
-    std::vector<void *> argv(size_t(args.size()) + 1, nullptr);
+    // A meta-method takes at most ten arguments.
+    constexpr int kMaxArgs = 10;
+    if (args.size() > kMaxArgs)
+        throw ScriptRuntimeError(QStringLiteral("Too many arguments"));
+    std::array<QVariant, kMaxArgs> holders;
+    std::array<void *, kMaxArgs + 1> argv{};
     for (int i = 0; i < args.size(); ++i) {
         const QMetaType type = chosen->parameterMetaType(i);
         if (type.id() == QMetaType::QVariant) {
@@ -192,6 +285,18 @@ QVariant ScriptObjectBinding::toQt(const ScriptValue &value, QMetaType type)
     case QMetaType::QVariantList: return QVariant(value.toVariant().toList());
     default:
         break;
+    }
+    if (type.flags().testFlag(QMetaType::IsEnumeration) || QByteArray(type.name()).startsWith("QFlags<")) {
+        // An enumeration or a set of flags: a number, or a set of numbers ("[loCaseInsensitive]", "[]").
+        int bits = 0;
+        if (const ScriptArray *set = value.toArray()) {
+            for (const ScriptValue &item : set->items())
+                bits |= int(item.toInt());
+        } else {
+            bits = int(value.toInt());
+        }
+        if (type.sizeOf() == sizeof(int))
+            return QVariant(type, &bits);
     }
     if (type.flags().testFlag(QMetaType::PointerToQObject)) {
         QObject *object = value.toObject();

@@ -18,6 +18,12 @@ qint64 wrapAdd(qint64 x, qint64 y) { return qint64(quint64(x) + quint64(y)); }
 qint64 wrapSub(qint64 x, qint64 y) { return qint64(quint64(x) - quint64(y)); }
 qint64 wrapMul(qint64 x, qint64 y) { return qint64(quint64(x) * quint64(y)); }
 
+QString joined(const QString &a, const QString &b)
+{
+    ScriptValue::checkTextLength(a.size() + b.size());
+    return a + b;
+}
+
 bool isObjectLike(Type t)
 {
     return t == Type::Object || t == Type::Empty;
@@ -92,7 +98,7 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
             return ScriptValue(a.toObject() == b.toObject());
         return ScriptValue(a == b);
     case ScriptOperator::Concat:
-        return ScriptValue(a.toText() + b.toText());
+        return ScriptValue(joined(a.toText(), b.toText()));
     case ScriptOperator::And:
     case ScriptOperator::Or:
     case ScriptOperator::Xor:
@@ -109,8 +115,19 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
             return ScriptValue::null();
         return integerOperation(op, a.toInt(), b.toInt());
     case ScriptOperator::Add:
-        if (ta == Type::Text || tb == Type::Text)
-            return ScriptValue(a.toText() + b.toText());
+        if (ta == Type::Text && tb == Type::Text)
+            return ScriptValue(joined(a.toText(), b.toText()));
+        if (ta == Type::Text || tb == Type::Text) {
+            // Variant arithmetic: '12' + 3 is 15; a text that is no number joins the other value.
+            const ScriptValue &text = ta == Type::Text ? a : b;
+            const ScriptValue &other = ta == Type::Text ? b : a;
+            if (other.isNumber()) {
+                const ScriptValue number = ScriptValue::numberInText(text.toText());
+                if (!number.isEmpty())
+                    return ta == Type::Text ? binary(op, number, other) : binary(op, other, number);
+            }
+            return ScriptValue(joined(a.toText(), b.toText()));
+        }
         if ((ta == Type::DateTime) != (tb == Type::DateTime) && ta != Type::Null && tb != Type::Null)
             return ScriptValue::dateTime(a.toFloat() + b.toFloat());
         break;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ScriptFormatting.h"
+
+class ScriptRegistry;
+
+// Text routines of the Pascal dialect (SysUtils and StrUtils): IntToStr, Copy, Pos, Format, FormatFloat,
+// StringReplace, the Ansi... and ...Text/...Str routines, Delete and Insert, and the like. Copy with a
+// count below 1 gives ''. Format, FormatFloat and FloatToStrF write the separators of format.
+class ScriptTextFunctions {
+public:
+    static void install(ScriptRegistry &registry, const ScriptFormatting::Settings &format);
+    // Copy(s, index, count) with the dialect's clipping.
+    static QString copy(const QString &text, qint64 index, qint64 count);
+};
