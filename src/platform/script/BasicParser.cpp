@@ -322,7 +322,8 @@ ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
     ScriptNodePtr target;
     m_lastCallParen = 0;
     if (at(".") && m_withDepth > 0) {
-        target = parseDesignator(node(Kind::WithObject, first));
+        next();
+        target = parseDesignator(parseMember(node(Kind::WithObject, first)));
     } else {
         if (first.kind != ScriptToken::Kind::Identifier || isReserved(first))
             failExpected(QStringLiteral("Statement"));
@@ -751,8 +752,10 @@ ScriptNodePtr BasicParser::parsePrimary()
         expect(")");
         return parseDesignator(std::move(inner));
     }
-    if (at(".") && m_withDepth > 0)
-        return parseDesignator(node(Kind::WithObject, t));
+    if (at(".") && m_withDepth > 0) {
+        next();
+        return parseDesignator(parseMember(node(Kind::WithObject, t)));
+    }
     if (t.kind == ScriptToken::Kind::Identifier && !isReserved(t))
         return parseDesignator(nameNode(next()));
     failExpected(QStringLiteral("Expression"));
@@ -762,6 +765,9 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
 {
     for (;;) {
         const ScriptToken t = token();
+        // Inside With, " .Member" after a blank starts an argument ("Print .Count").
+        if (t.is(".") && t.spaceBefore && m_withDepth > 0)
+            return base;
         if (accept(".")) {
             base = parseMember(std::move(base));
         } else if (at("(") && (base->kind == Kind::Name || base->kind == Kind::Member)) {

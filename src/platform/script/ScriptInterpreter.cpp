@@ -65,25 +65,22 @@ private:
     int m_line;
 };
 
-// The slots of one call, set to the routine's initial values: inside the object for small frames.
+// The slots of one call, set to the routine's initial values, taken from the interpreter's frame stack
+// (chunks that keep their place, so that slots never move) and given back when the call ends.
 class ScriptInterpreter::Frame {
 public:
-    explicit Frame(const ScriptRoutine &routine) : m_size(routine.frameTemplate.size())
+    Frame(ScriptInterpreter &interpreter, const ScriptRoutine &routine)
+        : m_stack(interpreter.m_frames), m_size(routine.frameTemplate.size())
     {
-        if (m_size > kInline) {
-            m_heap = routine.frameTemplate;
-            m_slots = m_heap.data();
-        } else {
-            m_slots = reinterpret_cast<ScriptValue *>(m_inline);
-            std::uninitialized_copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_slots);
-        }
+        m_slots = m_stack.take(m_size);
+        std::uninitialized_copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_slots);
         for (const auto &[slot, type] : routine.freshSlots)
             m_slots[slot] = type->initialValue();
     }
     ~Frame()
     {
-        if (m_size <= kInline)
-            std::destroy_n(m_slots, m_size);
+        std::destroy_n(m_slots, m_size);
+        m_stack.give(m_size);
     }
     Frame(const Frame &) = delete;
     Frame &operator=(const Frame &) = delete;
@@ -92,12 +89,26 @@ public:
     ScriptValue &operator[](size_t i) { return m_slots[i]; }
 
 private:
-    static constexpr size_t kInline = 8;
+    FrameStack &m_stack;
     size_t m_size;
-    alignas(ScriptValue) unsigned char m_inline[kInline * sizeof(ScriptValue)];
-    std::vector<ScriptValue> m_heap;
-    ScriptValue *m_slots = nullptr;
+    ScriptValue *m_slots;
 };
+
+ScriptValue *ScriptInterpreter::FrameStack::takeFromNextChunk(size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    while (m_chunk < m_chunks.size() && m_chunks[m_chunk].used + count > m_chunks[m_chunk].capacity)
+        ++m_chunk;
+    if (m_chunk == m_chunks.size()) {
+        const size_t capacity = std::max<size_t>(count, 4096);
+        m_chunks.push_back({std::make_unique<Slot[]>(capacity), capacity, 0});
+    }
+    Chunk &chunk = m_chunks[m_chunk];
+    ScriptValue *values = reinterpret_cast<ScriptValue *>(chunk.storage.get() + chunk.used);
+    chunk.used += count;
+    return values;
+}
 
 // Arguments of a host call or method call, in a list kept for reuse: calls allocate nothing once the
 // lists of each nesting depth have grown.
@@ -200,7 +211,7 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
 ScriptValue ScriptInterpreter::runMain()
 {
     return runOutermost([&] {
-        Frame frame(*m_program->main);
+        Frame frame(*this, *m_program->main);
         return enter(*m_program->main, frame.data(), nullptr);
     });
 }
@@ -214,7 +225,7 @@ ScriptValue ScriptInterpreter::call(int index, QList<ScriptValue> &args)
                                          .arg(routine.name)
                                          .arg(routine.params.size())
                                          .arg(args.size()));
-        Frame frame(routine);
+        Frame frame(*this, routine);
         for (size_t i = 0; i < routine.params.size(); ++i) {
             const ScriptVariable &param = routine.params[i];
             store(frame[i], qsizetype(i) < args.size() ? args[qsizetype(i)].assignable() : eval(param.init.get()), param.valueType(),
@@ -253,7 +264,17 @@ ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *
         if (routine.handlesErrors)
             runBodyWithErrorHandler(routine.body.get());
         else
-            exec(routine.body.get());
+            execBlock(routine.body.get());
+    } catch (...) {
+        rethrowInRoutine(routine);
+    }
+    return routine.resultSlot >= 0 ? std::move(frame[routine.resultSlot]) : ScriptValue();
+}
+
+void ScriptInterpreter::rethrowInRoutine(const ScriptRoutine &routine)
+{
+    try {
+        throw;
     } catch (ScriptRuntimeError &error) {
         if (!error.hasLocation())
             error.setLocation(m_line, routine.name);
@@ -265,7 +286,6 @@ ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *
         error.setLocation(m_line, routine.name);
         throw error;
     }
-    return routine.resultSlot >= 0 ? std::move(frame[routine.resultSlot]) : ScriptValue();
 }
 
 // The body of a routine with "On Error": an error while "On Error GoTo" is on continues at the label, and
@@ -397,26 +417,36 @@ ScriptValue &ScriptInterpreter::variable(const ScriptNode *n)
     }
 }
 
-void ScriptInterpreter::store(ScriptValue &slot, ScriptValue &&value, Type type, ScriptIntKind intKind)
+void ScriptInterpreter::storeConverted(ScriptValue &slot, ScriptValue &&value, Type type, ScriptIntKind intKind)
 {
-    if (value.type() == Type::Record) {
-        slot = std::move(value).assignable().convertedTo(type);
-        return;
-    }
-    if (type == Type::Empty || value.type() == type) {
-        if (intKind != ScriptIntKind::Int64)
-            if (const qint64 *integer = value.intPtr()) {
-                slot = ScriptValue(ScriptType::wrap(*integer, intKind));
-                return;
-            }
-        slot = std::move(value);
-        return;
-    }
-    ScriptValue converted = value.convertedTo(type);
+    ScriptValue converted = std::move(value).assignable().convertedTo(type);
     if (intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
             converted = ScriptValue(ScriptType::wrap(*integer, intKind));
     slot = std::move(converted);
+}
+
+bool ScriptInterpreter::test(const ScriptNode *n)
+{
+    if (n->kind == Kind::Binary && n->op >= ScriptOperator::Equal && n->op <= ScriptOperator::GreaterEqual) {
+        ScriptValue leftTemp, rightTemp;
+        const ScriptValue &left = operand(n->kids[0].get(), leftTemp);
+        const ScriptValue &right = operand(n->kids[1].get(), rightTemp);
+        const qint64 *x = left.intPtr();
+        const qint64 *y = right.intPtr();
+        if (x && y) {
+            switch (n->op) {
+            case ScriptOperator::Equal: return *x == *y;
+            case ScriptOperator::NotEqual: return *x != *y;
+            case ScriptOperator::Less: return *x < *y;
+            case ScriptOperator::Greater: return *x > *y;
+            case ScriptOperator::LessEqual: return *x <= *y;
+            default: return *x >= *y;
+            }
+        }
+        return ScriptOperators::test(n->op, left, right);
+    }
+    return eval(n).toBool();
 }
 
 // ---- statements
@@ -427,9 +457,14 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
     switch (n->kind) {
     case Kind::Block:
         return execBlock(n);
-    case Kind::Assign:
-        assign(n->kids[0].get(), eval(n->kids[1].get()));
+    case Kind::Assign: {
+        const ScriptNode *target = n->kids[0].get();
+        if (target->kind == Kind::LocalVar)
+            store(m_frame[target->slot], eval(n->kids[1].get()), target->type, target->intKind);
+        else
+            assign(target, eval(n->kids[1].get()));
         return Flow::Normal;
+    }
     case Kind::AddAssign:
         addAssign(n);
         return Flow::Normal;
@@ -437,7 +472,7 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
         eval(n->kids[0].get());
         return Flow::Normal;
     case Kind::If:
-        if (eval(n->kids[0].get()).toBool())
+        if (test(n->kids[0].get()))
             return exec(n->kids[1].get());
         return n->kids[2] ? exec(n->kids[2].get()) : Flow::Normal;
     case Kind::Loop:
@@ -475,32 +510,41 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
     }
 }
 
-ScriptInterpreter::Flow ScriptInterpreter::execBlock(const ScriptNode *n)
+ScriptInterpreter::Flow ScriptInterpreter::execBlock(const ScriptNode *n, size_t from)
 {
     checkStack(n);
-    for (const ScriptNodePtr &k : n->kids) {
-        if (m_activation && m_activation->errorMode == 1) {
-            // On Error Resume Next: a failing statement is left for the next one.
-            try {
-                const Flow flow = exec(k.get());
-                if (flow != Flow::Normal)
-                    return flow;
-            } catch (const ScriptStoppedError &) {
-                throw;
-            } catch (ScriptRuntimeError &error) {
-                if (m_stopDue)
-                    stop();
-                noteError(error);
-            } catch (const std::exception &e) {
-                if (m_stopDue)
-                    stop();
-                noteError(ScriptRuntimeError(QString::fromUtf8(e.what())));
-            }
-            continue;
-        }
-        const Flow flow = exec(k.get());
+    const size_t count = n->kids.size();
+    for (size_t i = from; i < count; ++i) {
+        if ((n->flags & 1) && m_activation->errorMode == 1)
+            return execBlockResumingNext(n, i);
+        const Flow flow = exec(n->kids[i].get());
         if (flow != Flow::Normal)
             return flow;
+    }
+    return Flow::Normal;
+}
+
+// On Error Resume Next: a failing statement is left for the next one.
+ScriptInterpreter::Flow ScriptInterpreter::execBlockResumingNext(const ScriptNode *n, size_t from)
+{
+    for (size_t i = from; i < n->kids.size(); ++i) {
+        try {
+            const Flow flow = exec(n->kids[i].get());
+            if (flow != Flow::Normal)
+                return flow;
+        } catch (const ScriptStoppedError &) {
+            throw;
+        } catch (ScriptRuntimeError &error) {
+            if (m_stopDue)
+                stop();
+            noteError(error);
+        } catch (const std::exception &e) {
+            if (m_stopDue)
+                stop();
+            noteError(ScriptRuntimeError(QString::fromUtf8(e.what())));
+        }
+        if (m_activation->errorMode != 1)
+            return execBlock(n, i + 1);
     }
     return Flow::Normal;
 }
@@ -543,12 +587,12 @@ ScriptInterpreter::Flow ScriptInterpreter::execLoop(const ScriptNode *n)
     for (;;) {
         if (before) {
             m_line = n->line;
-            if (eval(before).toBool() == untilBefore)
+            if (test(before) == untilBefore)
                 return Flow::Normal;
         }
         if (endsLoop(exec(body), result))
             return result;
-        if (after && eval(after).toBool() == untilAfter)
+        if (after && test(after) == untilAfter)
             return Flow::Normal;
     }
 }
@@ -877,16 +921,6 @@ ScriptValue ScriptInterpreter::evalConvert(const ScriptNode *n)
     return converted;
 }
 
-const ScriptValue &ScriptInterpreter::operand(const ScriptNode *n, ScriptValue &temporary)
-{
-    switch (n->kind) {
-    case Kind::Constant: return n->value;
-    case Kind::LocalVar: return m_frame[n->slot];
-    case Kind::GlobalVar: return m_globals[size_t(n->slot)];
-    default: return temporary = eval(n);
-    }
-}
-
 bool ScriptInterpreter::evalInSet(const ScriptNode *n)
 {
     const ScriptValue value = eval(n->kids[0].get());
@@ -1014,6 +1048,8 @@ ScriptValue ScriptInterpreter::evalMember(const ScriptNode *n)
     const ScriptValue base = eval(n->kids[0].get());
     if (const ScriptRecord *record = base.toRecord())
         return record->fields()[size_t(fieldOf(*record, n))];
+    if (n->key == QLatin1String("free") && !base.toObject())
+        return ScriptValue();   // Free of nil does nothing
     return getMember(objectOf(base, n), n, nullptr);
 }
 
@@ -1028,22 +1064,25 @@ ScriptValue ScriptInterpreter::evalMethodCall(const ScriptNode *n)
             fail(n, QStringLiteral("Records have no methods"));
         return indexValue(record->fields()[size_t(fieldOf(*record, n))], args.list(), n);
     }
+    if (n->key == QLatin1String("free") && args.list().isEmpty() && !base.toObject())
+        return ScriptValue();   // Free of nil does nothing
     return getMember(objectOf(base, n), n, &args.list());
 }
 
 ScriptValue ScriptInterpreter::callRoutine(const ScriptNode *n)
 {
     const ScriptRoutine &routine = *m_program->routines[size_t(n->slot)];
-    Frame frame(routine);
+    Frame frame(*this, routine);
     const size_t count = n->kids.size();
     for (size_t i = 0; i < routine.params.size(); ++i) {
         const ScriptVariable &param = routine.params[i];
         store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init.get()), param.valueType(), param.intKind());
     }
-    ScriptValue result = enter(routine, frame.data(), outerOf(routine));
-    for (size_t i = 0; i < count; ++i)
-        if (routine.params[i].byRef)
-            assign(n->kids[i].get(), std::move(frame[i]));
+    ScriptValue result = enter(routine, frame.data(), routine.level == 0 ? nullptr : outerOf(routine));
+    if (routine.hasVarParams)
+        for (size_t i = 0; i < count; ++i)
+            if (routine.params[i].byRef)
+                assign(n->kids[i].get(), std::move(frame[i]));
     return result;
 }
 

@@ -63,15 +63,54 @@ private:
     class CallGuard;
     class Frame;
     class ArgList;
+    // Storage of frames, in chunks that never move; frames are taken and given back last in, first out.
+    class FrameStack {
+    public:
+        ScriptValue *take(size_t count)
+        {
+            if (m_chunk < m_chunks.size() && m_chunks[m_chunk].used + count <= m_chunks[m_chunk].capacity) {
+                Chunk &chunk = m_chunks[m_chunk];
+                ScriptValue *values = reinterpret_cast<ScriptValue *>(chunk.storage.get() + chunk.used);
+                chunk.used += count;
+                return values;
+            }
+            return takeFromNextChunk(count);
+        }
+        void give(size_t count)
+        {
+            if (count == 0)
+                return;
+            while (m_chunks[m_chunk].used == 0)
+                --m_chunk;
+            m_chunks[m_chunk].used -= count;
+        }
+
+    private:
+        struct Slot {
+            alignas(ScriptValue) unsigned char bytes[sizeof(ScriptValue)];
+        };
+        struct Chunk {
+            std::unique_ptr<Slot[]> storage;
+            size_t capacity;
+            size_t used;
+        };
+        ScriptValue *takeFromNextChunk(size_t count);
+
+        std::vector<Chunk> m_chunks;
+        size_t m_chunk = 0;
+    };
 
     template <typename Body>
     ScriptValue runOutermost(Body body);
     ScriptValue enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer);
+    // Adds the routine and line to the error being thrown.
+    [[noreturn]] void rethrowInRoutine(const ScriptRoutine &routine);
     Flow runBodyWithErrorHandler(const ScriptNode *body);
     Activation *outerOf(const ScriptRoutine &callee) const;
 
     Flow exec(const ScriptNode *n);
-    Flow execBlock(const ScriptNode *n);
+    Flow execBlock(const ScriptNode *n, size_t from = 0);
+    Flow execBlockResumingNext(const ScriptNode *n, size_t from);
     Flow execLoop(const ScriptNode *n);
     Flow execFor(const ScriptNode *n);
     Flow execForEach(const ScriptNode *n);
@@ -89,7 +128,15 @@ private:
     ScriptValue evalBinary(const ScriptNode *n);
     ScriptValue evalConvert(const ScriptNode *n);
     // The value of n without a copy for constants and variables; other nodes are evaluated into temporary.
-    const ScriptValue &operand(const ScriptNode *n, ScriptValue &temporary);
+    const ScriptValue &operand(const ScriptNode *n, ScriptValue &temporary)
+    {
+        switch (n->kind) {
+        case ScriptNodeKind::Constant: return n->value;
+        case ScriptNodeKind::LocalVar: return m_frame[n->slot];
+        case ScriptNodeKind::GlobalVar: return m_globals[size_t(n->slot)];
+        default: return temporary = eval(n);
+        }
+    }
     bool evalInSet(const ScriptNode *n);
     ScriptValue evalArray(const ScriptNode *n);
     ScriptValue evalTypedValue(const ScriptNode *literal, const ScriptType &type);
@@ -106,7 +153,25 @@ private:
     void assignMethodCall(const ScriptNode *target, const ScriptValue &value);
     void addAssign(const ScriptNode *n);
     ScriptValue &variable(const ScriptNode *n);
-    static void store(ScriptValue &slot, ScriptValue &&value, ScriptValue::Type type, ScriptIntKind intKind);
+    // Stores value converted to the declared type and integer width.
+    static void store(ScriptValue &slot, ScriptValue &&value, ScriptValue::Type type, ScriptIntKind intKind)
+    {
+        if (value.type() == type || type == ScriptValue::Type::Empty) {
+            if (intKind == ScriptIntKind::Int64 || !value.intPtr()) {
+                if (value.type() != ScriptValue::Type::Record) {
+                    slot = std::move(value);
+                    return;
+                }
+            } else {
+                slot = ScriptValue(ScriptType::wrap(*value.intPtr(), intKind));
+                return;
+            }
+        }
+        storeConverted(slot, std::move(value), type, intKind);
+    }
+    static void storeConverted(ScriptValue &slot, ScriptValue &&value, ScriptValue::Type type, ScriptIntKind intKind);
+    // The truth of a condition; comparisons of integers without a value in between.
+    bool test(const ScriptNode *n);
 
     QObject *objectOf(const ScriptValue &value, const ScriptNode *n) const;
     const ScriptObjectBinding::Member *memberOf(QObject *object, const ScriptNode *n);
@@ -164,6 +229,7 @@ private:
 
     std::vector<ScriptRuntimeError> m_handling;
     std::vector<QPointer<QObject>> m_owned;
+    FrameStack m_frames;
     std::deque<QList<ScriptValue>> m_argPool;
     size_t m_argDepth = 0;
     std::unique_ptr<ScriptErrObject> m_err;

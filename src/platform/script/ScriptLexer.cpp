@@ -41,7 +41,10 @@ std::vector<ScriptToken> ScriptLexer::tokenize()
 {
     std::vector<ScriptToken> tokens;
     for (;;) {
+        const qsizetype before = m_pos;
         skipSpaceAndComments();
+        const bool spaced = m_pos > before;
+        const size_t first = tokens.size();
         const QChar c = peek();
         if (c.isNull()) {
             tokens.push_back(start(ScriptToken::Kind::End));
@@ -70,6 +73,8 @@ std::vector<ScriptToken> ScriptLexer::tokenize()
         } else {
             tokens.push_back(readSymbol());
         }
+        if (tokens.size() > first)
+            tokens[first].spaceBefore = spaced;
     }
 }
 

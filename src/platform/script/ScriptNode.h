@@ -42,7 +42,7 @@ enum class ScriptNodeKind : quint8 {
     ErrObject,        // Basic's Err
     WithObject,       // Basic ".Member" inside With: the innermost With object (slot = its hidden slot)
     // statements
-    Block,            // kids
+    Block,            // kids; flags = 1 in a routine with Basic "On Error"
     Assign,           // kids[0] = target, kids[1] = value; type = declared type of a variable target
     AddAssign,        // kids[0] = variable, kids[1..] = values added (op Add) or joined (op Concat) in place
     ExprStatement,    // kids[0] = call or member access

@@ -238,9 +238,12 @@ void ScriptResolver::declareRoutines()
     for (int i = 0; i < int(m_program.routines.size()); ++i) {
         ScriptRoutine &routine = *m_program.routines[size_t(i)];
         routine.requiredParams = 0;
-        for (const ScriptVariable &p : routine.params)
+        routine.hasVarParams = false;
+        for (const ScriptVariable &p : routine.params) {
             if (!p.init)
                 ++routine.requiredParams;
+            routine.hasVarParams = routine.hasVarParams || p.byRef;
+        }
         if (routine.level > 0)
             continue;
         const auto it = m_program.routineIndex.constFind(routine.key);
@@ -394,6 +397,8 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     }
     collectLabels(routine);
     resolveStatement(routine.body);
+    if (routine.handlesErrors)
+        markErrorHandling(*routine.body);
     routine.body->kids.insert(routine.body->kids.begin(), std::make_move_iterator(initialisers.begin()),
                               std::make_move_iterator(initialisers.end()));
     routine.frameSize = int(scope.slotTypes.size());
@@ -881,6 +886,15 @@ void ScriptResolver::resolveHandler(ScriptNode &handler)
         m_scope->names.remove(key);
 }
 
+void ScriptResolver::markErrorHandling(ScriptNode &n)
+{
+    if (n.kind == Kind::Block)
+        n.flags = 1;
+    for (const ScriptNodePtr &kid : n.kids)
+        if (kid)
+            markErrorHandling(*kid);
+}
+
 void ScriptResolver::resolveWith(ScriptNode &n)
 {
     resolveExpr(n.kids[0]);
@@ -909,11 +923,38 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
     case Kind::Block:
         for (ScriptNodePtr &k : node.kids)
             resolveStatement(k);
+        // A block of one statement is that statement (a routine's body stays a block).
+        if (node.kids.size() == 1 && &n != &m_scope->routine->body && node.kids[0]->kind != Kind::Label) {
+            ScriptNodePtr only = std::move(node.kids[0]);
+            n = std::move(only);
+        }
         return;
     case Kind::Assign:
         resolveAssign(node);
         return;
     case Kind::ExprStatement: {
+        // FreeAndNil(x): x.Free; x := nil
+        const ScriptNode &call = *node.kids[0];
+        if (call.kind == Kind::Call && call.key == QLatin1String("freeandnil") && call.kids.size() == 1
+            && lookup(call.key).kind == NameKind::None) {
+            auto free = std::make_unique<ScriptNode>(Kind::ExprStatement, node.line, node.column);
+            auto method = std::make_unique<ScriptNode>(Kind::MethodCall, node.line, node.column);
+            method->name = QStringLiteral("Free");
+            method->key = QStringLiteral("free");
+            method->add(call.kids[0]->clone());
+            free->add(std::move(method));
+            auto clear = std::make_unique<ScriptNode>(Kind::Assign, node.line, node.column);
+            clear->add(call.kids[0]->clone());
+            auto nil = std::make_unique<ScriptNode>(Kind::Constant, node.line, node.column);
+            nil->value = ScriptValue::nil();
+            clear->add(std::move(nil));
+            auto block = std::make_unique<ScriptNode>(Kind::Block, node.line, node.column);
+            block->add(std::move(free));
+            block->add(std::move(clear));
+            n = std::move(block);
+            resolveStatement(n);
+            return;
+        }
         resolveExpr(node.kids[0]);
         const Kind k = node.kids[0]->kind;
         if (k != Kind::CallRoutine && k != Kind::CallHost && k != Kind::Member && k != Kind::MethodCall

@@ -75,6 +75,8 @@ private:
     void resolveHandler(ScriptNode &handler);
     void resolveWith(ScriptNode &n);
     void resolveLoopBody(ScriptNodePtr &body);
+    // Marks the blocks of a routine with "On Error": their statements check the routine's error mode.
+    static void markErrorHandling(ScriptNode &n);
     // "s := s + a + b" and "s = s & a & b" append in place.
     static void makeAppend(ScriptNode &assign);
     static bool hasCalls(const ScriptNode &n);

@@ -25,6 +25,7 @@ struct ScriptRoutine {
     ScriptIntKind resultIntKind = ScriptIntKind::Int64;
     std::shared_ptr<const ScriptType> result;
     int requiredParams = 0;
+    bool hasVarParams = false;
     int frameSize = 0;
     int resultSlot = -1;
     std::vector<ScriptValue> frameTemplate;   // initial slot values

@@ -31,5 +31,16 @@ struct ScriptType {
     static std::shared_ptr<const ScriptType> scalar(ScriptValue::Type value, ScriptIntKind intKind = ScriptIntKind::Int64);
     static std::shared_ptr<const ScriptType> variant();
     // value wrapped to the integer kind.
-    static qint64 wrap(qint64 value, ScriptIntKind kind);
+    static qint64 wrap(qint64 value, ScriptIntKind kind)
+    {
+        switch (kind) {
+        case ScriptIntKind::Int32: return qint32(quint32(quint64(value)));
+        case ScriptIntKind::UInt32: return quint32(quint64(value));
+        case ScriptIntKind::Int16: return qint16(quint16(quint64(value)));
+        case ScriptIntKind::UInt16: return quint16(quint64(value));
+        case ScriptIntKind::Int8: return qint8(quint8(quint64(value)));
+        case ScriptIntKind::UInt8: return quint8(quint64(value));
+        default: return value;
+        }
+    }
 };

@@ -480,18 +480,9 @@ QDateTime ScriptValue::dateTimeOf(double days)
     return QDateTime(kDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-ScriptValue ScriptValue::assignable() const &
+ScriptValue ScriptValue::copiedRecord() const
 {
-    if (m_type == Type::Record)
-        return ScriptValue(m_record->clone());
-    return *this;
-}
-
-ScriptValue ScriptValue::assignable() &&
-{
-    if (m_type == Type::Record)
-        return ScriptValue(m_record->clone());
-    return std::move(*this);
+    return ScriptValue(m_record->clone());
 }
 
 void ScriptValue::checkTextLength(qsizetype length)

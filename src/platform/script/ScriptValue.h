@@ -106,8 +106,8 @@ public:
     QString *textPtr() { return m_type == Type::Text ? &m_text : nullptr; }
     const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
     // A record is copied, other values are kept as they are: what an assignment stores.
-    ScriptValue assignable() const &;
-    ScriptValue assignable() &&;
+    ScriptValue assignable() const & { return m_type == Type::Record ? copiedRecord() : *this; }
+    ScriptValue assignable() && { return m_type == Type::Record ? copiedRecord() : std::move(*this); }
 
     // The longest text scripts may build; longer raises ScriptRuntimeError.
     static constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
@@ -132,6 +132,7 @@ public:
 private:
     static bool isTrivial(Type type) { return type < Type::Text || type == Type::DateTime; }
     bool isSoleOwner() const;
+    ScriptValue copiedRecord() const;
     void copyRaw(const ScriptValue &other)
     {
         m_type = other.m_type;
