@@ -49,7 +49,7 @@ ScriptEngine::ScriptEngine(ScriptDialect dialect)
 ScriptEngine::~ScriptEngine()
 {
     if (d->interpreter.isRunning())
-        d->interpreter.requestStop();
+        d->interpreter.stopAtNextStatement();
 }
 
 template <typename Run>

@@ -43,6 +43,12 @@ public:
     void setProgressHook(const ProgressHook &hook) { m_progressHook = hook; }
     // Thread-safe: the running script stops at its next check.
     void requestStop() { m_stopRequest.store(true, std::memory_order_relaxed); }
+    // From the running thread (a host call): the running script stops at its next statement.
+    void stopAtNextStatement()
+    {
+        requestStop();
+        m_nextCheck = m_steps;
+    }
     // For host code working long for the running script (an SQL statement): true when the run must stop
     // (stop request or budget spent); the run then stops as soon as the host code returns.
     bool checkpoint();
