@@ -1163,7 +1163,9 @@ void ScriptInterpreter::assign(const ScriptNode *target, ScriptValue value)
         }
         QObject *object = objectOf(base, target);
         if (!trySetMember(object, target, value))
-            fail(target, QStringLiteral("Cannot assign to '%1' of class %2").arg(target->name, QLatin1String(object->metaObject()->className())));
+            fail(target, QStringLiteral("%1 '%2' of class %3")
+                             .arg(memberOf(object, target) ? QStringLiteral("Cannot assign to") : QStringLiteral("Unknown member"), target->name,
+                                  QLatin1String(object->metaObject()->className())));
         return;
     }
     case Kind::MethodCall:
