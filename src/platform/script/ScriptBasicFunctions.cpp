@@ -227,8 +227,8 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
         const qsizetype from = start < 0 ? text.size() - part.size() : qsizetype(start - part.size());
         return ScriptValue(qint64(from < 0 ? 0 : text.lastIndexOf(part, from, cs) + 1));
     });
-    add("UCase", 1, 1, [](Args &a) { return ScriptValue(a[0].toText().toUpper()); });
-    add("LCase", 1, 1, [](Args &a) { return ScriptValue(a[0].toText().toLower()); });
+    add("UCase", 1, 1, [](Args &a) { return ScriptValue(ScriptTextFunctions::changedCase(a[0].toText(), true, true)); });
+    add("LCase", 1, 1, [](Args &a) { return ScriptValue(ScriptTextFunctions::changedCase(a[0].toText(), false, true)); });
     add("LTrim", 1, 1, [](Args &a) {
         const QString text = a[0].toText();
         qsizetype i = 0;

@@ -117,8 +117,8 @@ public:
     explicit ArgList(ScriptInterpreter &interpreter) : m_interpreter(interpreter)
     {
         if (interpreter.m_argDepth == interpreter.m_argPool.size())
-            interpreter.m_argPool.emplace_back();
-        m_list = &interpreter.m_argPool[interpreter.m_argDepth++];
+            interpreter.m_argPool.push_back(std::make_unique<QList<ScriptValue>>());
+        m_list = interpreter.m_argPool[interpreter.m_argDepth++].get();
     }
     ~ArgList()
     {
@@ -128,6 +128,12 @@ public:
     ArgList(const ArgList &) = delete;
     ArgList &operator=(const ArgList &) = delete;
 
+    // The values of the kids of n from the first one on.
+    void evaluate(const ScriptNode *n, size_t first)
+    {
+        for (size_t i = first; i < n->kids.size(); ++i)
+            m_list->append(m_interpreter.eval(n->kids[i].get()));
+    }
     QList<ScriptValue> &list() { return *m_list; }
 
 private:
@@ -1057,8 +1063,7 @@ ScriptValue ScriptInterpreter::evalMethodCall(const ScriptNode *n)
 {
     const ScriptValue base = eval(n->kids[0].get());
     ArgList args(*this);
-    for (size_t i = 1; i < n->kids.size(); ++i)
-        args.list().append(eval(n->kids[i].get()));
+    args.evaluate(n, 1);
     if (ScriptRecord *record = base.toRecord()) {
         if (!(n->flags & 2))
             fail(n, QStringLiteral("Records have no methods"));
@@ -1090,9 +1095,8 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
 {
     const ScriptHostFunction &function = m_registry.function(n->slot);
     ArgList argList(*this);
+    argList.evaluate(n, 0);
     QList<ScriptValue> &args = argList.list();
-    for (const ScriptNodePtr &kid : n->kids)
-        args.append(eval(kid.get()));
     ScriptValue result;
     try {
         result = function.body(args);
@@ -1119,9 +1123,8 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
 ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
 {
     ArgList argList(*this);
+    argList.evaluate(n, 0);
     QList<ScriptValue> &args = argList.list();
-    for (const ScriptNodePtr &kid : n->kids)
-        args.append(eval(kid.get()));
     const QMetaObject *meta = m_registry.classAt(n->slot);
     QObject *object = nullptr;
     if (meta == &ScriptExceptionObject::staticMetaObject) {
@@ -1421,8 +1424,7 @@ ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
     } else if (QObject *object = with.toObject()) {
         if (hasMember(object, n)) {
             ArgList args(*this);
-            for (size_t i = 1; i < n->kids.size(); ++i)
-                args.list().append(eval(n->kids[i].get()));
+            args.evaluate(n, 1);
             return getMember(object, n, &args.list());
         }
         ScriptValue result;

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <limits>
 
@@ -236,7 +235,7 @@ private:
     std::vector<ScriptRuntimeError> m_handling;
     std::vector<QPointer<QObject>> m_owned;
     FrameStack m_frames;
-    std::deque<QList<ScriptValue>> m_argPool;
+    std::vector<std::unique_ptr<QList<ScriptValue>>> m_argPool;
     size_t m_argDepth = 0;
     std::unique_ptr<ScriptErrObject> m_err;
 };

@@ -57,9 +57,10 @@ const ScriptObjectBinding::Members &ScriptObjectBinding::membersOf(const QMetaOb
     const int firstProperty = base ? base->propertyCount() : 0;
     const int firstMethod = base ? base->methodCount() : 0;
     for (int i = firstProperty; i < meta->propertyCount() && !allHidden; ++i) {
-        const QString key = QString::fromLatin1(meta->property(i).name()).toLower();
+        const QMetaProperty property = meta->property(i);
+        const QString key = QString::fromLatin1(property.name()).toLower();
         if (!hidden.contains(key))
-            members->byKey[key] = Member{i, {}};
+            members->byKey[key] = Member{i, property.metaType().id(), {}};
     }
     for (int i = firstMethod; i < meta->methodCount() && !allHidden; ++i) {
         const QMetaMethod method = meta->method(i);
@@ -69,11 +70,15 @@ const ScriptObjectBinding::Members &ScriptObjectBinding::membersOf(const QMetaOb
         if (hidden.contains(key))
             continue;
         Member &m = members->byKey[key];
-        if (m.property < 0)
-            m.methods.push_back(method);
+        if (m.property >= 0)
+            continue;
+        Method overload{method, i, method.returnMetaType(), {}};
+        for (int p = 0; p < method.parameterCount(); ++p)
+            overload.parameters.push_back(method.parameterMetaType(p));
+        m.methods.push_back(std::move(overload));
     }
     if (!members->byKey.contains(QStringLiteral("name")) && !hidden.contains(QStringLiteral("name")))
-        members->byKey.insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), {}});
+        members->byKey.insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), QMetaType::QString, {}});
     const int defaultIndex = meta->indexOfClassInfo("DefaultProperty");
     if (defaultIndex >= 0)
         members->defaultKey = QString::fromLatin1(meta->classInfo(defaultIndex).value()).toLower();
@@ -102,8 +107,8 @@ const ScriptObjectBinding::Member *ScriptObjectBinding::defaultSetter(const QMet
 
 bool ScriptObjectBinding::takes(const Member &member, int count)
 {
-    for (const QMetaMethod &method : member.methods)
-        if (method.parameterCount() == count)
+    for (const Method &method : member.methods)
+        if (int(method.parameters.size()) == count)
             return true;
     return false;
 }
@@ -115,10 +120,31 @@ ScriptValue ScriptObjectBinding::call(QObject *object, const Member &member, con
     return invoke(object, member, args);
 }
 
+namespace {
+
+// A property read straight into a value of its own type, without a QVariant in between.
+template <typename T>
+ScriptValue readAs(QObject *object, int property)
+{
+    T value{};
+    int status = -1;
+    void *argv[] = {&value, nullptr, &status};
+    QMetaObject::metacall(object, QMetaObject::ReadProperty, property, argv);
+    return ScriptValue(value);
+}
+
+} // namespace
+
 ScriptValue ScriptObjectBinding::read(QObject *object, const Member &member) const
 {
-    const QMetaProperty property = object->metaObject()->property(member.property);
-    return ScriptValue::fromVariant(property.read(object));
+    switch (member.propertyType) {
+    case QMetaType::Bool: return readAs<bool>(object, member.property);
+    case QMetaType::Int: return readAs<int>(object, member.property);
+    case QMetaType::LongLong: return readAs<qint64>(object, member.property);
+    case QMetaType::Double: return readAs<double>(object, member.property);
+    case QMetaType::QString: return readAs<QString>(object, member.property);
+    default: return ScriptValue::fromVariant(object->metaObject()->property(member.property).read(object));
+    }
 }
 
 void ScriptObjectBinding::write(QObject *object, const Member &member, const ScriptValue &value) const
@@ -131,11 +157,11 @@ void ScriptObjectBinding::write(QObject *object, const Member &member, const Scr
         throw ScriptRuntimeError(QStringLiteral("Property '%1' could not be set").arg(QLatin1String(property.name())));
 }
 
-int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptValue> &args)
+int ScriptObjectBinding::fitness(const Method &method, const QList<ScriptValue> &args)
 {
     int score = 0;
     for (int i = 0; i < args.size(); ++i) {
-        const QMetaType type = method.parameterMetaType(i);
+        const QMetaType type = method.parameters[size_t(i)];
         const ScriptValue &arg = args[i];
         switch (type.id()) {
         case QMetaType::Int:
@@ -162,16 +188,69 @@ int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptVa
     return score;
 }
 
+namespace {
+
+// Storage for one argument of a meta-call: the common types without a QVariant.
+class Argument {
+public:
+    Argument() {}
+    ~Argument()
+    {
+        if (m_kind == Kind::Text)
+            m_text.~QString();
+        else if (m_kind == Kind::Variant)
+            m_variant.~QVariant();
+    }
+    Argument(const Argument &) = delete;
+    Argument &operator=(const Argument &) = delete;
+
+    void *set(const ScriptValue &value, QMetaType type)
+    {
+        switch (type.id()) {
+        case QMetaType::Int: m_kind = Kind::Int; m_int = int(value.toInt()); return &m_int;
+        case QMetaType::LongLong: m_kind = Kind::Long; m_long = value.toInt(); return &m_long;
+        case QMetaType::Double: m_kind = Kind::Double; m_double = value.toFloat(); return &m_double;
+        case QMetaType::Bool: m_kind = Kind::Bool; m_bool = value.toBool(); return &m_bool;
+        case QMetaType::QString:
+            new (&m_text) QString(value.toText());
+            m_kind = Kind::Text;
+            return &m_text;
+        case QMetaType::QVariant:
+            new (&m_variant) QVariant(value.toVariant());
+            m_kind = Kind::Variant;
+            return &m_variant;
+        default:
+            new (&m_variant) QVariant(ScriptObjectBinding::toQt(value, type));
+            m_kind = Kind::Variant;
+            return m_variant.data();
+        }
+    }
+
+private:
+    enum class Kind { None, Int, Long, Double, Bool, Text, Variant };
+    Kind m_kind = Kind::None;
+    union {
+        int m_int;
+        qint64 m_long;
+        double m_double;
+        bool m_bool;
+        QString m_text;
+        QVariant m_variant;
+    };
+};
+
+} // namespace
+
 ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, const QList<ScriptValue> &args) const
 {
-    const QMetaMethod *chosen = nullptr;
+    const Method *chosen = nullptr;
     if (member.methods.size() == 1) {
-        if (member.methods.front().parameterCount() == args.size())
+        if (qsizetype(member.methods.front().parameters.size()) == args.size())
             chosen = &member.methods.front();
     } else {
         int best = -1;
-        for (const QMetaMethod &method : member.methods) {
-            if (method.parameterCount() != args.size())
+        for (const Method &method : member.methods) {
+            if (qsizetype(method.parameters.size()) != args.size())
                 continue;
             const int score = fitness(method, args);
             if (score > best) {
@@ -182,34 +261,63 @@ ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, c
     }
     if (!chosen)
         throw ScriptRuntimeError(QStringLiteral("Method '%1' does not take %2 argument(s)")
-                                     .arg(QLatin1String(member.methods.front().name()))
+                                     .arg(QLatin1String(member.methods.front().meta.name()))
                                      .arg(args.size()));
     // A meta-method takes at most ten arguments.
     constexpr int kMaxArgs = 10;
     if (args.size() > kMaxArgs)
         throw ScriptRuntimeError(QStringLiteral("Too many arguments"));
-    std::array<QVariant, kMaxArgs> holders;
-    std::array<void *, kMaxArgs + 1> argv{};
-    for (int i = 0; i < args.size(); ++i) {
-        const QMetaType type = chosen->parameterMetaType(i);
-        if (type.id() == QMetaType::QVariant) {
-            holders[size_t(i)] = args[i].toVariant();
-            argv[size_t(i) + 1] = &holders[size_t(i)];
-        } else {
-            holders[size_t(i)] = toQt(args[i], type);
-            argv[size_t(i) + 1] = holders[size_t(i)].data();
-        }
+    Argument holders[kMaxArgs];
+    void *argv[kMaxArgs + 1] = {};
+    for (int i = 0; i < args.size(); ++i)
+        argv[i + 1] = holders[i].set(args[i], chosen->parameters[size_t(i)]);
+    const QMetaType returnType = chosen->result;
+    const int returnId = returnType.isValid() ? returnType.id() : int(QMetaType::Void);
+    auto call = [&] {
+        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->index, argv) >= 0)
+            throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->meta.name())));
+    };
+    switch (returnId) {
+    case QMetaType::Void:
+        call();
+        return ScriptValue();
+    case QMetaType::Bool: {
+        bool result = false;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
     }
-    const QMetaType returnType = chosen->returnMetaType();
-    const bool hasResult = returnType.isValid() && returnType.id() != QMetaType::Void;
-    QVariant result;
-    if (hasResult && returnType.id() != QMetaType::QVariant)
-        result = QVariant(returnType);
-    if (hasResult)
-        argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void *>(&result) : result.data();
-    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->methodIndex(), argv.data()) >= 0)
-        throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->name())));
-    return hasResult ? ScriptValue::fromVariant(result) : ScriptValue();
+    case QMetaType::Int: {
+        int result = 0;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    case QMetaType::Double: {
+        double result = 0;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    case QMetaType::QString: {
+        QString result;
+        argv[0] = &result;
+        call();
+        return ScriptValue(std::move(result));
+    }
+    default:
+        break;
+    }
+    if (returnType.flags().testFlag(QMetaType::PointerToQObject)) {
+        QObject *result = nullptr;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    QVariant result = returnId == QMetaType::QVariant ? QVariant() : QVariant(returnType);
+    argv[0] = returnId == QMetaType::QVariant ? static_cast<void *>(&result) : result.data();
+    call();
+    return ScriptValue::fromVariant(result);
 }
 
 QObject *ScriptObjectBinding::construct(const QMetaObject *meta, const QList<ScriptValue> &args) const

@@ -20,9 +20,17 @@
 // flags. Conversion and call failures raise ScriptRuntimeError.
 class ScriptObjectBinding {
 public:
+    // An overload of a method, with its types looked up once.
+    struct Method {
+        QMetaMethod meta;
+        int index = -1;                    // absolute method index
+        QMetaType result;
+        std::vector<QMetaType> parameters;
+    };
     struct Member {
         int property = -1;                 // property index, or -1 for methods
-        std::vector<QMetaMethod> methods;  // overloads, told apart by argument count and types
+        int propertyType = 0;              // the property's meta-type id
+        std::vector<Method> methods;       // overloads, told apart by argument count and types
     };
 
     // The member of the class named key (lower case), or null. Looked up once per class.
@@ -53,7 +61,7 @@ private:
         QString defaultKey;   // lower case; empty without a default property
     };
     const Members &membersOf(const QMetaObject *meta);
-    static int fitness(const QMetaMethod &method, const QList<ScriptValue> &args);
+    static int fitness(const Method &method, const QList<ScriptValue> &args);
 
     std::unordered_map<const QMetaObject *, std::unique_ptr<Members>> m_classes;
 };

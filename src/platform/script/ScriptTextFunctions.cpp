@@ -35,6 +35,37 @@ QString trimmed(const QString &text, bool left, bool right)
     return text.mid(begin, end - begin);
 }
 
+// UpperCase and LowerCase change the letters a to z only, as the dialect's do; the Ansi forms change all.
+QString asciiCase(const QString &text, bool upper)
+{
+    const char16_t from = upper ? u'a' : u'A';
+    const char16_t to = upper ? u'z' : u'Z';
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && (in[first] < from || in[first] > to))
+        ++first;
+    if (first == size)
+        return text;
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    std::copy(in, in + first, out);
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = in[i];
+        out[i] = c >= from && c <= to ? char16_t(upper ? c - 32 : c + 32) : c;
+    }
+    return result;
+}
+
+bool isAscii(const QString &text)
+{
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (in[i] >= 128)
+            return false;
+    return true;
+}
+
 QString repeated(const QString &text, qint64 count)
 {
     count = std::max<qint64>(count, 0);
@@ -91,6 +122,13 @@ ScriptValue split(const QString &text, const QString &delimiters)
 }
 
 } // namespace
+
+QString ScriptTextFunctions::changedCase(const QString &text, bool upper, bool allLetters)
+{
+    if (!allLetters || isAscii(text))
+        return asciiCase(text, upper);
+    return upper ? text.toUpper() : text.toLower();
+}
 
 QString ScriptTextFunctions::copy(const QString &text, qint64 index, qint64 count)
 {
@@ -206,11 +244,11 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
             return ScriptValue(qint64(text->size()));
         return ScriptValue(qint64(a[0].toText().size()));
     });
-    add("UpperCase", 1, 1, [](Args &a) { return ScriptValue(a[0].toText().toUpper()); });
-    add("LowerCase", 1, 1, [](Args &a) { return ScriptValue(a[0].toText().toLower()); });
-    alias("AnsiUpperCase", "UpperCase");
-    alias("AnsiLowerCase", "LowerCase");
-    add("UpCase", 1, 1, [](Args &a) { return ScriptValue(a[0].toText().toUpper()); });
+    add("UpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, false)); });
+    add("LowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, false)); });
+    add("AnsiUpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    add("AnsiLowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, true)); });
+    add("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
     add("Trim", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, true)); });
     add("TrimLeft", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, false)); });
     add("TrimRight", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), false, true)); });

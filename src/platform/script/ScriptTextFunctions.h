@@ -12,4 +12,6 @@ public:
     static void install(ScriptRegistry &registry, const ScriptFormatting::Settings &format);
     // Copy(s, index, count) with the dialect's clipping.
     static QString copy(const QString &text, qint64 index, qint64 count);
+    // Upper or lower case: of the letters a to z only (UpperCase, LowerCase), or of all letters.
+    static QString changedCase(const QString &text, bool upper, bool allLetters);
 };

@@ -156,3 +156,6 @@ private:
         std::shared_ptr<ScriptRecord> m_record;
     };
 };
+
+// Moved by copying its bytes: QList<ScriptValue> grows and inserts without calling constructors.
+Q_DECLARE_TYPEINFO(ScriptValue, Q_RELOCATABLE_TYPE);
