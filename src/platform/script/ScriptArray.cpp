@@ -36,13 +36,10 @@ ScriptValue ScriptArray::fresh() const
     return m_element ? m_element->initialValue() : ScriptValue::defaultOf(m_elementType);
 }
 
-ScriptValue &ScriptArray::at(qint64 index)
+void ScriptArray::outOfBounds(qint64 index) const
 {
-    const qint64 i = index - m_low;
-    if (i < 0 || i >= count())
-        throw ScriptRuntimeError(QStringLiteral("Array index %1 out of bounds (%2..%3)").arg(index).arg(m_low).arg(high()),
-                                 QStringLiteral("ERangeError"));
-    return m_items[size_t(i)];
+    throw ScriptRuntimeError(QStringLiteral("Array index %1 out of bounds (%2..%3)").arg(index).arg(m_low).arg(high()),
+                             QStringLiteral("ERangeError"));
 }
 
 void ScriptArray::set(qint64 index, const ScriptValue &value)

@@ -20,7 +20,13 @@ public:
     const std::shared_ptr<const ScriptType> &elementType() const { return m_element; }
 
     // Raises ScriptRuntimeError when index is out of bounds.
-    ScriptValue &at(qint64 index);
+    ScriptValue &at(qint64 index)
+    {
+        const quint64 i = quint64(index - m_low);
+        if (i >= quint64(m_items.size()))
+            outOfBounds(index);
+        return m_items[size_t(i)];
+    }
     void set(qint64 index, const ScriptValue &value);
     // Raises ScriptRuntimeError beyond the largest array scripts may make.
     void resize(qint64 count);
@@ -33,6 +39,7 @@ public:
 
 private:
     ScriptValue fresh() const;
+    [[noreturn]] void outOfBounds(qint64 index) const;
 
     qint64 m_low;
     ScriptValue::Type m_elementType;

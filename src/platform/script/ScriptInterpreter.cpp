@@ -467,20 +467,31 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
         const ScriptNode *target = n->kids[0].get();
         if (target->kind == Kind::LocalVar)
             store(m_frame[target->slot], eval(n->kids[1].get()), target->type, target->intKind);
+        else if (target->kind == Kind::GlobalVar)
+            store(m_globals[size_t(target->slot)], eval(n->kids[1].get()), target->type, target->intKind);
         else
             assign(target, eval(n->kids[1].get()));
         return Flow::Normal;
     }
+    case Kind::If:
+        if (test(n->kids[0].get()))
+            return exec(n->kids[1].get());
+        return n->kids[2] ? exec(n->kids[2].get()) : Flow::Normal;
+    default:
+        return execOther(n);
+    }
+}
+
+// The statements less frequent than assignments and ifs; kept apart so that exec stays small.
+ScriptInterpreter::Flow ScriptInterpreter::execOther(const ScriptNode *n)
+{
+    switch (n->kind) {
     case Kind::AddAssign:
         addAssign(n);
         return Flow::Normal;
     case Kind::ExprStatement:
         eval(n->kids[0].get());
         return Flow::Normal;
-    case Kind::If:
-        if (test(n->kids[0].get()))
-            return exec(n->kids[1].get());
-        return n->kids[2] ? exec(n->kids[2].get()) : Flow::Normal;
     case Kind::Loop:
         return execLoop(n);
     case Kind::For:
@@ -811,14 +822,23 @@ ScriptValue ScriptInterpreter::eval(const ScriptNode *n)
         return m_frame[n->slot];
     case Kind::GlobalVar:
         return m_globals[size_t(n->slot)];
-    case Kind::OuterVar:
-        return variable(n);
     case Kind::Binary:
         return evalBinary(n);
     case Kind::CallRoutine:
         return callRoutine(n);
     case Kind::CallHost:
         return callHost(n);
+    default:
+        return evalOther(n);
+    }
+}
+
+// The expressions less frequent than variables, operators and calls; kept apart so that eval stays small.
+ScriptValue ScriptInterpreter::evalOther(const ScriptNode *n)
+{
+    switch (n->kind) {
+    case Kind::OuterVar:
+        return variable(n);
     case Kind::ObjectRef:
         return ScriptValue(m_registry.object(n->slot));
     case Kind::NewObject:
@@ -881,33 +901,33 @@ ScriptValue ScriptInterpreter::evalBinary(const ScriptNode *n)
         ScriptValue leftTemp, rightTemp;
         const ScriptValue &left = operand(n->kids[0].get(), leftTemp);
         const ScriptValue &right = operand(n->kids[1].get(), rightTemp);
-        if (const qint64 *x = left.intPtr()) {
-            if (const qint64 *y = right.intPtr()) {
-                switch (n->op) {
-                case ScriptOperator::Add: return ScriptValue(qint64(quint64(*x) + quint64(*y)));
-                case ScriptOperator::Subtract: return ScriptValue(qint64(quint64(*x) - quint64(*y)));
-                case ScriptOperator::Multiply: return ScriptValue(qint64(quint64(*x) * quint64(*y)));
-                case ScriptOperator::Equal: return ScriptValue(*x == *y);
-                case ScriptOperator::NotEqual: return ScriptValue(*x != *y);
-                case ScriptOperator::Less: return ScriptValue(*x < *y);
-                case ScriptOperator::Greater: return ScriptValue(*x > *y);
-                case ScriptOperator::LessEqual: return ScriptValue(*x <= *y);
-                case ScriptOperator::GreaterEqual: return ScriptValue(*x >= *y);
-                default: break;
-                }
+        const Type leftType = left.type(), rightType = right.type();
+        if (leftType == Type::Integer && rightType == Type::Integer) {
+            const qint64 x = *left.intPtr(), y = *right.intPtr();
+            switch (n->op) {
+            case ScriptOperator::Add: return ScriptValue(qint64(quint64(x) + quint64(y)));
+            case ScriptOperator::Subtract: return ScriptValue(qint64(quint64(x) - quint64(y)));
+            case ScriptOperator::Multiply: return ScriptValue(qint64(quint64(x) * quint64(y)));
+            case ScriptOperator::Equal: return ScriptValue(x == y);
+            case ScriptOperator::NotEqual: return ScriptValue(x != y);
+            case ScriptOperator::Less: return ScriptValue(x < y);
+            case ScriptOperator::Greater: return ScriptValue(x > y);
+            case ScriptOperator::LessEqual: return ScriptValue(x <= y);
+            case ScriptOperator::GreaterEqual: return ScriptValue(x >= y);
+            default: break;
             }
-        }
-        if (const double *x = left.floatPtr()) {
-            const double *y = right.floatPtr();
-            const qint64 *yi = right.intPtr();
-            if (y || yi) {
-                const double b = y ? *y : double(*yi);
-                switch (n->op) {
-                case ScriptOperator::Add: return ScriptValue(*x + b);
-                case ScriptOperator::Subtract: return ScriptValue(*x - b);
-                case ScriptOperator::Multiply: return ScriptValue(*x * b);
-                default: break;
-                }
+        } else if ((leftType == Type::Float || leftType == Type::Integer) && (rightType == Type::Float || rightType == Type::Integer)) {
+            // Floats, or a float and an integer.
+            const double x = left.toFloat(), y = right.toFloat();
+            switch (n->op) {
+            case ScriptOperator::Add: return ScriptValue(x + y);
+            case ScriptOperator::Subtract: return ScriptValue(x - y);
+            case ScriptOperator::Multiply: return ScriptValue(x * y);
+            case ScriptOperator::Less: return ScriptValue(x < y);
+            case ScriptOperator::Greater: return ScriptValue(x > y);
+            case ScriptOperator::LessEqual: return ScriptValue(x <= y);
+            case ScriptOperator::GreaterEqual: return ScriptValue(x >= y);
+            default: break;
             }
         }
         return ScriptOperators::binary(n->op, left, right);
@@ -1036,16 +1056,17 @@ ScriptValue ScriptInterpreter::indexValue(const ScriptValue &container, const QL
 
 ScriptValue ScriptInterpreter::evalIndex(const ScriptNode *n)
 {
-    const ScriptValue container = eval(n->kids[0].get());
-    const ScriptValue index = eval(n->kids[1].get());
+    ScriptValue containerTemp, indexTemp;
+    const ScriptValue &container = operand(n->kids[0].get(), containerTemp);
+    const ScriptValue &index = operand(n->kids[1].get(), indexTemp);
+    if (ScriptArray *array = container.toArray())
+        return array->at(index.toInt());
     if (const QString *text = container.textPtr()) {
         const qint64 i = index.toInt();
         if (i < 1 || i > text->size())
             fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
         return ScriptValue(QString(text->at(i - 1)));
     }
-    if (ScriptArray *array = container.toArray())
-        return array->at(index.toInt());
     return indexValue(container, {index}, n);
 }
 
@@ -1198,7 +1219,8 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
             return;
         }
     }
-    const ScriptValue container = eval(base);
+    ScriptValue containerTemp;
+    const ScriptValue &container = operand(base, containerTemp);
     if (ScriptArray *array = container.toArray()) {
         array->set(index.toInt(), value);
         return;

@@ -114,6 +114,7 @@ private:
     Activation *outerOf(const ScriptRoutine &callee) const;
 
     Flow exec(const ScriptNode *n);
+    Flow execOther(const ScriptNode *n);
     Flow execBlock(const ScriptNode *n, size_t from = 0);
     Flow execBlockResumingNext(const ScriptNode *n, size_t from);
     Flow execLoop(const ScriptNode *n);
@@ -130,6 +131,7 @@ private:
     static bool endsLoop(Flow flow, Flow &result);
 
     ScriptValue eval(const ScriptNode *n);
+    ScriptValue evalOther(const ScriptNode *n);
     ScriptValue evalBinary(const ScriptNode *n);
     ScriptValue evalConvert(const ScriptNode *n);
     // The value of n without a copy for constants and variables; other nodes are evaluated into temporary.

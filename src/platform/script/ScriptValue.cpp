@@ -243,7 +243,7 @@ ScriptValue ScriptValue::defaultOf(Type type)
     }
 }
 
-qint64 ScriptValue::toInt() const
+qint64 ScriptValue::convertedToInt() const
 {
     switch (type()) {
     case Type::Integer: return m_int;
@@ -271,7 +271,7 @@ qint64 ScriptValue::toInt() const
     }
 }
 
-double ScriptValue::toFloat() const
+double ScriptValue::convertedToFloat() const
 {
     switch (type()) {
     case Type::Integer: return double(m_int);
@@ -289,7 +289,7 @@ double ScriptValue::toFloat() const
     }
 }
 
-bool ScriptValue::toBool() const
+bool ScriptValue::convertedToBool() const
 {
     switch (type()) {
     case Type::Boolean: return m_bool;

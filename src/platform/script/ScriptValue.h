@@ -86,9 +86,9 @@ public:
     bool isNumber() const { return type() == Type::Integer || type() == Type::Float; }
     bool isText() const { return type() == Type::Text; }
 
-    qint64 toInt() const;
-    double toFloat() const;
-    bool toBool() const;
+    qint64 toInt() const { return m_type == Type::Integer ? m_int : convertedToInt(); }
+    double toFloat() const { return m_type == Type::Float ? m_float : m_type == Type::Integer ? double(m_int) : convertedToFloat(); }
+    bool toBool() const { return m_type == Type::Boolean ? m_bool : convertedToBool(); }
     QString toText() const;
     double toDateValue() const;
     QDateTime toDateTime() const;
@@ -132,6 +132,9 @@ public:
 private:
     static bool isTrivial(Type type) { return type < Type::Text || type == Type::DateTime; }
     bool isSoleOwner() const;
+    qint64 convertedToInt() const;
+    double convertedToFloat() const;
+    bool convertedToBool() const;
     ScriptValue copiedRecord() const;
     void copyRaw(const ScriptValue &other)
     {
