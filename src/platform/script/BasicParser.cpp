@@ -130,11 +130,7 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
                 else
                     accept("byval");
                 const ScriptToken paramName = expectIdentifier();
-                ScriptVariable p;
-                p.name = paramName.text;
-                p.key = paramName.key;
-                p.line = paramName.line;
-                p.column = paramName.column;
+                ScriptVariable p = declaration(paramName);
                 p.byRef = byRef;
                 const bool isArray = accept("(");
                 if (isArray)
@@ -204,11 +200,7 @@ ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isCo
     ScriptNodePtr block = node(Kind::Block, next());
     do {
         const ScriptToken name = expectIdentifier();
-        ScriptVariable v;
-        v.name = name.text;
-        v.key = name.key;
-        v.line = name.line;
-        v.column = name.column;
+        ScriptVariable v = declaration(name);
         std::shared_ptr<ScriptTypeSpec> array;
         if (!isConst && at("("))
             array = parseDimensions();

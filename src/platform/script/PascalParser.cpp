@@ -103,11 +103,7 @@ void PascalParser::parseVarSection(std::vector<ScriptVariable> &into)
             init = parseInitializer(type);
         expect(";");
         for (const ScriptToken &name : names) {
-            ScriptVariable v;
-            v.name = name.text;
-            v.key = name.key;
-            v.line = name.line;
-            v.column = name.column;
+            ScriptVariable v = declaration(name);
             v.spec = type;
             v.init = std::move(init);
             into.push_back(std::move(v));
@@ -119,11 +115,7 @@ void PascalParser::parseConstSection(std::vector<ScriptVariable> &into)
 {
     while (token().kind == ScriptToken::Kind::Identifier && !isReserved(token())) {
         const ScriptToken name = expectIdentifier();
-        ScriptVariable v;
-        v.name = name.text;
-        v.key = name.key;
-        v.line = name.line;
-        v.column = name.column;
+        ScriptVariable v = declaration(name);
         v.isConst = true;
         if (accept(":")) {
             v.spec = parseType();
@@ -150,11 +142,7 @@ void PascalParser::parseTypeSection(std::vector<ScriptVariable> &into)
         accept("type");
         if (at("class") || at("interface") || at("object"))
             fail(QStringLiteral("Classes cannot be declared in scripts"));
-        ScriptVariable declared;
-        declared.name = name.text;
-        declared.key = name.key;
-        declared.line = name.line;
-        declared.column = name.column;
+        ScriptVariable declared = declaration(name);
         declared.spec = parseType();
         expect(";");
         m_typeSpecs.insert(declared.key, declared.spec);
@@ -434,11 +422,7 @@ void PascalParser::parseParams(ScriptRoutine &routine)
         if (names.size() == 1 && accept("="))
             defaultValue = parseExpression();
         for (const ScriptToken &name : names) {
-            ScriptVariable p;
-            p.name = name.text;
-            p.key = name.key;
-            p.line = name.line;
-            p.column = name.column;
+            ScriptVariable p = declaration(name);
             p.byRef = byRef;
             p.spec = type;
             p.init = std::move(defaultValue);

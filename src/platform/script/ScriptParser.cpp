@@ -73,6 +73,16 @@ ScriptNodePtr ScriptParser::nameNode(const ScriptToken &identifier)
     return n;
 }
 
+ScriptVariable ScriptParser::declaration(const ScriptToken &name)
+{
+    ScriptVariable v;
+    v.name = name.text;
+    v.key = name.key;
+    v.line = name.line;
+    v.column = name.column;
+    return v;
+}
+
 ScriptNodePtr ScriptParser::constant(const ScriptValue &value, const ScriptToken &at)
 {
     ScriptNodePtr n = node(ScriptNodeKind::Constant, at);

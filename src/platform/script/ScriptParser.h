@@ -42,6 +42,8 @@ protected:
 
     static ScriptNodePtr node(ScriptNodeKind kind, const ScriptToken &at);
     static ScriptNodePtr nameNode(const ScriptToken &identifier);
+    // A declaration of the name the token spells, at the token's place.
+    static ScriptVariable declaration(const ScriptToken &name);
     static ScriptNodePtr constant(const ScriptValue &value, const ScriptToken &at);
     static ScriptNodePtr unary(ScriptOperator op, ScriptNodePtr operand, const ScriptToken &at);
     static ScriptNodePtr binary(ScriptOperator op, ScriptNodePtr left, ScriptNodePtr right, const ScriptToken &at);

@@ -14,6 +14,18 @@ void ScriptRegistry::addFunction(const ScriptHostFunction &function)
     m_functions.push_back(function);
 }
 
+void ScriptRegistry::addFunction(const char *name, int minArgs, int maxArgs, const ScriptHostFunction::Body &body, quint32 byRefArgs)
+{
+    addFunction({QString::fromLatin1(name), minArgs, maxArgs, ScriptValue::Type::Empty, byRefArgs, body});
+}
+
+void ScriptRegistry::addAlias(const char *name, const char *existing)
+{
+    ScriptHostFunction function = this->function(functionIndex(QString::fromLatin1(existing).toLower()));
+    function.name = QString::fromLatin1(name);
+    addFunction(function);
+}
+
 void ScriptRegistry::addFunction(ScriptDialect dialect, const ScriptHostFunction &function)
 {
     QHash<QString, int> &index = m_dialectFunctionIndex[int(dialect)];

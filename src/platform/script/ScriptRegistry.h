@@ -22,6 +22,10 @@ public:
     using MemberResolver = std::function<bool(QObject *object, const QString &member, ScriptValue &result)>;
 
     void addFunction(const ScriptHostFunction &function);
+    // A function taking minArgs to maxArgs arguments (maxArgs -1: any number), its result as returned.
+    void addFunction(const char *name, int minArgs, int maxArgs, const ScriptHostFunction::Body &body, quint32 byRefArgs = 0);
+    // Another name for a function already added.
+    void addAlias(const char *name, const char *existing);
     // A function seen only by scripts of one dialect; it hides a function of the same name for them.
     void addFunction(ScriptDialect dialect, const ScriptHostFunction &function);
     int functionIndex(const QString &key) const { return m_functionIndex.value(key, -1); }

@@ -601,17 +601,22 @@ ScriptNodePtr ScriptResolver::typeFunction(ScriptNode &call)
     return n;
 }
 
+ScriptNodePtr ScriptResolver::resultOf(const ScriptRoutine &routine, const ScriptNode &at)
+{
+    auto result = std::make_unique<ScriptNode>(Kind::LocalVar, at.line, at.column);
+    result->slot = routine.resultSlot;
+    result->type = routine.resultType;
+    result->intKind = routine.resultIntKind;
+    return result;
+}
+
 void ScriptResolver::resolveName(ScriptNodePtr &n)
 {
     ScriptNode &node = *n;
     const bool called = node.kind == Kind::Call;
     const ScriptRoutine *current = m_scope->routine;
     if (!called && m_dialect == ScriptDialect::Basic && current->isFunction && node.key == current->key) {
-        auto result = std::make_unique<ScriptNode>(Kind::LocalVar, node.line, node.column);
-        result->slot = current->resultSlot;
-        result->type = current->resultType;
-        result->intKind = current->resultIntKind;
-        n = std::move(result);
+        n = resultOf(*current, node);
         return;
     }
     const Lookup found = lookup(node.key);
@@ -764,11 +769,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
     if (node.kind == Kind::Name) {
         ScriptNodePtr target;
         if (current->isFunction && node.key == current->key) {
-            target = std::make_unique<ScriptNode>(Kind::LocalVar, node.line, node.column);
-            target->slot = current->resultSlot;
-            target->type = current->resultType;
-            target->intKind = current->resultIntKind;
-            n = std::move(target);
+            n = resultOf(*current, node);
             return;
         }
         const Lookup found = lookup(node.key);

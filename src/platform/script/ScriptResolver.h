@@ -68,6 +68,8 @@ private:
     void resolveStatement(ScriptNodePtr &n);
     void resolveExpr(ScriptNodePtr &n);
     void resolveName(ScriptNodePtr &n);
+    // The function's result variable, for its name used as a variable.
+    static ScriptNodePtr resultOf(const ScriptRoutine &routine, const ScriptNode &at);
     void resolveIndex(ScriptNodePtr &n);
     void resolveTarget(ScriptNodePtr &n);
     void resolveArgs(ScriptNode &n, size_t from);

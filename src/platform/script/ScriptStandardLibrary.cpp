@@ -46,9 +46,6 @@ ScriptValue changedSet(const ScriptValue &set, const ScriptValue &value, bool in
 void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormatting::Settings &format, const Sink &showMessage,
                                     const Sink &write)
 {
-    auto add = [&](const char *name, int minArgs, int maxArgs, ScriptHostFunction::Body body, quint32 byRef = 0) {
-        registry.addFunction({QString::fromLatin1(name), minArgs, maxArgs, Type::Empty, byRef, std::move(body)});
-    };
     auto constant = [&](const char *name, const ScriptValue &value) { registry.addConstant(QLatin1String(name), value); };
 
     constant("True", ScriptValue(true));
@@ -96,37 +93,37 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
     ScriptMathFunctions::install(registry);
 
     // variants and objects
-    add("Assigned", 1, 1, [](Args &a) {
+    registry.addFunction("Assigned", 1, 1, [](Args &a) {
         if (a[0].type() == Type::Object)
             return ScriptValue(a[0].toObject() != nullptr);
         return ScriptValue(!a[0].isEmpty() && !a[0].isNull());
     });
-    add("VarIsNull", 1, 1, [](Args &a) { return ScriptValue(a[0].isNull()); });
-    add("VarIsEmpty", 1, 1, [](Args &a) { return ScriptValue(a[0].isEmpty()); });
-    add("VarIsClear", 1, 1, [](Args &a) { return ScriptValue(a[0].isEmpty()); });
-    add("VarToStr", 1, 1, [](Args &a) { return ScriptValue(a[0].isNull() ? QString() : a[0].toText()); });
-    add("VarToStrDef", 2, 2, [](Args &a) { return a[0].isNull() || a[0].isEmpty() ? ScriptValue(a[1].toText()) : ScriptValue(a[0].toText()); });
-    add("IfThen", 2, 3, [](Args &a) { return a[0].toBool() ? a[1] : (a.size() > 2 ? a[2] : ScriptValue()); });
+    registry.addFunction("VarIsNull", 1, 1, [](Args &a) { return ScriptValue(a[0].isNull()); });
+    registry.addFunction("VarIsEmpty", 1, 1, [](Args &a) { return ScriptValue(a[0].isEmpty()); });
+    registry.addFunction("VarIsClear", 1, 1, [](Args &a) { return ScriptValue(a[0].isEmpty()); });
+    registry.addFunction("VarToStr", 1, 1, [](Args &a) { return ScriptValue(a[0].isNull() ? QString() : a[0].toText()); });
+    registry.addFunction("VarToStrDef", 2, 2, [](Args &a) { return a[0].isNull() || a[0].isEmpty() ? ScriptValue(a[1].toText()) : ScriptValue(a[0].toText()); });
+    registry.addFunction("IfThen", 2, 3, [](Args &a) { return a[0].toBool() ? a[1] : (a.size() > 2 ? a[2] : ScriptValue()); });
 
     // changed in place
-    add("Inc", 1, 2, [](Args &a) {
+    registry.addFunction("Inc", 1, 2, [](Args &a) {
         a[0] = ScriptValue(qint64(quint64(a[0].toInt()) + quint64(a.size() > 1 ? a[1].toInt() : 1)));
         return ScriptValue();
     }, 1u);
-    add("Dec", 1, 2, [](Args &a) {
+    registry.addFunction("Dec", 1, 2, [](Args &a) {
         a[0] = ScriptValue(qint64(quint64(a[0].toInt()) - quint64(a.size() > 1 ? a[1].toInt() : 1)));
         return ScriptValue();
     }, 1u);
-    add("Include", 2, 2, [](Args &a) {
+    registry.addFunction("Include", 2, 2, [](Args &a) {
         a[0] = changedSet(a[0], a[1], true);
         return ScriptValue();
     }, 1u);
-    add("Exclude", 2, 2, [](Args &a) {
+    registry.addFunction("Exclude", 2, 2, [](Args &a) {
         a[0] = changedSet(a[0], a[1], false);
         return ScriptValue();
     }, 1u);
     // SetLength(array, n [, m...]): each further count sizes the arrays inside.
-    add("SetLength", 2, -1, [](Args &a) {
+    registry.addFunction("SetLength", 2, -1, [](Args &a) {
         std::vector<qint64> counts;
         for (qsizetype i = 1; i < a.size(); ++i)
             counts.push_back(std::max<qint64>(a[i].toInt(), 0));
@@ -158,45 +155,45 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
         size(*a[0].toArray(), 0);
         return ScriptValue();
     }, 1u);
-    add("High", 1, 1, [](Args &a) {
+    registry.addFunction("High", 1, 1, [](Args &a) {
         if (const ScriptArray *array = a[0].toArray())
             return ScriptValue(array->high());
         return ScriptValue(qint64(a[0].toText().size()));
     });
-    add("Low", 1, 1, [](Args &a) {
+    registry.addFunction("Low", 1, 1, [](Args &a) {
         if (const ScriptArray *array = a[0].toArray())
             return ScriptValue(array->low());
         return ScriptValue(qint64(1));
     });
 
     // messages and output
-    add("ShowMessage", 1, 1, [showMessage](Args &a) {
+    registry.addFunction("ShowMessage", 1, 1, [showMessage](Args &a) {
         showMessage(a[0].toText());
         return ScriptValue();
     });
     const ScriptFormatting::Settings *settings = &format;
-    add("ShowMessageFmt", 2, 2, [showMessage, settings](Args &a) {
+    registry.addFunction("ShowMessageFmt", 2, 2, [showMessage, settings](Args &a) {
         showMessage(ScriptFormatting::format(a[0].toText(), a[1].toList(), *settings));
         return ScriptValue();
     });
-    add("MsgBox", 1, 3, [showMessage](Args &a) {
+    registry.addFunction("MsgBox", 1, 3, [showMessage](Args &a) {
         showMessage(a[0].toText());
         return ScriptValue(1);
     });
-    add("WriteLn", 0, -1, [write](Args &a) {
+    registry.addFunction("WriteLn", 0, -1, [write](Args &a) {
         write(joinedText(a) + QLatin1Char('\n'));
         return ScriptValue();
     });
-    add("Write", 0, -1, [write](Args &a) {
+    registry.addFunction("Write", 0, -1, [write](Args &a) {
         write(joinedText(a));
         return ScriptValue();
     });
-    add("Print", 0, -1, [write](Args &a) {
+    registry.addFunction("Print", 0, -1, [write](Args &a) {
         write(joinedText(a) + QLatin1Char('\n'));
         return ScriptValue();
     });
-    add("Abort", 0, 0, [](Args &) -> ScriptValue { throw ScriptRuntimeError(QStringLiteral("Operation aborted"), QStringLiteral("EAbort")); });
-    add("Beep", 0, 0, [](Args &) { return ScriptValue(); });
+    registry.addFunction("Abort", 0, 0, [](Args &) -> ScriptValue { throw ScriptRuntimeError(QStringLiteral("Operation aborted"), QStringLiteral("EAbort")); });
+    registry.addFunction("Beep", 0, 0, [](Args &) { return ScriptValue(); });
 
     ScriptBasicFunctions::install(registry, format);
 }

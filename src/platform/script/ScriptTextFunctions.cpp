@@ -142,51 +142,43 @@ QString ScriptTextFunctions::copy(const QString &text, qint64 index, qint64 coun
 void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatting::Settings &format)
 {
     const ScriptFormatting::Settings *settings = &format;
-    auto add = [&](const char *name, int minArgs, int maxArgs, ScriptHostFunction::Body body, quint32 byRef = 0) {
-        registry.addFunction({QString::fromLatin1(name), minArgs, maxArgs, Type::Empty, byRef, std::move(body)});
-    };
-    auto alias = [&](const char *name, const char *existing) {
-        ScriptHostFunction function = registry.function(registry.functionIndex(QString::fromLatin1(existing).toLower()));
-        function.name = QString::fromLatin1(name);
-        registry.addFunction(function);
-    };
 
     // numbers and text
-    add("IntToStr", 1, 1, [](Args &a) { return ScriptValue(QString::number(a[0].toInt())); });
-    add("StrToInt", 1, 1, [](Args &a) { return ScriptValue(strictInt(a[0].toText())); });
-    alias("StrToInt64", "StrToInt");
-    add("StrToIntDef", 2, 2, [](Args &a) {
+    registry.addFunction("IntToStr", 1, 1, [](Args &a) { return ScriptValue(QString::number(a[0].toInt())); });
+    registry.addFunction("StrToInt", 1, 1, [](Args &a) { return ScriptValue(strictInt(a[0].toText())); });
+    registry.addAlias("StrToInt64", "StrToInt");
+    registry.addFunction("StrToIntDef", 2, 2, [](Args &a) {
         qint64 value = 0;
         return ScriptValue(ScriptValue::parseInteger(a[0].toText(), value) ? value : a[1].toInt());
     });
-    alias("StrToInt64Def", "StrToIntDef");
-    add("TryStrToInt", 2, 2, [](Args &a) {
+    registry.addAlias("StrToInt64Def", "StrToIntDef");
+    registry.addFunction("TryStrToInt", 2, 2, [](Args &a) {
         qint64 value = 0;
         const bool ok = ScriptValue::parseInteger(a[0].toText(), value);
         if (ok)
             a[1] = ScriptValue(value);
         return ScriptValue(ok);
     }, 2u);
-    add("FloatToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue(a[0].toFloat()).toText()); });
-    alias("CurrToStr", "FloatToStr");
-    add("StrToFloat", 1, 1, [](Args &a) { return ScriptValue(strictFloat(a[0].toText())); });
-    alias("StrToCurr", "StrToFloat");
-    add("StrToFloatDef", 2, 2, [](Args &a) {
+    registry.addFunction("FloatToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue(a[0].toFloat()).toText()); });
+    registry.addAlias("CurrToStr", "FloatToStr");
+    registry.addFunction("StrToFloat", 1, 1, [](Args &a) { return ScriptValue(strictFloat(a[0].toText())); });
+    registry.addAlias("StrToCurr", "StrToFloat");
+    registry.addFunction("StrToFloatDef", 2, 2, [](Args &a) {
         double value = 0;
         return ScriptValue(ScriptValue::parseNumber(a[0].toText(), value) ? value : a[1].toFloat());
     });
-    add("TryStrToFloat", 2, 2, [](Args &a) {
+    registry.addFunction("TryStrToFloat", 2, 2, [](Args &a) {
         double value = 0;
         const bool ok = ScriptValue::parseNumber(a[0].toText(), value);
         if (ok)
             a[1] = ScriptValue(value);
         return ScriptValue(ok);
     }, 2u);
-    add("FormatFloat", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::formatFloat(a[0].toText(), a[1].toFloat(), *settings)); });
-    alias("FormatCurr", "FormatFloat");
-    add("Format", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::format(a[0].toText(), a[1].toList(), *settings)); });
+    registry.addFunction("FormatFloat", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::formatFloat(a[0].toText(), a[1].toFloat(), *settings)); });
+    registry.addAlias("FormatCurr", "FormatFloat");
+    registry.addFunction("Format", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::format(a[0].toText(), a[1].toList(), *settings)); });
     // FloatToStrF(value, ffGeneral/ffExponent/ffFixed/ffNumber/ffCurrency, precision, digits)
-    add("FloatToStrF", 4, 4, [settings](Args &a) {
+    registry.addFunction("FloatToStrF", 4, 4, [settings](Args &a) {
         const double value = a[0].toFloat();
         const qint64 digits = std::clamp<qint64>(a[3].toInt(), 0, 18);
         switch (a[1].toInt()) {
@@ -197,45 +189,45 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         default: return ScriptValue(ScriptFormatting::format(QStringLiteral("%g"), {ScriptValue(value)}, *settings));
         }
     });
-    add("IntToHex", 2, 2, [](Args &a) {
+    registry.addFunction("IntToHex", 2, 2, [](Args &a) {
         return ScriptValue(QString::number(quint64(a[0].toInt()), 16).toUpper().rightJustified(qsizetype(a[1].toInt()), QLatin1Char('0')));
     });
-    add("BoolToStr", 1, 2, [](Args &a) {
+    registry.addFunction("BoolToStr", 1, 2, [](Args &a) {
         const bool b = a[0].toBool();
         if (a.size() > 1 && a[1].toBool())
             return ScriptValue(b ? QStringLiteral("True") : QStringLiteral("False"));
         return ScriptValue(b ? QStringLiteral("-1") : QStringLiteral("0"));
     });
-    add("StrToBool", 1, 1, [](Args &a) { return ScriptValue(a[0].toBool()); });
+    registry.addFunction("StrToBool", 1, 1, [](Args &a) { return ScriptValue(a[0].toBool()); });
 
     // pieces of text
-    add("Copy", 2, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a.size() > 2 ? a[2].toInt() : a[0].toText().size())); });
-    add("Pos", 2, 3, [](Args &a) {
+    registry.addFunction("Copy", 2, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a.size() > 2 ? a[2].toInt() : a[0].toText().size())); });
+    registry.addFunction("Pos", 2, 3, [](Args &a) {
         const qint64 from = a.size() > 2 ? std::max<qint64>(a[2].toInt(), 1) : 1;
         return ScriptValue(qint64(a[1].toText().indexOf(a[0].toText(), qsizetype(from - 1)) + 1));
     });
-    alias("PosEx", "Pos");
-    alias("AnsiPos", "Pos");
-    add("LastDelimiter", 2, 2, [](Args &a) {
+    registry.addAlias("PosEx", "Pos");
+    registry.addAlias("AnsiPos", "Pos");
+    registry.addFunction("LastDelimiter", 2, 2, [](Args &a) {
         const QString delimiters = a[0].toText(), text = a[1].toText();
         for (qsizetype i = text.size() - 1; i >= 0; --i)
             if (delimiters.contains(text.at(i)))
                 return ScriptValue(qint64(i + 1));
         return ScriptValue(qint64(0));
     });
-    add("LeftStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().left(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
-    add("RightStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().right(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
-    add("MidStr", 3, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a[2].toInt())); });
-    alias("AnsiLeftStr", "LeftStr");
-    alias("AnsiRightStr", "RightStr");
-    alias("AnsiMidStr", "MidStr");
-    add("ReverseString", 1, 1, [](Args &a) {
+    registry.addFunction("LeftStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().left(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
+    registry.addFunction("RightStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().right(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
+    registry.addFunction("MidStr", 3, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a[2].toInt())); });
+    registry.addAlias("AnsiLeftStr", "LeftStr");
+    registry.addAlias("AnsiRightStr", "RightStr");
+    registry.addAlias("AnsiMidStr", "MidStr");
+    registry.addFunction("ReverseString", 1, 1, [](Args &a) {
         QString text = a[0].toText();
         std::reverse(text.begin(), text.end());
         return ScriptValue(text);
     });
-    alias("AnsiReverseString", "ReverseString");
-    add("Length", 1, 1, [](Args &a) {
+    registry.addAlias("AnsiReverseString", "ReverseString");
+    registry.addFunction("Length", 1, 1, [](Args &a) {
         if (const ScriptArray *array = a[0].toArray())
             return ScriptValue(array->count());
         if (a[0].isEmpty() || a[0].isNull())
@@ -244,15 +236,15 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
             return ScriptValue(qint64(text->size()));
         return ScriptValue(qint64(a[0].toText().size()));
     });
-    add("UpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, false)); });
-    add("LowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, false)); });
-    add("AnsiUpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
-    add("AnsiLowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, true)); });
-    add("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
-    add("Trim", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, true)); });
-    add("TrimLeft", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, false)); });
-    add("TrimRight", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), false, true)); });
-    add("StringReplace", 4, 4, [](Args &a) {
+    registry.addFunction("UpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, false)); });
+    registry.addFunction("LowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, false)); });
+    registry.addFunction("AnsiUpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    registry.addFunction("AnsiLowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, true)); });
+    registry.addFunction("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    registry.addFunction("Trim", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, true)); });
+    registry.addFunction("TrimLeft", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, false)); });
+    registry.addFunction("TrimRight", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), false, true)); });
+    registry.addFunction("StringReplace", 4, 4, [](Args &a) {
         QString text = a[0].toText();
         const QString from = a[1].toText(), to = a[2].toText();
         int flags = 0;
@@ -266,32 +258,32 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         const qsizetype at = text.indexOf(from, 0, cs);
         return ScriptValue(at < 0 ? text : text.replace(at, from.size(), to));
     });
-    add("ReplaceStr", 3, 3, [](Args &a) {
+    registry.addFunction("ReplaceStr", 3, 3, [](Args &a) {
         QString text = a[0].toText();
         return ScriptValue(a[1].toText().isEmpty() ? text : text.replace(a[1].toText(), a[2].toText()));
     });
-    add("ReplaceText", 3, 3, [](Args &a) {
+    registry.addFunction("ReplaceText", 3, 3, [](Args &a) {
         QString text = a[0].toText();
         return ScriptValue(a[1].toText().isEmpty() ? text : text.replace(a[1].toText(), a[2].toText(), Qt::CaseInsensitive));
     });
-    alias("AnsiReplaceStr", "ReplaceStr");
-    alias("AnsiReplaceText", "ReplaceText");
-    add("QuotedStr", 1, 1, [](Args &a) { return ScriptValue(quoted(a[0].toText(), QLatin1Char('\''))); });
-    add("AnsiQuotedStr", 2, 2, [](Args &a) {
+    registry.addAlias("AnsiReplaceStr", "ReplaceStr");
+    registry.addAlias("AnsiReplaceText", "ReplaceText");
+    registry.addFunction("QuotedStr", 1, 1, [](Args &a) { return ScriptValue(quoted(a[0].toText(), QLatin1Char('\''))); });
+    registry.addFunction("AnsiQuotedStr", 2, 2, [](Args &a) {
         const QString quote = a[1].toText();
         return ScriptValue(quoted(a[0].toText(), quote.isEmpty() ? QLatin1Char('\'') : quote.at(0)));
     });
-    add("DequotedStr", 1, 1, [](Args &a) { return ScriptValue(dequoted(a[0].toText(), QLatin1Char('\''))); });
-    add("AnsiDequotedStr", 2, 2, [](Args &a) {
+    registry.addFunction("DequotedStr", 1, 1, [](Args &a) { return ScriptValue(dequoted(a[0].toText(), QLatin1Char('\''))); });
+    registry.addFunction("AnsiDequotedStr", 2, 2, [](Args &a) {
         const QString quote = a[1].toText();
         return ScriptValue(dequoted(a[0].toText(), quote.isEmpty() ? QLatin1Char('\'') : quote.at(0)));
     });
-    add("StringOfChar", 2, 2, [](Args &a) {
+    registry.addFunction("StringOfChar", 2, 2, [](Args &a) {
         const QString c = a[0].toText();
         return ScriptValue(repeated(c.isEmpty() ? QStringLiteral(" ") : QString(c.at(0)), a[1].toInt()));
     });
-    add("DupeString", 2, 2, [](Args &a) { return ScriptValue(repeated(a[0].toText(), a[1].toInt())); });
-    add("Concat", 1, -1, [](Args &a) {
+    registry.addFunction("DupeString", 2, 2, [](Args &a) { return ScriptValue(repeated(a[0].toText(), a[1].toInt())); });
+    registry.addFunction("Concat", 1, -1, [](Args &a) {
         QString text;
         for (const ScriptValue &part : a) {
             const QString piece = part.toText();
@@ -300,41 +292,41 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         }
         return ScriptValue(text);
     });
-    add("SplitString", 2, 2, [](Args &a) { return split(a[0].toText(), a[1].toText()); });
+    registry.addFunction("SplitString", 2, 2, [](Args &a) { return split(a[0].toText(), a[1].toText()); });
 
     // comparisons
-    add("CompareText", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseInsensitive)); });
-    add("CompareStr", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseSensitive)); });
-    alias("AnsiCompareText", "CompareText");
-    alias("AnsiCompareStr", "CompareStr");
-    add("SameText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().compare(a[1].toText(), Qt::CaseInsensitive) == 0); });
-    add("SameStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText() == a[1].toText()); });
-    alias("AnsiSameText", "SameText");
-    alias("AnsiSameStr", "SameStr");
-    add("ContainsText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText(), Qt::CaseInsensitive)); });
-    add("ContainsStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText())); });
-    add("StartsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText(), Qt::CaseInsensitive)); });
-    add("StartsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText())); });
-    add("EndsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText(), Qt::CaseInsensitive)); });
-    add("EndsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText())); });
-    alias("AnsiContainsText", "ContainsText");
-    alias("AnsiContainsStr", "ContainsStr");
-    alias("AnsiStartsText", "StartsText");
-    alias("AnsiStartsStr", "StartsStr");
-    alias("AnsiEndsText", "EndsText");
-    alias("AnsiEndsStr", "EndsStr");
-    add("IndexText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive)); });
-    add("IndexStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive)); });
-    add("MatchText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive) >= 0); });
-    add("MatchStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive) >= 0); });
-    alias("AnsiIndexText", "IndexText");
-    alias("AnsiIndexStr", "IndexStr");
-    alias("AnsiMatchText", "MatchText");
-    alias("AnsiMatchStr", "MatchStr");
+    registry.addFunction("CompareText", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("CompareStr", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseSensitive)); });
+    registry.addAlias("AnsiCompareText", "CompareText");
+    registry.addAlias("AnsiCompareStr", "CompareStr");
+    registry.addFunction("SameText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().compare(a[1].toText(), Qt::CaseInsensitive) == 0); });
+    registry.addFunction("SameStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText() == a[1].toText()); });
+    registry.addAlias("AnsiSameText", "SameText");
+    registry.addAlias("AnsiSameStr", "SameStr");
+    registry.addFunction("ContainsText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("ContainsStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText())); });
+    registry.addFunction("StartsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("StartsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText())); });
+    registry.addFunction("EndsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("EndsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText())); });
+    registry.addAlias("AnsiContainsText", "ContainsText");
+    registry.addAlias("AnsiContainsStr", "ContainsStr");
+    registry.addAlias("AnsiStartsText", "StartsText");
+    registry.addAlias("AnsiStartsStr", "StartsStr");
+    registry.addAlias("AnsiEndsText", "EndsText");
+    registry.addAlias("AnsiEndsStr", "EndsStr");
+    registry.addFunction("IndexText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("IndexStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive)); });
+    registry.addFunction("MatchText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive) >= 0); });
+    registry.addFunction("MatchStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive) >= 0); });
+    registry.addAlias("AnsiIndexText", "IndexText");
+    registry.addAlias("AnsiIndexStr", "IndexStr");
+    registry.addAlias("AnsiMatchText", "MatchText");
+    registry.addAlias("AnsiMatchStr", "MatchStr");
 
     // characters
-    add("Chr", 1, 1, [](Args &a) { return ScriptValue(QString(QChar(char16_t(a[0].toInt())))); });
-    add("Ord", 1, 1, [](Args &a) {
+    registry.addFunction("Chr", 1, 1, [](Args &a) { return ScriptValue(QString(QChar(char16_t(a[0].toInt())))); });
+    registry.addFunction("Ord", 1, 1, [](Args &a) {
         if (const QString *text = a[0].textPtr())
             return ScriptValue(qint64(text->isEmpty() ? 0 : text->at(0).unicode()));
         if (a[0].type() == Type::Boolean)
@@ -343,7 +335,7 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     });
 
     // changed in place
-    add("Delete", 3, 3, [](Args &a) {
+    registry.addFunction("Delete", 3, 3, [](Args &a) {
         QString text = a[0].toText();
         const qint64 index = a[1].toInt(), count = a[2].toInt();
         if (index >= 1 && index <= text.size() && count > 0)
@@ -351,7 +343,7 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         a[0] = text;
         return ScriptValue();
     }, 1u);
-    add("Insert", 3, 3, [](Args &a) {
+    registry.addFunction("Insert", 3, 3, [](Args &a) {
         QString text = a[1].toText();
         const qint64 index = std::clamp<qint64>(a[2].toInt(), 1, text.size() + 1);
         const QString part = a[0].toText();
