@@ -77,17 +77,19 @@ void ScriptArray::append(const ScriptValue &value)
     m_items.push_back(value.assignable());
 }
 
-std::shared_ptr<ScriptArray> ScriptArray::clone() const
+std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
 {
+    if (depth > ScriptRecord::kMaxNesting)
+        throw ScriptRuntimeError(QStringLiteral("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
     auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element);
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());
     const bool staticElements = m_element && m_element->isStatic;
     for (const ScriptValue &item : m_items) {
         if (const ScriptRecord *record = item.toRecord())
-            copy->m_items.push_back(ScriptValue(record->clone()));
+            copy->m_items.push_back(ScriptValue(record->clone(depth + 1)));
         else if (const ScriptArray *array = item.toArray(); array && staticElements)
-            copy->m_items.push_back(ScriptValue(array->clone()));
+            copy->m_items.push_back(ScriptValue(array->clone(depth + 1)));
         else
             copy->m_items.push_back(item);
     }

@@ -32,8 +32,8 @@ public:
     void resize(qint64 count);
     void append(const ScriptValue &value);
     const std::vector<ScriptValue> &items() const { return m_items; }
-    // A copy whose records and static arrays are copies too.
-    std::shared_ptr<ScriptArray> clone() const;
+    // A copy whose records and static arrays are copies too (depth: how many records and arrays it is in).
+    std::shared_ptr<ScriptArray> clone(int depth = 0) const;
 
     static constexpr qint64 kMaxCount = 16 * 1024 * 1024;
 

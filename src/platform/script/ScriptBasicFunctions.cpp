@@ -245,24 +245,11 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
     add("Replace", 3, 6, [](Args &a) {
         const QString text = a[0].toText(), find = a[1].toText(), with = a[2].toText();
         const qint64 start = a.size() > 3 ? a[3].toInt() : 1;
-        qint64 count = a.size() > 4 ? a[4].toInt() : -1;
+        const qint64 count = a.size() > 4 ? a[4].toInt() : -1;
         const Qt::CaseSensitivity cs = a.size() > 5 && a[5].toInt() == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (start < 1)
             throw invalidCall();
-        QString result = text.mid(qsizetype(start - 1));
-        if (find.isEmpty())
-            return ScriptValue(result);
-        qsizetype from = 0;
-        while (count != 0) {
-            const qsizetype at = result.indexOf(find, from, cs);
-            if (at < 0)
-                break;
-            result.replace(at, find.size(), with);
-            from = at + with.size();
-            if (count > 0)
-                --count;
-        }
-        return ScriptValue(result);
+        return ScriptValue(ScriptTextFunctions::replaced(text.mid(qsizetype(start - 1)), find, with, cs, count));
     });
     add("Split", 1, 3, [](Args &a) {
         const QString text = a[0].toText();

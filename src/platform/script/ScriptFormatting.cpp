@@ -102,13 +102,19 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
         const bool left = pattern.at(i) == QLatin1Char('-');
         if (left)
             ++i;
+        // Widths beyond the longest text and precisions beyond 64 digits are refused.
         int width = 0, precision = -1;
-        while (i < pattern.size() && pattern.at(i).isDigit())
+        while (i < pattern.size() && pattern.at(i).isDigit()) {
             width = width * 10 + pattern.at(i++).digitValue();
+            ScriptValue::checkTextLength(out.size() + width);
+        }
         if (i < pattern.size() && pattern.at(i) == QLatin1Char('.')) {
             precision = 0;
-            while (++i < pattern.size() && pattern.at(i).isDigit())
+            while (++i < pattern.size() && pattern.at(i).isDigit()) {
                 precision = precision * 10 + pattern.at(i).digitValue();
+                if (precision > 64)
+                    throw invalid();
+            }
         }
         if (i >= pattern.size() || next >= args.size())
             throw invalid();

@@ -1134,6 +1134,8 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
     }
     if (m_stopDue)
         stop();
+    if (const QString *text = result.textPtr())
+        ScriptValue::checkTextLength(text->size());
     if (function.byRefArgs)
         for (qsizetype i = 0; i < args.size() && i < 32; ++i)
             if (function.byRefArgs & (1u << i))

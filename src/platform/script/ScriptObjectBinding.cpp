@@ -303,6 +303,7 @@ ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, c
         QString result;
         argv[0] = &result;
         call();
+        ScriptValue::checkTextLength(result.size());
         return ScriptValue(std::move(result));
     }
     default:

@@ -17,8 +17,11 @@ public:
     const std::vector<ScriptValue> &fields() const { return m_fields; }
     // Sets a field, converted to its declared type.
     void set(int index, const ScriptValue &value);
-    // A copy whose records and static arrays are copies too.
-    std::shared_ptr<ScriptRecord> clone() const;
+    // A copy whose records and static arrays are copies too; records nested deeper than kMaxNesting raise
+    // ScriptRuntimeError.
+    std::shared_ptr<ScriptRecord> clone(int depth = 0) const;
+
+    static constexpr int kMaxNesting = 256;
 
 private:
     std::shared_ptr<const ScriptRecordType> m_type;

@@ -123,6 +123,25 @@ ScriptValue split(const QString &text, const QString &delimiters)
 
 } // namespace
 
+QString ScriptTextFunctions::replaced(const QString &text, const QString &from, const QString &to, Qt::CaseSensitivity cs, qint64 count)
+{
+    if (from.isEmpty() || count == 0)
+        return text;
+    QString result;
+    qsizetype done = 0;
+    for (qsizetype at = text.indexOf(from, 0, cs); at >= 0 && count != 0; at = text.indexOf(from, done, cs)) {
+        ScriptValue::checkTextLength(result.size() + (at - done) + to.size());
+        result.append(QStringView(text).mid(done, at - done)).append(to);
+        done = at + from.size();
+        if (count > 0)
+            --count;
+    }
+    if (done == 0)
+        return text;
+    ScriptValue::checkTextLength(result.size() + text.size() - done);
+    return result.append(QStringView(text).mid(done));
+}
+
 QString ScriptTextFunctions::changedCase(const QString &text, bool upper, bool allLetters)
 {
     if (!allLetters || isAscii(text))
@@ -190,7 +209,8 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         }
     });
     registry.addFunction("IntToHex", 2, 2, [](Args &a) {
-        return ScriptValue(QString::number(quint64(a[0].toInt()), 16).toUpper().rightJustified(qsizetype(a[1].toInt()), QLatin1Char('0')));
+        const qint64 digits = std::clamp<qint64>(a[1].toInt(), 0, 16);
+        return ScriptValue(QString::number(quint64(a[0].toInt()), 16).toUpper().rightJustified(qsizetype(digits), QLatin1Char('0')));
     });
     registry.addFunction("BoolToStr", 1, 2, [](Args &a) {
         const bool b = a[0].toBool();
@@ -251,20 +271,15 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         for (const ScriptValue &flag : a[3].toList())
             flags |= int(flag.toInt());
         const Qt::CaseSensitivity cs = flags & 2 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (from.isEmpty())
-            return ScriptValue(text);
-        if (flags & 1)
-            return ScriptValue(text.replace(from, to, cs));
-        const qsizetype at = text.indexOf(from, 0, cs);
-        return ScriptValue(at < 0 ? text : text.replace(at, from.size(), to));
+        return ScriptValue(replaced(text, from, to, cs, flags & 1 ? -1 : 1));
     });
     registry.addFunction("ReplaceStr", 3, 3, [](Args &a) {
         QString text = a[0].toText();
-        return ScriptValue(a[1].toText().isEmpty() ? text : text.replace(a[1].toText(), a[2].toText()));
+        return ScriptValue(replaced(text, a[1].toText(), a[2].toText(), Qt::CaseSensitive));
     });
     registry.addFunction("ReplaceText", 3, 3, [](Args &a) {
         QString text = a[0].toText();
-        return ScriptValue(a[1].toText().isEmpty() ? text : text.replace(a[1].toText(), a[2].toText(), Qt::CaseInsensitive));
+        return ScriptValue(replaced(text, a[1].toText(), a[2].toText(), Qt::CaseInsensitive));
     });
     registry.addAlias("AnsiReplaceStr", "ReplaceStr");
     registry.addAlias("AnsiReplaceText", "ReplaceText");

@@ -12,6 +12,9 @@ public:
     static void install(ScriptRegistry &registry, const ScriptFormatting::Settings &format);
     // Copy(s, index, count) with the dialect's clipping.
     static QString copy(const QString &text, qint64 index, qint64 count);
+    // text with the first count occurrences of from (all when count < 0) replaced by to, in one pass;
+    // a result longer than scripts' texts may be raises ScriptRuntimeError as soon as it gets there.
+    static QString replaced(const QString &text, const QString &from, const QString &to, Qt::CaseSensitivity cs, qint64 count = -1);
     // Upper or lower case: of the letters a to z only (UpperCase, LowerCase), or of all letters.
     static QString changedCase(const QString &text, bool upper, bool allLetters);
 };

@@ -112,6 +112,12 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("huge dynamic array") << pascal << "var a: array of Integer; begin SetLength(a, 2000000000); end." << "Array too large";
     QTest::newRow("huge static array") << pascal << "var a: array[1..100000, 1..100000] of Integer; begin end." << "Array too large";
     QTest::newRow("huge range") << pascal << "begin WriteLn(Length([1..2000000000])); end." << "Array too large";
+    QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
+    QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
+                                         << "Text too long";
+    QTest::newRow("records nested in records") << pascal << "type TNode = record Next: Variant; end;\nvar r, t: TNode; i: Integer;\n"
+                                                            "begin for i := 1 to 100000 do begin t.Next := r; r := t; end; end."
+                                               << "Records nested too deeply";
     QTest::newRow("deleteLater") << pascal << "begin Host.deleteLater; end." << "Unknown member 'deleteLater'";
     QTest::newRow("setParent") << pascal << "begin Host.setParent(nil); end." << "Unknown member 'setParent'";
     QTest::newRow("disconnect") << pascal << "begin Host.disconnect; end." << "Unknown member 'disconnect'";
