@@ -233,6 +233,9 @@ ScriptToken ScriptLexer::readIdentifier()
         advance();
     token.text = m_source.mid(begin, m_pos - begin);
     token.key = token.text.toLower();
+    // Basic's string suffix: Left$ is Left.
+    if (m_dialect == ScriptDialect::Basic && peek() == QLatin1Char('$'))
+        advance();
     return token;
 }
 

@@ -1,5 +1,6 @@
 #include "ScriptOperators.h"
 
+#include "ScriptArray.h"
 #include "ScriptRuntimeError.h"
 
 #include <cmath>
@@ -85,6 +86,8 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
     if (ia && ib && op != ScriptOperator::Concat && op != ScriptOperator::Is)
         return integerOperation(op, *ia, *ib);
     const Type ta = a.type(), tb = b.type();
+    if (ta == Type::Array && tb == Type::Array && (op == ScriptOperator::Add || op == ScriptOperator::Multiply || op == ScriptOperator::Subtract))
+        return setOperation(op, *a.toArray(), *b.toArray());
     switch (op) {
     case ScriptOperator::Equal:
     case ScriptOperator::NotEqual:
@@ -157,6 +160,28 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
     default:
         throw ScriptRuntimeError(QStringLiteral("Invalid operation on %1 and %2").arg(ScriptValue::typeName(ta), ScriptValue::typeName(tb)));
     }
+}
+
+ScriptValue ScriptOperators::setOperation(ScriptOperator op, const ScriptArray &a, const ScriptArray &b)
+{
+    auto contains = [](const ScriptArray &set, const ScriptValue &value) {
+        for (const ScriptValue &item : set.items())
+            if (test(ScriptOperator::Equal, item, value))
+                return true;
+        return false;
+    };
+    // Sets are small (the dialects' hold 256 elements at most); larger arrays are no sets.
+    if (a.count() + b.count() > 65536)
+        throw ScriptRuntimeError(QStringLiteral("Sets too large"), QStringLiteral("EInvalidOperation"));
+    auto result = std::make_shared<ScriptArray>(0, 0, Type::Empty);
+    for (const ScriptValue &item : a.items())
+        if ((op == ScriptOperator::Multiply) == contains(b, item) && !contains(*result, item))
+            result->append(item);
+    if (op == ScriptOperator::Add)
+        for (const ScriptValue &item : b.items())
+            if (!contains(*result, item))
+                result->append(item);
+    return ScriptValue(std::move(result));
 }
 
 ScriptValue ScriptOperators::unary(ScriptOperator op, const ScriptValue &a)

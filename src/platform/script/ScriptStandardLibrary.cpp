@@ -25,6 +25,14 @@ QString joinedText(const Args &a)
     return text;
 }
 
+// An ordinal moved by steps: a number, or a character ("Inc(c)").
+ScriptValue moved(const ScriptValue &value, qint64 steps)
+{
+    if (const QString *text = value.textPtr(); text && text->size() == 1)
+        return ScriptValue(QString(QChar(char16_t(text->at(0).unicode() + steps))));
+    return ScriptValue(qint64(quint64(value.toInt()) + quint64(steps)));
+}
+
 // The set a holds with value added or removed; sets are arrays of distinct values.
 ScriptValue changedSet(const ScriptValue &set, const ScriptValue &value, bool include)
 {
@@ -107,11 +115,11 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
 
     // changed in place
     registry.addFunction("Inc", 1, 2, [](Args &a) {
-        a[0] = ScriptValue(qint64(quint64(a[0].toInt()) + quint64(a.size() > 1 ? a[1].toInt() : 1)));
+        a[0] = moved(a[0], a.size() > 1 ? a[1].toInt() : 1);
         return ScriptValue();
     }, 1u);
     registry.addFunction("Dec", 1, 2, [](Args &a) {
-        a[0] = ScriptValue(qint64(quint64(a[0].toInt()) - quint64(a.size() > 1 ? a[1].toInt() : 1)));
+        a[0] = moved(a[0], -(a.size() > 1 ? a[1].toInt() : 1));
         return ScriptValue();
     }, 1u);
     registry.addFunction("Include", 2, 2, [](Args &a) {

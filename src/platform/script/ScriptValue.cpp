@@ -429,7 +429,7 @@ ScriptValue ScriptValue::convertedTo(Type target) const
     case Type::DateTime: return dateTime(toDateValue());
     case Type::Object: return ScriptValue(toObject());
     case Type::Array:
-        if (type() == Type::Empty || type() == Type::Null)
+        if (type() == Type::Empty || type() == Type::Null || (type() == Type::Object && !toObject()))
             return fromList({});
         throw ScriptRuntimeError(QStringLiteral("%1 is not an array").arg(typeName(type())), QStringLiteral("EConvertError"));
     case Type::Record:

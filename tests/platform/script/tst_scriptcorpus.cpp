@@ -190,6 +190,11 @@ void TestScriptCorpus::pascalTypes_data()
     QTest::newRow("subrange and set") << "type TDigit = 0..9;\nvar d: TDigit; s: set of Char;\nbegin d := 7; s := ['a', 'b']; Include(s, 'c');\n"
                                          "WriteLn(d, ' ', 'c' in s, ' ', 'z' in s); end."
                                       << "7 True False";
+    QTest::newRow("set operations") << "type TColor = (Rojo, Verde, Azul);\nvar a, b: set of TColor;\n"
+                                       "begin a := [Rojo, Verde]; b := [Verde, Azul]; WriteLn(Length(a + b), Length(a * b), Length(a - b), Verde in a * b, Rojo in a - b); end."
+                                    << "311TrueTrue";
+    QTest::newRow("inc on a character and nil to an array")
+        << "var c: Char; a: array of Integer;\nbegin c := 'a'; Inc(c); Inc(c, 2); SetLength(a, 3); a := nil; WriteLn(c, Length(a)); end." << "d0";
     QTest::newRow("for in over an array") << "var a: array of Integer; x, s: Integer;\nbegin a := [1, 2, 3]; s := 0; for x in a do s := s + x; WriteLn(s); end."
                                           << "6";
     QTest::newRow("integer is 32-bit") << "var i: Integer; b: Byte; w: Int64;\nbegin i := MaxInt; i := i + 1; b := 255; b := b + 1; w := MaxInt; w := w + 1;\n"
@@ -358,6 +363,7 @@ void TestScriptCorpus::basicFunctions_data()
     QTest::newRow("iif and round") << "Print IIf(1 > 2, \"a\", \"b\") & Round(2.5) & Round(3.14159, 2)" << "b23.14";
     QTest::newRow("format number") << "Print FormatNumber(1234.5, 2) & \" \" & Format(0.5, \"0.00\")" << "1.234,50 0,50";
     QTest::newRow("msgbox") << "MsgBox \"hola\"" << "hola";
+    QTest::newRow("string suffix") << "Print Left$(\"abc\", 2) & UCase$(\"x\") & Mid$(\"abc\", 3)" << "abXc";
 }
 
 void TestScriptCorpus::basicErrors_data()
