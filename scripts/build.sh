@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (or $FONDALIA_BUILD).
+# build.sh [TARGET...]: configures and builds into ./build (or $FONDALIA_BUILD), the given targets or everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${FONDALIA_BUILD:-build}"
 # ccache (when installed) keys objects on paths relative to the checkout, so every clone shares them.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

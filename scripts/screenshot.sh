@@ -1,50 +1,40 @@
 #!/usr/bin/env bash
-# Takes docs/screenshots/main-window.png: builds if needed, starts a local cloud store and a virtual X display,
-# loads the template account, runs the program from a scratch folder, signs in as tulp / tulp by pressing
-# Enter in the sign-in window (xdotool), waits for the synchronisation to end and captures the main window.
+# Takes docs/screenshots/login-window.png, main-window.png and mail-editor.png: builds if needed, starts a local
+# cloud store and a virtual X display, loads the template account, runs the program from a scratch folder,
+# captures the sign-in window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the
+# synchronisation to end and captures the main window; then opens "Buzón de sugerencias", writes a few
+# formatted lines in the mail editor and captures it. Then takes list-window.png and record-window.png: a new
+# user with a few accounts and fields of the user's own, a list window and its record window.
 # Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "$build" --target fondalia fondalia-admin -j"$(nproc)"
-out="$root/docs/screenshots/main-window.png"
-work="$(mktemp -d)"
-xvfb_pid=""; app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  bash "$root/scripts/services.sh" stop "$work/services"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-bash scripts/services.sh start "$work/services"
-# shellcheck disable=SC1091
-source "$work/services/services.env"
-
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
+bash scripts/build.sh fondalia fondalia-admin framework_screenshots
+shots="$root/docs/screenshots"
+# shellcheck source=scripts/screenshot-session.sh
+source "$root/scripts/screenshot-session.sh"
+screenshot_session
 
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
-bash scripts/write-cfg.sh "$work/app" "$work/data"
+"$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" >/dev/null
+printf '[Desktop]\nMakerMailbox=sugerencias@fondalia.example\n' >> "$work/app/cfg.ini"
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
-(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb ./fondalia >"$work/app.log" 2>&1) &
+# The browser engine refuses to run as root with its sandbox (build machines run this script as root).
+sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
+(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
 app_pid=$!
 
 # The first start proposes tulp / tulp; Enter presses "Acceder".
 login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
 sleep 0.5
+mkdir -p "$shots"
+import -window "$login" "$shots/login-window.png"
 xdotool windowfocus --sync "$login" key Return
 
 # The synchronisation ends with the snapshot "DB.db"; the status display stops at its next tick.
@@ -52,6 +42,33 @@ for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done
 [ -f "$work/data/DB.db" ] || { echo "The synchronisation did not end; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
 sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
-mkdir -p "$(dirname "$out")"
-import -window "$main" "$out"
-echo "Screenshot: $out"
+import -window "$main" "$shots/main-window.png"
+
+# "Ayuda" tab, then its first button, "Buzón de sugerencias" (the support button is hidden without SupportURL).
+xdotool mousemove --window "$main" 263 15 click 1
+sleep 0.5
+xdotool mousemove --window "$main" 44 70 click 1
+editor=$(xdotool search --sync --onlyvisible --name '^Enviar$' | head -n1)
+sleep 3
+# Into the body, below the ribbon and the mail fields.
+xdotool mousemove --window "$editor" 420 300 click 1
+sleep 0.5
+xdotool key --delay 60 ctrl+a BackSpace
+xdotool type --delay 25 "Hola, equipo de Fondalia:"
+xdotool key Return
+# Only ASCII is typed: xdotool does not always get other characters through.
+xdotool type --delay 25 "Propongo que el informe del diario "
+xdotool key ctrl+b
+xdotool type --delay 25 "agrupe los gastos por mes"
+xdotool key ctrl+b
+xdotool type --delay 25 " y muestre el total de cada cuenta."
+xdotool key Return
+xdotool key ctrl+i
+xdotool type --delay 25 "Un saludo, Ana"
+xdotool key ctrl+i
+sleep 1
+import -window "$editor" "$shots/mail-editor.png"
+echo "Screenshots: $shots/login-window.png, $shots/main-window.png, $shots/mail-editor.png"
+
+QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$shots"
+echo "Screenshots: $shots/list-window.png, $shots/record-window.png"

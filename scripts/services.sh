@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# start DIR: starts the local cloud store (Azurite, in memory, loopback, free ports) and writes DIR/services.env
-#            with the endpoints and the development account, plus the pid to stop.
+# start DIR [STORE]: starts the local cloud store (Azurite, loopback, free ports) and writes DIR/services.env
+#            with the endpoints and the development account, plus the pid to stop. The store keeps its data
+#            in the folder STORE when one is given, else in memory only.
 # stop DIR:  stops what start started, by its pid.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmd="${1:?start|stop}"; dir="${2:?folder}"
+cmd="${1:?start|stop}"; dir="${2:?folder}"; store="${3:-}"
 mkdir -p "$dir"; dir="$(cd "$dir" && pwd)"
 
 free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
@@ -12,7 +13,13 @@ free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("12
 case "$cmd" in
 start)
   blob=$(free_port); queue=$(free_port); table=$(free_port)
-  "$root/node_modules/.bin/azurite" --silent --inMemoryPersistence --disableTelemetry --skipApiVersionCheck \
+  if [ -n "$store" ]; then
+    mkdir -p "$store"
+    persistence=(--location "$(cd "$store" && pwd)")
+  else
+    persistence=(--inMemoryPersistence)
+  fi
+  "$root/node_modules/.bin/azurite" --silent "${persistence[@]}" --disableTelemetry --skipApiVersionCheck \
     --blobHost 127.0.0.1 --blobPort "$blob" --queueHost 127.0.0.1 --queuePort "$queue" \
     --tableHost 127.0.0.1 --tablePort "$table" >"$dir/azurite.log" 2>&1 &
   echo $! > "$dir/azurite.pid"

@@ -19,4 +19,5 @@ DesktopSettings::DesktopSettings(const TDataModuleMain &module)
     m_searchUrl = cfg.ReadString(section, QStringLiteral("SearchURL"));
     m_supportUrl = cfg.ReadString(section, QStringLiteral("SupportURL"));
     m_makerMailbox = cfg.ReadString(section, QStringLiteral("MakerMailbox"));
+    m_makerUrl = cfg.ReadString(section, QStringLiteral("MakerURL"));
 }

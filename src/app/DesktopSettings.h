@@ -20,10 +20,13 @@ public:
     QString SupportURL() const { return m_supportUrl; }
     // Maker's mailbox that receives a copy of the sign-in window's mails (key "MakerMailbox"); empty for none.
     QString MakerMailbox() const { return m_makerMailbox; }
+    // Maker's web page, shown in the about window (key "MakerURL"); empty when not deployed.
+    QString MakerURL() const { return m_makerUrl; }
 
 private:
     QString m_calculator;
     QString m_searchUrl;
     QString m_supportUrl;
     QString m_makerMailbox;
+    QString m_makerUrl;
 };

@@ -1,13 +1,17 @@
 #include "Main.h"
 
+#include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "TAniIndicator.h"
 #include "TFDSQLiteBackup.h"
+#include "TDataSet.h"
 #include "TFDTable.h"
+#include "TField.h"
 #include "TFormRegistry.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
+#include "TRibbonPage.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "UnitDataModuleMain.h"
@@ -18,7 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,15 +41,10 @@
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
 const QString ReportWindow = QStringLiteral("TQFormInforme");
+const QString MailWindow = QStringLiteral("TFormHTML");
+const QString HelpFile = QStringLiteral("Ayuda.pdf");
 // Clicks on a tab left of this position close it (the close image sits at the tab's left end).
 constexpr int CloseAreaWidth = 20;
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QTimer *makeTimer(QObject *owner, const char *name, int interval)
 {
@@ -63,7 +64,7 @@ TMainForm::TMainForm(std::unique_ptr<CredentialStore> credentials, QWidget *pare
     resize(964, 581);
     QFile look(QStringLiteral(":/app/MainForm.qss"));
     if (look.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(look.readAll()));
+        setStyleSheet(TRibbonPage::StyleSheet() + QString::fromUtf8(look.readAll()));
 
     TabControlRibbon = named(new QTabWidget(this), "TabControlRibbon");
     TabControlRibbon->setProperty("StyleLookup", QStringLiteral("TabControlRibbon"));
@@ -146,6 +147,8 @@ QAction *TMainForm::addAction(const char *name, const QString &text, int imageIn
                               const QString &windowClass)
 {
     auto *action = named(new QAction(text, this), name);
+    // Ribbon buttons show the whole text; the icon text would drop a trailing "...".
+    action->setIconText(text);
     action->setIcon(DataModuleMain->cxImageListMain32x32->icon(imageIndex));
     // Actions whose window is not part of the program are shown but cannot be chosen.
     action->setEnabled(onExecute && (windowClass.isEmpty() || TFormRegistry::IsRegistered(windowClass)));
@@ -196,15 +199,15 @@ void TMainForm::createActions()
                                   [calculator] { QProcess::startDetached(calculator, {}); });
     ActionCalculadora->setToolTip(QStringLiteral("Calculadora"));
     ActionCalculadora->setVisible(!calculator.isEmpty());
-    // The mail editor that the two mail actions open is not part of the program yet.
-    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12, nullptr);
+    ActionEmail = addAction("ActionEmail", QStringLiteral("Enviar un correo electrónico..."), 12,
+                            [this] { ActionEmailExecute(); }, MailWindow);
     ActionSoporteRemoto = addAction("ActionSoporteRemoto", QStringLiteral("Soporte remoto..."), 15,
                                     [url = desktop.SupportURL()] { DataModuleMain->OpenShellFile(url); });
     ActionSoporteRemoto->setVisible(!desktop.SupportURL().isEmpty());
-    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14, nullptr);
+    ActionBuzon = addAction("ActionBuzon", QStringLiteral("Buzón de sugerencias"), 14,
+                            [this, mailbox = desktop.MakerMailbox()] { ActionBuzonExecute(mailbox); }, MailWindow);
     ActionBuzon->setToolTip(QStringLiteral("Buzón de sugerencias y errores"));
-    ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13,
-                            [] { DataModuleMain->OpenShellFile(DataModuleMain->sPath + QStringLiteral("Ayuda.pdf")); });
+    ActionAyuda = addAction("ActionAyuda", QStringLiteral("Ayuda"), 13, [this] { ActionAyudaExecute(); });
     ActionAyuda->setShortcut(Qt::Key_F1);
     ActionAcercaDe = addAction("ActionAcercaDe", QStringLiteral("Acerca de..."), 16,
                                [this] { showWindow(QStringLiteral("TFormAcercaDe")); }, QStringLiteral("TFormAcercaDe"));
@@ -234,12 +237,8 @@ void TMainForm::buildRibbon()
           {QStringLiteral("Fondalia"), {ActionAcercaDe}}}},
     };
     for (const Page &page : pages) {
-        auto *tab = new QWidget(TabControlRibbon);
+        auto *tab = new TRibbonPage(TabControlRibbon);
         tab->setObjectName(QStringLiteral("TabItem") + page.title);
-        tab->setProperty("StyleLookup", QStringLiteral("RibbonPage"));
-        auto *row = new QHBoxLayout(tab);
-        row->setContentsMargins(6, 4, 6, 2);
-        row->setSpacing(6);
         for (const Group &group : page.groups) {
             QList<QAction *> shown;
             for (QAction *action : group.actions) {
@@ -248,28 +247,10 @@ void TMainForm::buildRibbon()
             }
             if (shown.isEmpty())
                 continue;
-            if (row->count() > 0) {
-                auto *separator = new QFrame(tab);
-                separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
-                separator->setFixedWidth(1);
-                row->addWidget(separator);
-            }
-            auto *box = new QWidget(tab);
-            auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(0, 0, 0, 0);
-            boxColumn->setSpacing(0);
-            auto *buttons = new QHBoxLayout;
-            buttons->setSpacing(2);
+            QHBoxLayout *buttons = tab->addGroup(group.caption);
             for (QAction *action : shown)
-                buttons->addWidget(new TRibbonButton(action, box));
-            boxColumn->addLayout(buttons);
-            auto *caption = new QLabel(group.caption, box);
-            caption->setProperty("StyleLookup", QStringLiteral("LabelRibbon"));
-            caption->setAlignment(Qt::AlignCenter);
-            boxColumn->addWidget(caption);
-            row->addWidget(box);
+                buttons->addWidget(new TRibbonButton(action, tab));
         }
-        row->addStretch(1);
         TabControlRibbon->addTab(tab, page.title);
     }
 }
@@ -344,7 +325,8 @@ void TMainForm::TimerLoginTimer()
 
 void TMainForm::updateActions()
 {
-    if (TimerLogin->isActive())
+    // Nothing changes under a modal window (the sign-in may succeed before its dialog has closed).
+    if (TimerLogin->isActive() || QApplication::activeModalWidget())
         return;
     ActionListUpdate();
     ActionEmpresasUpdate();
@@ -440,7 +422,13 @@ void TMainForm::ShowFormReport(QAction *Sender, const QString &sReport, const QS
 {
     QWidget *window = TFormRegistry::Create(ReportWindow, this);
     window->setWindowTitle(Sender->text());
-    QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    try {
+        QMetaObject::invokeMethod(window, "BuildForm", Q_ARG(QString, sReport), Q_ARG(QString, sValues));
+    } catch (...) {
+        // A parameter row that cannot be built shows its error and no window.
+        delete window;
+        throw;
+    }
     window->show();
 }
 
@@ -473,4 +461,43 @@ void TMainForm::ActionEmpresasExecute()
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+void TMainForm::ActionEmailExecute()
+{
+    QString recipient;
+    if (TTabItem *tab = activeTab(); tab && tab->TagObject) {
+        if (auto *query = tab->TagObject->findChild<TDataSet *>(QStringLiteral("QueryMaster"))) {
+            if (TField *email = query->FindField(QStringLiteral("Email")))
+                recipient = email->AsString();
+        }
+    }
+    TFDTable *settings = DataModuleMain->Configuracion;
+    DataModuleMain->SendEmail(recipient, settings->FieldByName(QStringLiteral("EmailAsunto"))->AsString(),
+                              settings->FieldByName(QStringLiteral("EmailCuerpo"))->AsString(), QString());
+}
+
+void TMainForm::ActionBuzonExecute(const QString &mailbox)
+{
+    TFDTable *settings = DataModuleMain->Configuracion;
+    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
+                                .arg(settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                                     settings->FieldByName(QStringLiteral("Email"))->AsString(),
+                                     DataModuleMain->sSoftware, DataModuleMain->sVersion);
+    DataModuleMain->SendEmail(mailbox, subject, QStringLiteral("<html><body><p>&nbsp;</p></body></html>"), QString());
+}
+
+void TMainForm::ActionAyudaExecute()
+{
+    // The guide of the data folder, else the one shipped beside the program.
+    QString guide = DataModuleMain->sPath + HelpFile;
+    if (!QFileInfo::exists(guide))
+        guide = QCoreApplication::applicationDirPath() + QLatin1Char('/') + HelpFile;
+    if (!QFileInfo::exists(guide))
+        DataModuleMain->ShowMessage(QStringLiteral("No se encuentra la ayuda: falta el archivo %1.")
+                                        .arg(QDir::toNativeSeparators(DataModuleMain->sPath + HelpFile)));
+    else if (!DataModuleMain->OpenShellFile(guide))
+        DataModuleMain->ShowMessage(QStringLiteral("No hay ningún programa que pueda abrir la ayuda (%1). "
+                                                   "Instale un visor de documentos PDF.")
+                                        .arg(QDir::toNativeSeparators(guide)));
 }

@@ -71,6 +71,11 @@ public slots:
     void ActionListUpdate();
     void ActionEmpresasUpdate();
     void ActionEmpresasExecute();
+    // The mail action: a mail to the "Email" of the row under the grid cursor of the active list, if it has one.
+    void ActionEmailExecute();
+    // The suggestion mail to the maker's mailbox.
+    void ActionBuzonExecute(const QString &mailbox);
+    void ActionAyudaExecute();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,6 @@
 #include "UnitFormLogin.h"
 
+#include "ComponentName.h"
 #include "CredentialStore.h"
 #include "DesktopSettings.h"
 #include "IniFile.h"
@@ -40,12 +41,6 @@ QString unscrambled(const QString &value)
     return TDataModuleMain::EncodeDecode(QString::fromUtf8(QByteArray::fromBase64(value.toLatin1())));
 }
 
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 }
 
 QString GenerateNumericCode(int n)
@@ -62,6 +57,9 @@ TFormLogin::TFormLogin(QWidget *owner, CredentialStore &credentials)
     setObjectName(QStringLiteral("FormLogin"));
     setWindowTitle(QStringLiteral("Login"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A dialog with a title and a close box: without the customize hint window managers add minimise
+    // and maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(470, 395);
     buildLayout();
 

@@ -4,6 +4,7 @@
 #include "TMessageBox.h"
 #include "UnitDataModuleMain.h"
 #include "UnitFormSplash.h"
+#include "WindowClasses.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -22,6 +23,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
             return TMessageBox::confirm(MainForm, text, false);
         case TDataModuleMain::mkConfirmYesNoCancel:
             return TMessageBox::confirm(MainForm, text, true);
+        case TDataModuleMain::mkError:
+            // Over the window the user is working in, which may stay on top of the main window.
+            TMessageBox::error(QApplication::activeWindow() ? QApplication::activeWindow() : MainForm, text);
+            return int(TMessageBox::mrOk);
         case TDataModuleMain::mkPlain:
             break;
         }
@@ -37,7 +42,10 @@ int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
 
 int main(int argc, char *argv[])
 {
+    // The browser engine of the HTML windows shares its graphics contexts with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FondaliaApplication app(argc, argv);
+    RegisterWindowClasses();
     auto splash = std::make_unique<TFormSplash>();
     splash->show();
     // Let the window system map and paint the splash before the slow work begins.

@@ -2,9 +2,9 @@
 
 #include "DataError.h"
 #include "DateTimeText.h"
+#include "FieldValue.h"
 
 #include <QLocale>
-#include <QTimeZone>
 
 #include <cmath>
 
@@ -159,7 +159,7 @@ QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWo
         if (!readNumber(text, &v))
             throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
         if (isDateKind(localKind))
-            return readDateTime(zeroDate().addMSecs(qint64(std::llround(v * 86400000.0))).toString(Qt::ISODateWithMs));
+            return readDateTime(DateTimeText::toIso(DateTimeText::fromDays(v)));
         if (localKind == TFieldType::ftString || localKind == TFieldType::ftMemo)
             return floatText(v);
         return v;
@@ -188,8 +188,15 @@ CloudColumn CloudValueConverter::toCloud(const QString &name, const QVariant &va
     case TFieldType::ftDateTime:
     case TFieldType::ftDate:
     case TFieldType::ftTime: {
-        const QDateTime dt = isNull ? zeroDate() : value.toDateTime();
-        return {name, dt.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")) + QLatin1Char('Z'), TypeDateTime};
+        // From the stored text's date and time of day: a local time that a daylight-saving change skips
+        // has no instant, so no QDateTime may stand between them.
+        QDate date = zeroDate().date();
+        QTime time(0, 0);
+        if (!isNull)
+            DateTimeText::parseIso(FieldValue::fromVariant(localKind, value).toString(), &date, &time);
+        return {name, date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("hh:mm:ss.zzz"))
+                          + QLatin1Char('Z'),
+                TypeDateTime};
     }
     case TFieldType::ftFloat: {
         QString s = isNull ? QString() : floatText(value.toDouble());

@@ -18,15 +18,16 @@ QString identifier(const QString &name)
     return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
 }
 
-// The next date of a scheduled entry; "Una vez" (and any word that is no periodicity) ends the
-// schedule through its end date instead.
-QDateTime nextDate(const QDateTime &date, const QString &periodicity, bool *endsSchedule)
+// The next date of a scheduled entry. Steps are calendar days and months, never hours, so that a
+// daylight-saving change between two dates moves neither the day nor the time of day. "Una vez" (and any
+// word that is no periodicity) ends the schedule through its end date instead.
+QDate nextDate(const QDate &date, const QString &periodicity, bool *endsSchedule)
 {
     *endsSchedule = false;
     if (periodicity == QLatin1String("Semanal"))
-        return date.addSecs(168 * 3600);
+        return date.addDays(7);
     if (periodicity == QLatin1String("Quincenal"))
-        return date.addSecs(360 * 3600);
+        return date.addDays(15);
     static const QList<QPair<QString, int>> months = {
         {QStringLiteral("Mensual"), 1},    {QStringLiteral("Bimensual"), 2}, {QStringLiteral("Trimestral"), 3},
         {QStringLiteral("Semestral"), 6},  {QStringLiteral("Anual"), 12}};
@@ -102,11 +103,12 @@ void TDataModuleMain::qAutomaticInvoices()
         due->Edit();
         TField *fecha = due->FieldByName(QStringLiteral("Fecha"));
         bool endsSchedule = false;
+        // Date and time of day apart: a local time that a daylight-saving change skips has no instant.
         const QDateTime current = fecha->AsDateTime();
-        const QDateTime next = nextDate(current, due->FieldByName(QStringLiteral("Periodicidad"))->AsString(), &endsSchedule);
+        const QDate next = nextDate(current.date(), due->FieldByName(QStringLiteral("Periodicidad"))->AsString(), &endsSchedule);
         if (endsSchedule)
-            due->FieldByName(QStringLiteral("FechaFin"))->setAsDateTime(current.addSecs(-24 * 3600));
-        fecha->setAsDateTime(next);
+            due->FieldByName(QStringLiteral("FechaFin"))->setAsDateTime(QDateTime(current.date().addDays(-1), current.time()));
+        fecha->setAsDateTime(QDateTime(next, current.time()));
         due->Post();
         SaveEntities(due, QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("UPDATE"));
         ++count;

@@ -1,14 +1,14 @@
 // Window look of the data module: the settings row's look on windows, the wiring of their data
 // controls, the image lists, the screen scale and the busy cursor.
 //
-// A window's components are its QObject descendants in child order, except widgets that are windows
-// of their own (isWindow()) and what they hold. A window exposes its key handler by deriving from
-// TKeyDownSource and setting OnKeyDown; the look copies it to the window's controls.
+// A window's components are those TForm::Components lists. A window exposes its key handler by deriving
+// from TKeyDownSource and setting OnKeyDown; the look copies it to the window's controls.
 #include "UnitDataModuleMain.h"
 
 #include "TDateEdit.h"
 #include "TFDTable.h"
 #include "TField.h"
+#include "TForm.h"
 #include "TImageList.h"
 #include "TKeyDownSource.h"
 #include "TRectangle.h"
@@ -52,16 +52,6 @@ void restoreDefaultCursor()
 bool hasClassName(const QObject *object, QLatin1String name)
 {
     return QLatin1String(object->metaObject()->className()).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-void collectComponents(QObject *owner, QList<QObject *> &components)
-{
-    for (QObject *child : owner->children()) {
-        if (const auto *widget = qobject_cast<QWidget *>(child); widget && widget->isWindow())
-            continue;
-        components.append(child);
-        collectComponents(child, components);
-    }
 }
 
 QColor shownColor(TField *field)
@@ -234,9 +224,7 @@ void TDataModuleMain::SetMainConfig(QObject *ParentControl)
         look.applyToMainWindow(window);
     if (window && ParentControl->inherits("TQDBFormList"))
         look.applyToListWindow(window);
-    QList<QObject *> components;
-    collectComponents(ParentControl, components);
-    for (QObject *component : std::as_const(components))
+    for (QObject *component : TForm::Components(ParentControl))
         look.wire(component);
 }
 

@@ -137,10 +137,21 @@ TDataSet *TDataModuleMain::FindTableDataSet(const QString &TableName) const
     return nullptr;
 }
 
+bool TDataModuleMain::RunReported(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        ShowMessage(QString::fromUtf8(error.what()), mkError);
+        return false;
+    }
+}
+
 int TDataModuleMain::ShowMessage(const QString &text, MessageKind kind)
 {
     if (m_messageHandler)
         return m_messageHandler(text, kind);
     QTextStream(stderr) << text << Qt::endl;
-    return kind == mkPlain ? 1 : 2;
+    return kind == mkPlain || kind == mkError ? 1 : 2;
 }

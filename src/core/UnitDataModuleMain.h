@@ -36,8 +36,8 @@ class TwwComboEdit;
 class TDataModuleMain : public QObject {
     Q_OBJECT
 public:
-    // Answers of the message service: 1 OK, 6 Yes, 7 No, 2 Cancel.
-    enum MessageKind { mkPlain, mkConfirmYesNo, mkConfirmYesNoCancel };
+    // Answers of the message service: 1 OK, 6 Yes, 7 No, 2 Cancel. mkError reports a failure (OK).
+    enum MessageKind { mkPlain, mkConfirmYesNo, mkConfirmYesNoCancel, mkError };
     using MessageHandler = std::function<int(const QString &text, MessageKind kind)>;
 
     // appDir: the folder whose "cfg.ini" decides the data folder and the cloud settings.
@@ -133,7 +133,8 @@ public:
 
     // Small services.
     void SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *DS, bool bCached);
-    Q_INVOKABLE void OpenShellFile(const QString &filename);
+    // Opens a file or address with its default program; false when none took it.
+    Q_INVOKABLE bool OpenShellFile(const QString &filename);
     Q_INVOKABLE void ShellCmd(const QString &sCmd);
     Q_INVOKABLE QString qLocalize(const QString &sText, const QString &sLang);
     Q_INVOKABLE QString RemoveTag(const QString &sText, const QString &sToken, const QString &sNewValue);
@@ -144,6 +145,15 @@ public:
     Q_INVOKABLE QString ReadIniFile(const QString &sSection, const QString &sKey, const QString &sDefault);
     Q_INVOKABLE void WriteIniFile(const QString &sSection, const QString &sKey, const QString &sValue);
     Q_INVOKABLE double qRound(double dValue, int ndigits);
+    // Saves or restores in "layout.ini" the column layout of the grids (class exactly TwwDataGrid, with a
+    // data source) that the window owns, under sections named sFormName + "." + grid name + "." + position.
+    void SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave);
+    // Opens the SQL debug window ("TFormSQLDebug") on DS, or on a query of its own when DS is null.
+    void qDebugQuery(TDataSet *DS);
+    // Opens the report window on the template row sReportFile with the first nQueries datasets of
+    // pQueries; frees it again when it showed nothing. Answers the empty text.
+    QString qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                     bool bPreview, int nQueries, const QList<TDataSet *> &pQueries, bool bPrintDialog);
 
     // Search and lookup combos.
     // Reopens QueryMaster with sSQL, one condition per searchable field for sText, and its former ORDER BY tail.
@@ -164,6 +174,10 @@ public:
                                          const QString &sFiles, const QString &sCC, const QString &sBCC);
     Q_INVOKABLE QString SendEmailApp(const QString &sTo, const QString &sSubject, const QString &sBody,
                                      const QString &sFiles, const QString &sCC, const QString &sBCC);
+    // Opens a new mail editor ("TFormHTML") filled in, modeless; answers the empty text. A body without
+    // "</" opens the editor's plain-text mode. sAdjuntos is one attachment, not split at ";".
+    Q_INVOKABLE QString SendEmail(const QString &sPara, const QString &sAsunto, const QString &sEmail,
+                                  const QString &sAdjuntos);
     // Extra certificates trusted for SMTP besides the system store ("cfg.ini" [Mail] CAFile or
     // FONDALIA_SMTP_CA_FILE); empty for none.
     QString sSmtpExtraCaFile;
@@ -181,6 +195,8 @@ public:
 
     // Messages to the user go through one service so that headless runs can observe them.
     int ShowMessage(const QString &text, MessageKind kind = mkPlain);
+    // Runs a step of a window's event; its failure is shown to the user as an error. False when it failed.
+    bool RunReported(const std::function<void()> &step);
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
     // The folder whose "cfg.ini" was read at creation.
@@ -233,6 +249,8 @@ private:
 extern TDataModuleMain *DataModuleMain;
 // Window look: the main window, set by the application once it exists.
 extern QWidget *MainForm;
+// The mail editor that SendEmail opened last; null once that window is gone.
+extern QPointer<QWidget> FormHTML;
 
 // Appends the source of every image tag of an HTML text.
 void ExtractImageSources(const QString &html, QStringList &sources);

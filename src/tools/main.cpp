@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -35,6 +36,36 @@ int seed(const QString &appDir, const QString &seedDir, const QString &relayUrl)
     }
     const int rows = TemplateSeeder(settings, seedDir).load(relayUrl);
     out << "Plantilla cargada: " << rows << " filas." << Qt::endl;
+    return 0;
+}
+
+// cfg.ini for the local store that the FONDALIA_* environment names: the whole file when there is none;
+// otherwise only the store's connection keys, so that the remembered user and every other setting stay.
+int configure(const QString &appDir, const QString &dataDir, const QString &templatePass)
+{
+    const CloudSettings settings = CloudSettings().withEnvironment();
+    if (!settings.isComplete()) {
+        err << "Faltan los datos de conexión al almacenamiento (FONDALIA_*)." << Qt::endl;
+        return 2;
+    }
+    const QString file = appDir + QStringLiteral("/cfg.ini");
+    const bool fresh = !QFileInfo::exists(file);
+    IniFile cfg(file);
+    if (fresh) {
+        if (!dataDir.isEmpty()) {
+            QDir().mkpath(dataDir);
+            cfg.WriteString(QStringLiteral("Directory"), QStringLiteral("Path"), QDir(dataDir).absolutePath() + QLatin1Char('/'));
+        }
+        if (!templatePass.isEmpty())
+            cfg.WriteString(QStringLiteral("Server"), QStringLiteral("TemplatePass"), templatePass);
+    }
+    const QString cloud = QStringLiteral("Cloud");
+    cfg.WriteString(cloud, QStringLiteral("AccountName"), settings.accountName);
+    cfg.WriteString(cloud, QStringLiteral("AccountKey"), settings.accountKey);
+    cfg.WriteString(cloud, QStringLiteral("TableEndpoint"), settings.tableEndpoint);
+    cfg.WriteString(cloud, QStringLiteral("BlobEndpoint"), settings.blobEndpoint);
+    cfg.UpdateFile();
+    out << (fresh ? "cfg.ini escrito: " : "cfg.ini actualizado: ") << QDir::toNativeSeparators(file) << Qt::endl;
     return 0;
 }
 
@@ -76,9 +107,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Herramienta de administración de Fondalia Cloud.\n"
                                                     "  seed   carga la plantilla en el almacenamiento\n"
-                                                    "  sync   inicia sesión sin ventanas y sincroniza la caché"));
+                                                    "  sync   inicia sesión sin ventanas y sincroniza la caché\n"
+                                                    "  config escribe cfg.ini para el almacenamiento de FONDALIA_* (si ya\n"
+                                                    "         existe, solo cambia los datos de conexión)"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("seed | sync"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("seed | sync | config"));
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Carpeta de los archivos de filas."), QStringLiteral("dir"),
                       QStringLiteral(FONDALIA_SEED_DIR)});
     parser.addOption({QStringLiteral("relay-url"), QStringLiteral("Dirección del relé de correo (SendFromURL)."),
@@ -86,6 +119,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuario."), QStringLiteral("user")});
     parser.addOption({QStringLiteral("pass"), QStringLiteral("Contraseña."), QStringLiteral("pass")});
     parser.addOption({QStringLiteral("data"), QStringLiteral("Carpeta de datos."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("template-pass"),
+                      QStringLiteral("Clave de acceso completo a la plantilla (config, solo al crear cfg.ini)."),
+                      QStringLiteral("pass")});
     parser.addOption({QStringLiteral("config-dir"), QStringLiteral("Carpeta de cfg.ini (por defecto la del programa)."),
                       QStringLiteral("dir"), QCoreApplication::applicationDirPath()});
     parser.process(app);
@@ -95,6 +131,8 @@ int main(int argc, char *argv[])
     try {
         if (command == QLatin1String("seed"))
             return seed(appDir, parser.value(QStringLiteral("seed")), parser.value(QStringLiteral("relay-url")));
+        if (command == QLatin1String("config"))
+            return configure(appDir, parser.value(QStringLiteral("data")), parser.value(QStringLiteral("template-pass")));
         if (command == QLatin1String("sync")) {
             if (!parser.isSet(QStringLiteral("user")) || !parser.isSet(QStringLiteral("pass"))) {
                 err << "sync necesita --user y --pass" << Qt::endl;

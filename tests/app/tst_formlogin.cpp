@@ -90,6 +90,20 @@ private slots:
         QVERIFY(login->ButtonEnviarClave->isHidden());
     }
 
+    // A dialog: a title and a close box, nothing to minimise or maximise it with.
+    void isADialog()
+    {
+        LoginFixture fixture;
+        fixture.cutCloud();
+        const Qt::WindowFlags flags = fixture.open()->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
     void rememberedSignIn_data()
     {
         QTest::addColumn<QString>("user");

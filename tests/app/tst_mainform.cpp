@@ -4,11 +4,16 @@
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "TAniIndicator.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
 #include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
 #include "TFormRegistry.h"
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "TestListWindow.h"
+#include "UnitFormHTML.h"
+#include "WindowClasses.h"
 #include "UnitFormLogin.h"
 
 #include <QAction>
@@ -16,6 +21,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -93,6 +99,7 @@ private slots:
             });
         }
         TFormRegistry::RegisterClass(QStringLiteral("TFormConfiguracion"), [](QWidget *owner) { return new QDialog(owner); });
+        RegisterWindowClasses();
     }
 
     void signInSequence_data()
@@ -234,6 +241,77 @@ private slots:
         QTRY_COMPARE(fixture.form->ImagenFondo->isHidden(), remaining > 0);
     }
 
+    void mailActions_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("recipient");
+        QTest::newRow("no list open") << "" << "";
+        QTest::newRow("list with an Email field") << "SELECT 'ana@example.com' AS Email" << "ana@example.com";
+        QTest::newRow("list without an Email field") << "SELECT 'Ana' AS Nombre" << "";
+    }
+    void mailActions()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, recipient);
+        MainFixture fixture;
+        TDataModuleMain *module = fixture.module.module();
+        module->FDConnectionLocal->ExecSQL(QStringLiteral(
+            "CREATE TABLE CONFIGURACION(RowKey NVARCHAR(255) PRIMARY KEY, Nombre NVARCHAR(255), Email NVARCHAR(255), "
+            "EmailAsunto NVARCHAR(255), EmailCuerpo NVARCHAR(255), SMTPEmailCC NVARCHAR(255), SMTPEmailBCC NVARCHAR(255), "
+            "SMTPConfirmacion BIT, SMTPPrioridadAlta BIT);"
+            "INSERT INTO CONFIGURACION VALUES ('1', 'Ana Pérez', 'ana@correo.es', 'Saludos', 'Un abrazo', '', '', 0, 0)"));
+        module->Configuracion->setTableName(QStringLiteral("CONFIGURACION"));
+        module->Configuracion->Open();
+        if (!list.isEmpty()) {
+            fixture.openTabs(1);
+            auto *query = new TFDQuery(fixture.tab(0)->TagObject);
+            query->setObjectName(QStringLiteral("QueryMaster"));
+            query->setConnection(module->FDConnectionLocal);
+            query->Open(list);
+        }
+
+        QVERIFY(fixture.form->ActionEmail->isEnabled());
+        fixture.form->ActionEmail->trigger();
+        std::unique_ptr<TFormHTML> mail(qobject_cast<TFormHTML *>(FormHTML.data()));
+        QVERIFY(mail && mail->isVisible());
+        QCOMPARE(mail->EditPara->text(), recipient);
+        QCOMPARE(mail->EditAsunto->text(), QStringLiteral("Saludos"));
+        QCOMPARE(mail->MemoHTML->toPlainText(), QStringLiteral("Un abrazo"));
+
+        QVERIFY(fixture.form->ActionBuzon->isEnabled());
+        fixture.form->ActionBuzon->trigger();
+        std::unique_ptr<TFormHTML> suggestion(qobject_cast<TFormHTML *>(FormHTML.data()));
+        QVERIFY(suggestion && suggestion.get() != mail.get());
+        QCOMPARE(suggestion->EditAsunto->text(), QStringLiteral("Ana Pérez - ana@correo.es - Fondalia Cloud 2020 vol 1"));
+        QVERIFY(!suggestion->bPlainText);
+        QCOMPARE(suggestion->GetHTML(), QStringLiteral("<p>&nbsp;</p>"));
+    }
+
+    void windowActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("about") << "ActionAcercaDe" << "TFormAcercaDe";
+        QTest::newRow("calendar") << "ActionCalendario" << "TFormCalendario";
+    }
+    void windowActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, windowClass);
+        MainFixture fixture;
+        auto *trigger = fixture.form->findChild<QAction *>(action);
+        QVERIFY(trigger && trigger->isEnabled());
+        trigger->trigger();
+        trigger->trigger();
+        QList<QWidget *> opened;
+        for (QWidget *child : fixture.form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->inherits(windowClass.toLatin1()) && child->isWindow() && child->isVisible())
+                opened << child;
+        }
+        // Each action opens a window of its own, owned by the main window.
+        QCOMPARE(opened.size(), 2);
+    }
+
     void secondCloseWhileRemovalPendingIsIgnored()
     {
         MainFixture fixture;
@@ -250,5 +328,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainForm)
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainform.moc"

@@ -44,6 +44,8 @@ private slots:
             << "2020-10-06T00:00:00.000Z" << "Edm.DateTime" << ftDateTime << QVariant(QStringLiteral("2020-10-06"));
         QTest::newRow("short fraction") << "2020-10-06T12:34:56.5Z" << "Edm.DateTime" << ftDateTime
                                         << QVariant(QStringLiteral("2020-10-06 12:34:56.500"));
+        QTest::newRow("day count as date, a day after the spring change")
+            << "46111.25" << "Edm.Double" << ftDateTime << QVariant(QStringLiteral("2026-03-30 06:00:00.000"));
         QTest::newRow("boolean as text") << "true" << "Edm.Boolean" << ftBoolean << QVariant(true);
         QTest::newRow("boolean false") << "false" << "Edm.Boolean" << ftBoolean << QVariant(false);
         QTest::newRow("binary") << "AAEC/w==" << "Edm.Binary" << ftBlob << QVariant(QByteArray("\x00\x01\x02\xff", 4));
@@ -96,6 +98,10 @@ private slots:
         QTest::newRow("null date") << QVariant() << ftDateTime << "1899-12-30T00:00:00.000Z" << "Edm.DateTime";
         QTest::newRow("date") << QVariant(QDateTime(QDate(2020, 10, 6), QTime(0, 0))) << ftDateTime
                               << "2020-10-06T00:00:00.000Z" << "Edm.DateTime";
+        QTest::newRow("hour the spring change skips") << QVariant(QStringLiteral("2026-03-29 02:30:00.000")) << ftDateTime
+                                                     << "2026-03-29T02:30:00.000Z" << "Edm.DateTime";
+        QTest::newRow("hour the autumn change repeats") << QVariant(QStringLiteral("2026-10-25 02:30:00.000")) << ftDateTime
+                                                       << "2026-10-25T02:30:00.000Z" << "Edm.DateTime";
         QTest::newRow("memo is plain text") << QVariant(QStringLiteral("línea\r\notra")) << ftMemo << "línea\r\notra" << "";
         QTest::newRow("blob") << QVariant(QByteArray("\x00\xff", 2)) << ftBlob << "AP8=" << "Edm.Binary";
     }

@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "CloudValueConverter.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
@@ -8,6 +9,13 @@
 #include <QTest>
 
 namespace {
+// The cloud form of a local date-time text: "2026-03-22" or "2026-03-22 02:30:00.000".
+QString cloudDate(const QString &local)
+{
+    return (local.size() == 10 ? local + QStringLiteral("T00:00:00.000") : QString(local).replace(QLatin1Char(' '), QLatin1Char('T')))
+           + QLatin1Char('Z');
+}
+
 // A scheduled entry written to the cloud, as the list window would write it.
 void addScheduled(const QString &user, const QString &rowKey, const QString &periodicity, const QString &date,
                   const QString &end)
@@ -17,9 +25,9 @@ void addScheduled(const QString &user, const QString &rowKey, const QString &per
     row.setColumn(QStringLiteral("RowKey"), rowKey);
     row.setColumn(QStringLiteral("ID_DIARIO"), rowKey);
     row.setColumn(QStringLiteral("Periodicidad"), periodicity);
-    row.setColumn(QStringLiteral("Fecha"), date + QStringLiteral("T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
+    row.setColumn(QStringLiteral("Fecha"), cloudDate(date), QStringLiteral("Edm.DateTime"));
     if (!end.isEmpty())
-        row.setColumn(QStringLiteral("FechaFin"), end + QStringLiteral("T00:00:00.000Z"), QStringLiteral("Edm.DateTime"));
+        row.setColumn(QStringLiteral("FechaFin"), cloudDate(end), QStringLiteral("Edm.DateTime"));
     row.setColumn(QStringLiteral("Importe"), QStringLiteral("-42.5"), QStringLiteral("Edm.Double"));
     row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Alquiler"));
     TableClient client(LocalCloudStore::settings());
@@ -76,6 +84,15 @@ private slots:
         QTest::newRow("end equal to next date") << "Semanal" << "2026-03-01" << "2026-03-01" << 0 << "2026-03-01" << "2026-03-01";
         QTest::newRow("not yet due") << "Anual" << "2999-01-01" << "" << 0 << "2999-01-01" << "";
         QTest::newRow("unknown word ends like once") << "mensual" << "2026-03-01" << "" << 1 << "2026-03-01" << "2026-02-28";
+        // Days stay days when the clocks change between two dates (Europe/Madrid: 29 March and 25 October 2026).
+        QTest::newRow("weekly across the spring change") << "Semanal" << "2026-03-25" << "" << 1 << "2026-04-01" << "";
+        QTest::newRow("weekly across the autumn change") << "Semanal" << "2026-10-22" << "" << 1 << "2026-10-29" << "";
+        QTest::newRow("fortnightly across the spring change") << "Quincenal" << "2026-03-20" << "" << 1 << "2026-04-04" << "";
+        QTest::newRow("fortnightly across the autumn change") << "Quincenal" << "2026-10-20" << "" << 1 << "2026-11-04" << "";
+        QTest::newRow("once, the day after the spring change") << "Una vez" << "2026-03-30" << "" << 1 << "2026-03-30" << "2026-03-29";
+        QTest::newRow("once, the day after the autumn change") << "Una vez" << "2026-10-26" << "" << 1 << "2026-10-26" << "2026-10-25";
+        QTest::newRow("weekly into the hour the spring change skips")
+            << "Semanal" << "2026-03-22 02:30:00.000" << "" << 1 << "2026-03-29 02:30:00.000" << "";
     }
     void posting()
     {
@@ -94,6 +111,8 @@ private slots:
         if (posted) {
             QCOMPARE(m_fixture->messages(), QStringList{QStringLiteral("Se han realizado 1 apuntes automáticos.")});
             QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIO")), date);
+            QCOMPARE(text(QStringLiteral("SELECT ID_DIARIO FROM DIARIO")),
+                     QDate::fromString(date.left(10), Qt::ISODate).toString(QStringLiteral("yyMMdd")) + QStringLiteral("0001"));
             QCOMPARE(text(QStringLiteral("SELECT CONCEPTOSConcepto FROM DIARIO")), QStringLiteral("Alquiler"));
             QCOMPARE(text(QStringLiteral("SELECT PartitionKey FROM DIARIO")), m_user);
         } else {
@@ -105,7 +124,9 @@ private slots:
         QCOMPARE(client.queryEntities(QStringLiteral("DIARIO"), filter, 1000).rows.size(), posted);
         const auto scheduled = client.queryEntities(QStringLiteral("DIARIOPROGRAMADO"), filter, 1000).rows;
         QCOMPARE(scheduled.size(), 1);
-        QVERIFY(scheduled.first().value(QStringLiteral("Fecha")).startsWith(nextDate));
+        QCOMPARE(CloudValueConverter::toLocal(scheduled.first().value(QStringLiteral("Fecha")), CloudValueConverter::TypeDateTime,
+                                              TFieldType::ftDateTime),
+                 QVariant(nextDate));
     }
 
     // Two entries due the same day get consecutive counters; an entry behind is posted once per run.

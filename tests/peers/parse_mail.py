@@ -2,7 +2,7 @@
 """Reads one raw mail (or a form body behind its Content-Type header) on stdin, prints it as JSON.
 
 Output: {"subject": decoded subject, "from": [decoded name, address], "to": [addresses],
-"cc": [addresses], "headers": [[name, raw value], ...], "tree": part}
+"cc": [addresses], "to_names" and "cc_names": [decoded display names], "headers": [[name, raw value], ...], "tree": part}
 where part = {"type", "content_id", "disposition", "filename", "name" (form field), "charset", "cte",
 "text" (decoded text parts), "sha256" (decoded leaf payload), "parts": [part, ...]}.
 """
@@ -48,6 +48,8 @@ def main():
         "from": [decoded(name), address],
         "to": [a for _, a in email.utils.getaddresses(message.get_all("To", []))],
         "cc": [a for _, a in email.utils.getaddresses(message.get_all("Cc", []))],
+        "to_names": [decoded(n) for n, _ in email.utils.getaddresses(message.get_all("To", []))],
+        "cc_names": [decoded(n) for n, _ in email.utils.getaddresses(message.get_all("Cc", []))],
         "headers": [[name, str(value)] for name, value in message.items()],
         "tree": describe(message),
     }))

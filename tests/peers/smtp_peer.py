@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """SMTP test peer on 127.0.0.1.
 
-Usage: smtp_peer.py --mode plain|starttls|tls --out DIR [--user U] [--reject ADDRESS ...]
+Usage: smtp_peer.py --mode plain|starttls|tls --out DIR [--user U] [--reject ADDRESS ...] [--refuse-data REPLY]
 The password of --user comes from the environment variable SMTP_PEER_PASSWORD.
 Modes: plain (no TLS, AUTH allowed without TLS), starttls (STARTTLS required before anything else),
 tls (TLS from the first byte). The TLS modes make a self-signed certificate for 127.0.0.1 and write
-it to DIR/cert.pem. Each accepted message is written to DIR/N.eml (raw bytes) and DIR/N.json
+it to DIR/cert.pem. --refuse-data answers every message with REPLY (say "554 5.7.1 spam") instead of
+taking it. Messages of up to 128 MiB are taken. Each accepted message is written to DIR/N.eml (raw bytes) and DIR/N.json
 (envelope: mail_from, rcpt_tos), the JSON last. Prints the port on stdout and runs until SIGTERM or SIGINT.
 """
 import argparse
@@ -40,9 +41,10 @@ def make_tls_context(folder):
 
 
 class Recorder:
-    def __init__(self, folder, rejected):
+    def __init__(self, folder, rejected, refusal):
         self.folder = folder
         self.rejected = set(rejected)
+        self.refusal = refusal
         self.count = 0
         self.lock = threading.Lock()
 
@@ -53,6 +55,8 @@ class Recorder:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.refusal:
+            return self.refusal
         with self.lock:
             self.count += 1
             number = self.count
@@ -82,14 +86,15 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--reject", action="append", default=[])
+    parser.add_argument("--refuse-data", default="")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
-    options = {"hostname": "127.0.0.1", "port": free_port()}
+    options = {"hostname": "127.0.0.1", "port": free_port(), "data_size_limit": 128 * 1024 * 1024}
     if args.user:
         options["authenticator"] = Authenticator(args.user, os.environ.get("SMTP_PEER_PASSWORD", ""))
         options["auth_require_tls"] = args.mode != "plain"
-    recorder = Recorder(args.out, args.reject)
+    recorder = Recorder(args.out, args.reject, args.refuse_data)
     stop_signals = {signal.SIGINT, signal.SIGTERM}
     signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)  # the server threads inherit the mask
     if args.mode == "starttls":

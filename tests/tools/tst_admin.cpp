@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "IniFile.h"
 #include "LocalCloudStore.h"
 #include "TableClient.h"
 #include "TemplateSeeder.h"
@@ -57,6 +58,38 @@ private slots:
         QVERIFY(admin.waitForFinished(60000));
         QVERIFY(admin.exitCode() != 0);
         QVERIFY(admin.readAllStandardError().contains("Acceso denegado"));
+    }
+
+    // "config" writes a missing cfg.ini whole, and in an existing one changes only the store's keys.
+    void configKeepsWhatIsThere()
+    {
+        QTemporaryDir app;
+        const QString file = app.filePath(QStringLiteral("cfg.ini"));
+        const auto config = [&] {
+            QProcess admin;
+            admin.start(qEnvironmentVariable("FONDALIA_BUILD_DIR") + QStringLiteral("/bin/fondalia-admin"),
+                        {QStringLiteral("config"), QStringLiteral("--config-dir"), app.path(), QStringLiteral("--data"),
+                         app.filePath(QStringLiteral("datos")), QStringLiteral("--template-pass"), QStringLiteral("clave")});
+            return admin.waitForFinished(60000) && admin.exitCode() == 0;
+        };
+        QVERIFY(config());
+        IniFile first(file);
+        QCOMPARE(first.ReadString(QStringLiteral("Directory"), QStringLiteral("Path")), app.filePath(QStringLiteral("datos/")));
+        QCOMPARE(first.ReadString(QStringLiteral("Server"), QStringLiteral("TemplatePass")), QStringLiteral("clave"));
+        QCOMPARE(first.ReadString(QStringLiteral("Cloud"), QStringLiteral("TableEndpoint")), LocalCloudStore::settings().tableEndpoint);
+
+        first.WriteString(QStringLiteral("Directory"), QStringLiteral("Path"), QStringLiteral("/otra/carpeta/"));
+        first.EraseSection(QStringLiteral("Server"));
+        first.WriteString(QStringLiteral("Server"), QStringLiteral("Last"), QStringLiteral("ana@correo.es"));
+        first.WriteString(QStringLiteral("Cloud"), QStringLiteral("TableEndpoint"), QStringLiteral("http://127.0.0.1:1/antes"));
+        first.UpdateFile();
+        QVERIFY(config());
+        const IniFile second(file);
+        QCOMPARE(second.ReadString(QStringLiteral("Directory"), QStringLiteral("Path")), QStringLiteral("/otra/carpeta/"));
+        QCOMPARE(second.ReadString(QStringLiteral("Server"), QStringLiteral("Last")), QStringLiteral("ana@correo.es"));
+        QCOMPARE(second.ReadString(QStringLiteral("Server"), QStringLiteral("TemplatePass")), QString());
+        QCOMPARE(second.ReadString(QStringLiteral("Cloud"), QStringLiteral("TableEndpoint")), LocalCloudStore::settings().tableEndpoint);
+        QCOMPARE(second.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey")), LocalCloudStore::settings().accountKey);
     }
 };
 

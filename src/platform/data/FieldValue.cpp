@@ -192,8 +192,9 @@ QVariant FieldValue::fromVariant(TFieldType type, const QVariant &value)
     case TFieldType::ftDate:
     case TFieldType::ftTime:
         if (kind == QMetaType::QDateTime) {
+            // A local time that a daylight-saving change skips is invalid as an instant but still a clock value.
             const QDateTime dateTime = value.toDateTime();
-            return dateTime.isValid() ? QVariant(DateTimeText::toIso(dateTime.date(), dateTime.time())) : QVariant();
+            return dateTime.date().isValid() ? QVariant(DateTimeText::toIso(dateTime.date(), dateTime.time())) : QVariant();
         }
         if (kind == QMetaType::QDate)
             return DateTimeText::toIso(value.toDate(), QTime(0, 0));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "TDataSet.h"
+#include "TDataSource.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 // A dataset that lives only in memory: made from field definitions (CreateDataSet) or from an XML data
@@ -10,6 +12,7 @@ class TClientDataSet : public TDataSet {
     Q_OBJECT
     Q_CLASSINFO("ScriptHidden", "LoadFromFile,SaveToFile")
     Q_PROPERTY(QString XMLData READ XMLData WRITE setXMLData)
+    Q_PROPERTY(TDataSource *MasterSource READ MasterSource WRITE setMasterSource)
 public:
     explicit TClientDataSet(QObject *parent = nullptr) : TDataSet(parent) {}
 
@@ -29,6 +32,10 @@ public:
     Q_INVOKABLE void LoadFromFile(const QString &fileName);   // UTF-8 packet
     Q_INVOKABLE void SaveToFile(const QString &fileName);
 
+    // The data source of the record this dataset belongs to; kept for whoever needs the record.
+    TDataSource *MasterSource() const { return m_masterSource; }
+    void setMasterSource(TDataSource *source) { m_masterSource = source; }
+
     QVariantMap Params() const { return m_params; }
     Q_INVOKABLE QVariant GetOptionalParam(const QString &name) const { return m_params.value(name); }
     Q_INVOKABLE void SetOptionalParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
@@ -41,4 +48,5 @@ private:
     QVector<TFieldDef> m_defs;
     QVector<Record> m_loaded;   // records of a packet, taken by the next open
     QVariantMap m_params;
+    QPointer<TDataSource> m_masterSource;
 };

@@ -31,7 +31,13 @@ class TField : public QObject {
     Q_PROPERTY(int Size READ Size)
     Q_PROPERTY(int Index READ Index)
     Q_PROPERTY(int Tag READ Tag WRITE setTag)
+    Q_PROPERTY(TProviderFlags ProviderFlags READ ProviderFlags WRITE setProviderFlags)
 public:
+    // How a field takes part in writing its row elsewhere; kept for whoever writes it.
+    enum TProviderFlag { pfInUpdate = 0x1, pfInWhere = 0x2, pfInKey = 0x4 };
+    Q_DECLARE_FLAGS(TProviderFlags, TProviderFlag)
+    Q_FLAG(TProviderFlags)
+
     TField(TDataSet *dataSet, int index, const QString &name, TFieldType type, int size, QObject *parent);
 
     TDataSet *DataSet() const { return m_dataSet; }
@@ -54,6 +60,8 @@ public:
     void setRequired(bool required) { m_required = required; }
     int Tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    TProviderFlags ProviderFlags() const { return m_providerFlags; }
+    void setProviderFlags(TProviderFlags flags) { m_providerFlags = flags; }
 
     QVariant Value() const;
     QString AsString() const;
@@ -92,4 +100,7 @@ private:
     bool m_readOnly = false;
     bool m_required = false;
     int m_tag = 0;
+    TProviderFlags m_providerFlags = TProviderFlags(pfInUpdate | pfInWhere);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TField::TProviderFlags)

@@ -1,7 +1,5 @@
 #include "MailMessage.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 // Trims blanks and control characters at both ends.
@@ -17,10 +15,10 @@ QString trimmedPiece(const QString &piece)
     return piece.mid(begin, end - begin);
 }
 
-QStringList splitPieces(const QString &text, const QRegularExpression &separator)
+QStringList splitPieces(const QString &text)
 {
     QStringList pieces;
-    for (const QString &piece : text.split(separator)) {
+    for (const QString &piece : text.split(QLatin1Char(';'))) {
         const QString trimmed = trimmedPiece(piece);
         if (!trimmed.isEmpty())
             pieces << trimmed;
@@ -32,14 +30,12 @@ QStringList splitPieces(const QString &text, const QRegularExpression &separator
 
 QStringList MailMessage::splitAddresses(const QString &text)
 {
-    static const QRegularExpression separator(QStringLiteral("[;,]"));
-    return splitPieces(text, separator);
+    return splitPieces(text);
 }
 
 QStringList MailMessage::splitFiles(const QString &text)
 {
-    static const QRegularExpression separator(QStringLiteral(";"));
-    return splitPieces(text, separator);
+    return splitPieces(text);
 }
 
 bool MailMessage::looksLikeHtml(const QString &body)

@@ -17,7 +17,8 @@ struct MailMessage {
     bool readReceipt = false;     // asks for a receipt at fromAddress
     bool highPriority = false;
 
-    // Address list text: pieces separated by ";" or ",", trimmed, empty pieces skipped.
+    // Address list text: pieces separated by ";" (a "," may stand in a display name), trimmed, empty
+    // pieces skipped. A piece is an address, alone or after a display name (see MailAddress).
     static QStringList splitAddresses(const QString &text);
     // File list text: pieces separated by ";", trimmed, empty pieces skipped.
     static QStringList splitFiles(const QString &text);

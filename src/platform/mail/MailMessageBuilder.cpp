@@ -1,6 +1,7 @@
 #include "MailMessageBuilder.h"
 
 #include "ImageSourceExtractor.h"
+#include "MailAddress.h"
 #include "MailError.h"
 #include "MimeEncoder.h"
 
@@ -19,20 +20,27 @@ namespace {
 // A MIME entity: its header lines, a blank line and its encoded body, without a final line end.
 using Entity = QByteArray;
 
-QString cleanAddress(const QString &address)
+// The address pieces of a list, blank ones skipped; throws MailError naming the first bad one.
+QList<MailAddress> checkedAddresses(const QStringList &pieces)
 {
-    return MimeEncoder::withoutControls(address).trimmed();
+    QList<MailAddress> addresses;
+    for (const QString &piece : pieces) {
+        if (piece.trimmed().isEmpty())
+            continue;
+        const MailAddress address = MailAddress::parse(MimeEncoder::withoutControls(piece));
+        if (!address.isValid())
+            throw MailError(QStringLiteral("La dirección de correo «%1» no es válida").arg(piece.trimmed()));
+        addresses << address;
+    }
+    return addresses;
 }
 
-QStringList cleanAddresses(const QStringList &addresses)
+MailAddress checkedSender(const QString &address)
 {
-    QStringList clean;
-    for (const QString &address : addresses) {
-        const QString trimmed = cleanAddress(address);
-        if (!trimmed.isEmpty())
-            clean << trimmed;
-    }
-    return clean;
+    const MailAddress sender = MailAddress::parse(MimeEncoder::withoutControls(address));
+    if (!sender.isValid() || !sender.displayName().isEmpty())
+        throw MailError(QStringLiteral("La dirección del remitente «%1» no es válida").arg(address.trimmed()));
+    return sender;
 }
 
 Entity textEntity(const QByteArray &subtype, const QString &text)
@@ -55,23 +63,35 @@ Entity multipartEntity(const QByteArray &subtype, const QList<Entity> &parts, co
     return entity + "--" + boundary + "--";
 }
 
-Entity fileEntity(const QString &path, const QByteArray &disposition, const QString &contentId = {})
+QFileInfo readableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(path));
+    return info;
+}
+
+// The header block of a file part (its content: the file in Base64).
+QByteArray fileHeaders(const QString &path, const QByteArray &disposition, const QString &contentId = {})
+{
+    const QString name = readableFile(path).fileName();
+    const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+    QByteArray headers = "Content-Type: " + type + ";\r\n " + MimeEncoder::parameter("name", name) + "\r\n"
+                         "Content-Transfer-Encoding: base64\r\n";
+    if (!contentId.isEmpty())
+        headers += "Content-ID: <" + contentId.toLatin1() + ">\r\n";
+    return headers + "Content-Disposition: " + disposition + ";\r\n " + MimeEncoder::parameter("filename", name);
+}
+
+Entity fileEntity(const QString &path, const QByteArray &headers)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(path));
-
-    const QString name = QFileInfo(path).fileName();
-    const QByteArray type = QMimeDatabase().mimeTypeForFileNameAndData(name, bytes).name().toLatin1();
-    Entity entity = "Content-Type: " + type + ";\r\n " + MimeEncoder::parameter("name", name) + "\r\n"
-                    "Content-Transfer-Encoding: base64\r\n";
-    if (!contentId.isEmpty())
-        entity += "Content-ID: <" + contentId.toLatin1() + ">\r\n";
-    entity += "Content-Disposition: " + disposition + ";\r\n " + MimeEncoder::parameter("filename", name) + "\r\n\r\n";
-    return entity + MimeEncoder::base64Lines(bytes);
+    return headers + "\r\n\r\n" + MimeEncoder::base64Lines(bytes);
 }
 
 // Rewrites every local image source of the HTML to "cid:" + its content id and gives its inline parts.
@@ -84,7 +104,8 @@ QList<Entity> inlineImages(QString &html)
         if (!ImageSourceExtractor::isLocal(source))
             continue;
         const QString contentId = QTime::currentTime().toString(QStringLiteral("hhmmsszzz")) + QString::number(index);
-        parts << fileEntity(ImageSourceExtractor::filePath(source), "inline", contentId);
+        const QString path = ImageSourceExtractor::filePath(source);
+        parts << fileEntity(path, fileHeaders(path, "inline", contentId));
         html.replace(source, QStringLiteral("cid:") + contentId, Qt::CaseInsensitive);
     }
     return parts;
@@ -101,14 +122,6 @@ Entity bodyEntity(const MailMessage &message)
         htmlPart = multipartEntity("related", QList<Entity>{htmlPart} + images, "type=\"text/html\"");
     // The plain alternative is the rewritten HTML text itself.
     return multipartEntity("alternative", {textEntity("plain", html), htmlPart});
-}
-
-QByteArray addressList(const QStringList &addresses)
-{
-    QList<QByteArray> encoded;
-    for (const QString &address : addresses)
-        encoded << address.toUtf8();
-    return encoded.join(",\r\n ");
 }
 
 QByteArray dateHeader()
@@ -130,8 +143,9 @@ QByteArray messageId(const QString &fromAddress)
     return '<' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain + '>';
 }
 
-// The display name and the address, the address on a continuation line when the line would pass 76.
-QByteArray fromField(const QString &name, const QString &address)
+// The display name and the address, the address on a continuation line when the line would pass 76
+// (counted after the longest field name that carries addresses, "From: ").
+QByteArray addressText(const QString &name, const QString &address)
 {
     if (name.trimmed().isEmpty())
         return address.toUtf8();
@@ -143,50 +157,85 @@ QByteArray fromField(const QString &name, const QString &address)
     return displayName + (lineLength + 1 + angleAddress.size() > 76 ? "\r\n " : " ") + angleAddress;
 }
 
+QByteArray addressList(const QList<MailAddress> &addresses)
+{
+    QList<QByteArray> texts;
+    for (const MailAddress &address : addresses)
+        texts << addressText(address.displayName(), address.address());
+    return texts.join(",\r\n ");
+}
+
 QByteArray headers(const MailMessage &message)
 {
-    const QString from = cleanAddress(message.fromAddress);
-    const QStringList to = cleanAddresses(message.to);
-    const QStringList cc = cleanAddresses(message.cc);
+    const QString from = checkedSender(message.fromAddress).address();
+    const QList<MailAddress> to = checkedAddresses(message.to);
+    const QList<MailAddress> cc = checkedAddresses(message.cc);
+    checkedAddresses(message.bcc);
 
     QByteArray block = "Date: " + dateHeader() + "\r\n";
-    block += "From: " + fromField(message.fromName, from) + "\r\n";
+    block += "From: " + addressText(message.fromName, from) + "\r\n";
     if (!to.isEmpty())
         block += "To: " + addressList(to) + "\r\n";
     if (!cc.isEmpty())
         block += "Cc: " + addressList(cc) + "\r\n";
     block += "Subject: " + MimeEncoder::headerText(message.subject) + "\r\n";
     block += "Message-ID: " + messageId(from) + "\r\n";
-    if (message.readReceipt && !from.isEmpty()) {
+    if (message.readReceipt) {
         block += "Disposition-Notification-To: <" + from.toUtf8() + ">\r\n";
         block += "Return-Receipt-To: <" + from.toUtf8() + ">\r\n";
     }
     if (message.highPriority)
         block += "X-Priority: 1\r\nImportance: High\r\n";
-    return block + "MIME-Version: 1.0\r\n";
+    return block + "MIME-Version: 1.0";
 }
 
 } // namespace
 
-QByteArray MailMessageBuilder::build(const MailMessage &message)
+MailMessageBuilder::Parts MailMessageBuilder::parts(const MailMessage &message)
 {
-    Entity content = bodyEntity(message);
-    QList<Entity> parts{content};
+    Parts parts;
+    parts.headers = headers(message);
     for (const QString &path : message.attachments) {
         if (!path.trimmed().isEmpty())
-            parts << fileEntity(path, "attachment");
+            parts.attachments.append({path, fileHeaders(path, "attachment"), QFileInfo(path).size()});
     }
-    if (parts.size() > 1)
-        content = multipartEntity("mixed", parts);
-    return headers(message) + content + "\r\n";
+    parts.body = bodyEntity(message);
+    return parts;
+}
+
+QByteArray MailMessageBuilder::build(const MailMessage &message)
+{
+    const Parts cut = parts(message);
+    if (cut.attachments.isEmpty())
+        return cut.headers + "\r\n" + cut.body + "\r\n";
+    QList<Entity> entities{cut.body};
+    for (const Parts::Attachment &attachment : cut.attachments)
+        entities << fileEntity(attachment.path, attachment.headers);
+    return cut.headers + "\r\n" + multipartEntity("mixed", entities) + "\r\n";
 }
 
 QString MailMessageBuilder::envelopeSender(const MailMessage &message)
 {
-    return cleanAddress(message.fromAddress);
+    return checkedSender(message.fromAddress).address();
 }
 
 QStringList MailMessageBuilder::envelopeRecipients(const MailMessage &message)
 {
-    return cleanAddresses(message.to + message.cc + message.bcc);
+    QStringList recipients;
+    for (const MailAddress &address : checkedAddresses(message.to + message.cc + message.bcc))
+        recipients << address.address();
+    return recipients;
+}
+
+QList<QByteArray> MailMessageBuilder::headerFields(const QByteArray &block)
+{
+    QList<QByteArray> fields;
+    for (const QByteArray &line : block.split('\n')) {
+        const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!fields.isEmpty() && (text.startsWith(' ') || text.startsWith('\t')))
+            fields.last() += "\r\n" + text;
+        else if (!text.isEmpty())
+            fields << text;
+    }
+    return fields;
 }

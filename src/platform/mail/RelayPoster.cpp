@@ -30,8 +30,8 @@ void addField(curl_mime *form, const char *name, const QByteArray &value)
 
 } // namespace
 
-RelayPoster::RelayPoster(QString url)
-    : m_url(std::move(url))
+RelayPoster::RelayPoster(QString url, std::chrono::milliseconds timeLimit)
+    : m_url(std::move(url)), m_timeLimit(timeLimit)
 {
 }
 
@@ -50,7 +50,8 @@ QString RelayPoster::post(const QString &to, const QString &cc, const QString &b
     addField(form.get(), "CC", cc.toUtf8());
     addField(form.get(), "BCC", bcc.toUtf8());
     addField(form.get(), "Asunto", subject.toUtf8());
-    addField(form.get(), MailMessage::looksLikeHtml(body) ? "Html" : "Texto", MimeEncoder::base64Lines(body.toUtf8()));
+    const QByteArray encodedBody = MimeEncoder::base64Lines(body.toUtf8());
+    addField(form.get(), MailMessage::looksLikeHtml(body) ? "Html" : "Texto", encodedBody);
 
     // No "Expect: 100-continue" round trip.
     CurlList headers(curl_slist_append(nullptr, "Expect:"), &curl_slist_free_all);
@@ -67,12 +68,15 @@ QString RelayPoster::post(const QString &to, const QString &cc, const QString &b
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, MailTimeLimit::milliseconds(m_timeLimit, encodedBody.size()));
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
         if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT)
             throw MailError(QStringLiteral("No se pudo conectar con el servicio de correo (%1)").arg(detail));
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            throw MailError(QStringLiteral("El servicio de correo no respondió a tiempo (%1)").arg(detail));
         throw MailError(QStringLiteral("Error en la comunicación con el servicio de correo: %1").arg(detail));
     }
     return QString::fromUtf8(answer);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@ namespace {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using CurlMime = std::unique_ptr<curl_mime, decltype(&curl_mime_free)>;
 
 struct Upload {
     QByteArray bytes;
@@ -40,6 +42,8 @@ struct Exchange {
 
 int watchExchange(CURL *, curl_infotype type, char *data, size_t size, void *userData)
 {
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+        return 0; // the mail's own bytes
     auto *exchange = static_cast<Exchange *>(userData);
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
     if (type == CURLINFO_HEADER_OUT && line.startsWith("RCPT TO:"))
@@ -47,14 +51,6 @@ int watchExchange(CURL *, curl_infotype type, char *data, size_t size, void *use
     else if (type == CURLINFO_HEADER_IN && (line.startsWith('4') || line.startsWith('5')))
         exchange->lastRefusal = QString::fromUtf8(line);
     return 0;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(path));
-    return file.readAll();
 }
 
 // The system's CA bundle followed by the extra certificates (CURLOPT_CAINFO alone would replace the store).
@@ -67,7 +63,10 @@ QByteArray trustedCertificates(CURL *curl, const QString &extraCaFile)
         if (file.open(QIODevice::ReadOnly))
             bundle = file.readAll() + '\n';
     }
-    return bundle + readFile(extraCaFile);
+    QFile extra(extraCaFile);
+    if (!QFileInfo(extraCaFile).isFile() || !extra.open(QIODevice::ReadOnly))
+        throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(extraCaFile));
+    return bundle + extra.readAll();
 }
 
 bool isTlsFailure(CURLcode code)
@@ -110,6 +109,15 @@ MailError sendFailure(CURLcode code, const QString &detail, const Exchange &exch
     default:
         break;
     }
+    // 530: the server wants something before it takes a mail, a secure connection or a login.
+    if (exchange.lastRefusal.startsWith(QLatin1String("530"))) {
+        if (exchange.lastRefusal.contains(QLatin1String("TLS"), Qt::CaseInsensitive))
+            return MailError(QStringLiteral("El servidor de correo %1:%2 exige una conexión segura (TLS): elija TLS en la "
+                                            "configuración del correo (%3)")
+                                 .arg(account.host).arg(account.port).arg(exchange.lastRefusal));
+        return MailError(QStringLiteral("El servidor de correo %1:%2 exige iniciar sesión: indique el usuario y la contraseña (%3)")
+                             .arg(account.host).arg(account.port).arg(exchange.lastRefusal));
+    }
     if (isTlsFailure(code))
         return MailError(QStringLiteral("Fallo en la conexión segura (TLS) con el servidor de correo: %1").arg(detail));
     if (detail.startsWith(QLatin1String("RCPT")))
@@ -117,7 +125,44 @@ MailError sendFailure(CURLcode code, const QString &detail, const Exchange &exch
                              .arg(exchange.lastRecipient, exchange.lastRefusal));
     if (detail.startsWith(QLatin1String("MAIL")))
         return MailError(QStringLiteral("El servidor rechazó el remitente (%1)").arg(exchange.lastRefusal));
+    if (!exchange.lastRefusal.isEmpty())
+        return MailError(QStringLiteral("El servidor de correo rechazó el mensaje (%1)").arg(exchange.lastRefusal));
     return MailError(QStringLiteral("Error al enviar el correo: %1").arg(detail));
+}
+
+// A curl list of the fields of a header block.
+curl_slist *headerList(const QByteArray &block)
+{
+    curl_slist *list = nullptr;
+    for (const QByteArray &field : MailMessageBuilder::headerFields(block))
+        list = curl_slist_append(list, field.constData());
+    return list;
+}
+
+// The mail as a multipart/mixed of the body and the attachments, each attachment read from its file
+// and encoded while curl sends it. The message's own header fields go in through CURLOPT_HTTPHEADER.
+CurlMime streamedMessage(CURL *handle, const MailMessageBuilder::Parts &parts)
+{
+    CurlMime mime(curl_mime_init(handle), &curl_mime_free);
+    curl_mimepart *body = curl_mime_addpart(mime.get());
+    const qsizetype blank = parts.body.indexOf("\r\n\r\n");
+    QByteArray bodyHeaders = parts.body.left(blank);
+    // Without it curl would call the body 8bit; every byte of it is ASCII.
+    if (!bodyHeaders.contains("Content-Transfer-Encoding:"))
+        bodyHeaders += "\r\nContent-Transfer-Encoding: 7bit";
+    curl_mime_headers(body, headerList(bodyHeaders), 1);
+    const QByteArray content = parts.body.mid(blank + 4);
+    curl_mime_data(body, content.constData(), size_t(content.size()));
+    for (const MailMessageBuilder::Parts::Attachment &attachment : parts.attachments) {
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        if (curl_mime_filedata(part, QFile::encodeName(attachment.path).constData()) != CURLE_OK)
+            throw MailError(QStringLiteral("No se puede leer el archivo %1").arg(attachment.path));
+        // The part's name and disposition come from its own headers, encoded for any file name.
+        curl_mime_filename(part, nullptr);
+        curl_mime_encoder(part, "base64");
+        curl_mime_headers(part, headerList(attachment.headers), 1);
+    }
+    return mime;
 }
 
 CurlUrl serverUrl(const SmtpAccount &account)
@@ -134,14 +179,14 @@ CurlUrl serverUrl(const SmtpAccount &account)
 
 } // namespace
 
-SmtpSender::SmtpSender(SmtpAccount account)
-    : m_account(std::move(account))
+SmtpSender::SmtpSender(SmtpAccount account, std::chrono::milliseconds timeLimit)
+    : m_account(std::move(account)), m_timeLimit(timeLimit)
 {
 }
 
 void SmtpSender::send(const MailMessage &message) const
 {
-    Upload upload{MailMessageBuilder::build(message)};
+    const MailMessageBuilder::Parts parts = MailMessageBuilder::parts(message);
     const QStringList recipients = MailMessageBuilder::envelopeRecipients(message);
     if (recipients.isEmpty())
         throw MailError(QStringLiteral("El correo no tiene destinatarios"));
@@ -156,11 +201,32 @@ void SmtpSender::send(const MailMessage &message) const
     for (const QString &recipient : recipients)
         recipientList.reset(curl_slist_append(recipientList.release(), recipient.toUtf8().constData()));
 
+    // The extra certificates matter only where a certificate is checked.
     QByteArray certificates;
-    if (!m_account.extraCaFile.isEmpty()) {
+    if (!m_account.extraCaFile.isEmpty() && m_account.security != SmtpAccount::Security::None) {
         certificates = trustedCertificates(handle, m_account.extraCaFile);
         curl_blob blob{certificates.data(), size_t(certificates.size()), CURL_BLOB_NOCOPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    // A mail without attachments goes out from memory; one with attachments streams them from their files.
+    Upload upload;
+    CurlList headers(nullptr, &curl_slist_free_all);
+    CurlMime mime(nullptr, &curl_mime_free);
+    qint64 size = parts.headers.size() + parts.body.size();
+    if (parts.attachments.isEmpty()) {
+        upload.bytes = parts.headers + "\r\n" + parts.body + "\r\n";
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, readUpload);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.bytes.size()));
+    } else {
+        headers.reset(headerList(parts.headers));
+        mime = streamedMessage(handle, parts);
+        for (const MailMessageBuilder::Parts::Attachment &attachment : parts.attachments)
+            size += attachment.size * 4 / 3; // Base64
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(handle, CURLOPT_MIMEPOST, mime.get());
     }
 
     char errorText[CURL_ERROR_SIZE] = {};
@@ -177,10 +243,6 @@ void SmtpSender::send(const MailMessage &message) const
     }
     curl_easy_setopt(handle, CURLOPT_MAIL_FROM, MailMessageBuilder::envelopeSender(message).toUtf8().constData());
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipientList.get());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, readUpload);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.bytes.size()));
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, watchExchange);
     curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &exchange);
@@ -189,9 +251,18 @@ void SmtpSender::send(const MailMessage &message) const
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
+    const long limit = MailTimeLimit::milliseconds(m_timeLimit, size);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limit);
+    // Without it the wait for the reply to the final "." and to QUIT would be curl's own two minutes.
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, (limit + 999) / 1000);
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
+        // The failed connection stays in curl's pool, whose cleanup would send QUIT and wait again for a
+        // server that may have stopped answering: cut it.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+            shutdown(socket, SHUT_RDWR);
         const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(code));
         throw sendFailure(code, detail, exchange, m_account);
     }

@@ -1,9 +1,16 @@
 #include "FloatFormat.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 struct Token {
@@ -79,58 +86,74 @@ Section parseSection(const QString &text)
 
 // The digits of |value| rounded half away from zero to `decimals` places, from its 15 significant digits;
 // the integer digits come without leading zeros.
-void decimalDigits(double value, int decimals, QString *intDigits, QString *fracDigits)
+void decimalDigits(double value, int decimals, std::string *intDigits, std::string *fracDigits)
 {
-    const QString scientific = QString::number(std::fabs(value), 'e', 14);   // d.dddddddddddddde±XX
-    const int e = int(scientific.indexOf(u'e'));
-    const QString mantissa = scientific.left(1) + scientific.mid(2, e - 2);
-    const int pointAt = scientific.mid(e + 1).toInt() + 1;
-    QString whole, frac;
+    char scientific[40];   // d.dddddddddddddde±XX
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific - 1, std::fabs(value),
+                                       std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const char *e = std::strchr(scientific, 'e');
+    std::string mantissa(1, scientific[0]);
+    mantissa.append(scientific + 2, size_t(e - (scientific + 2)));
+    const int pointAt = std::atoi(e + 1) + 1;
+    std::string digits;
+    std::string frac;
     if (pointAt <= 0) {
-        frac = QString(-pointAt, u'0') + mantissa;
-    } else if (pointAt >= mantissa.size()) {
-        whole = mantissa + QString(pointAt - mantissa.size(), u'0');
+        frac.assign(size_t(-pointAt), '0');
+        frac += mantissa;
+    } else if (pointAt >= int(mantissa.size())) {
+        digits = mantissa;
+        digits.append(size_t(pointAt) - mantissa.size(), '0');
     } else {
-        whole = mantissa.left(pointAt);
-        frac = mantissa.mid(pointAt);
+        digits = mantissa.substr(0, size_t(pointAt));
+        frac = mantissa.substr(size_t(pointAt));
     }
-    QString digits = whole + frac.left(decimals) + QString(qMax(0, decimals - int(frac.size())), u'0');
-    if (frac.size() > decimals && frac.at(decimals) >= u'5') {
+    digits += frac.substr(0, size_t(decimals));
+    if (int(frac.size()) < decimals)
+        digits.append(size_t(decimals) - frac.size(), '0');
+    if (int(frac.size()) > decimals && frac[size_t(decimals)] >= '5') {
         int i = int(digits.size()) - 1;
-        for (; i >= 0 && digits.at(i) == u'9'; --i)
-            digits[i] = u'0';
+        for (; i >= 0 && digits[size_t(i)] == '9'; --i)
+            digits[size_t(i)] = '0';
         if (i >= 0)
-            digits[i] = QChar(digits.at(i).unicode() + 1);
+            ++digits[size_t(i)];
         else
-            digits.prepend(u'1');
+            digits.insert(digits.begin(), '1');
     }
-    *intDigits = digits.left(digits.size() - decimals);
-    *fracDigits = digits.right(decimals);
-    while (intDigits->startsWith(u'0'))
-        intDigits->remove(0, 1);
+    *intDigits = digits.substr(0, digits.size() - size_t(decimals));
+    *fracDigits = digits.substr(digits.size() - size_t(decimals));
+    const size_t firstDigit = intDigits->find_first_not_of('0');
+    intDigits->erase(0, firstDigit == std::string::npos ? intDigits->size() : firstDigit);
 }
 
 bool roundsToZero(double value, int decimals)
 {
-    QString whole, frac;
+    std::string whole, frac;
     decimalDigits(value, decimals, &whole, &frac);
-    return whole.isEmpty() && frac.count(u'0') == frac.size();
+    return whole.empty() && frac.find_first_not_of('0') == std::string::npos;
 }
 
-QString formatSection(const Section &section, double value, bool negative, const QLocale &locale)
+struct Separators {
+    QString group;
+    QString point;
+    QString minus;
+};
+
+QString formatSection(const Section &section, double value, bool negative, const Separators &separators)
 {
-    QString whole, frac;
+    std::string whole, frac;
     decimalDigits(value, section.decPlaceholders, &whole, &frac);
-    while (frac.size() > section.minDecDigits && frac.endsWith(u'0'))
-        frac.chop(1);
-    if (whole.size() < section.minIntDigits)
-        whole.prepend(QString(section.minIntDigits - whole.size(), u'0'));
+    while (int(frac.size()) > section.minDecDigits && !frac.empty() && frac.back() == '0')
+        frac.pop_back();
+    if (int(whole.size()) < section.minIntDigits)
+        whole.insert(0, size_t(section.minIntDigits) - whole.size(), '0');
 
     QString out;
+    out.reserve(int(whole.size() + frac.size()) + 8);
     bool signPending = negative;
     const auto sign = [&] {
         if (signPending)
-            out += locale.negativeSign();
+            out += separators.minus;
         signPending = false;
     };
     int intPlaceholder = 0;
@@ -145,22 +168,22 @@ QString formatSection(const Section &section, double value, bool negative, const
             ++intPlaceholder;
             for (int i = qMax(0, begin); i < end; ++i) {
                 sign();
-                out += whole.at(i);
+                out += QLatin1Char(whole[size_t(i)]);
                 const int remaining = int(whole.size()) - 1 - i;
                 if (section.grouping && remaining > 0 && remaining % 3 == 0)
-                    out += locale.groupSeparator();
+                    out += separators.group;
             }
             break;
         }
         case Token::Point:
-            if (!frac.isEmpty()) {
+            if (!frac.empty()) {
                 sign();
-                out += locale.decimalPoint();
+                out += separators.point;
             }
             break;
         case Token::DecDigit:
-            if (decPlaceholder < frac.size())
-                out += frac.at(decPlaceholder);
+            if (decPlaceholder < int(frac.size()))
+                out += QLatin1Char(frac[size_t(decPlaceholder)]);
             ++decPlaceholder;
             break;
         case Token::Literal:
@@ -169,6 +192,31 @@ QString formatSection(const Section &section, double value, bool negative, const
         }
     }
     return out;
+}
+
+struct Pattern {
+    Section positive;
+    std::optional<Section> negative;
+    std::optional<Section> zero;
+};
+
+// Patterns are parsed once; a program uses only a handful.
+std::shared_ptr<const Pattern> parsedPattern(const QString &text)
+{
+    thread_local QHash<QString, std::shared_ptr<const Pattern>> cache;
+    if (const auto found = cache.constFind(text); found != cache.constEnd())
+        return *found;
+    const QStringList sections = splitSections(text);
+    auto pattern = std::make_shared<Pattern>();
+    pattern->positive = parseSection(sections.at(0));
+    if (!sections.value(1).isEmpty())
+        pattern->negative = parseSection(sections.at(1));
+    if (!sections.value(2).isEmpty())
+        pattern->zero = parseSection(sections.at(2));
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.insert(text, pattern);
+    return pattern;
 }
 }
 
@@ -179,15 +227,13 @@ QString FloatFormat::format(const QString &pattern, double value, const QLocale 
         plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
         return plain.toString(value, 'g', 15);
     }
-    const QStringList sections = splitSections(pattern);
-    const Section positive = parseSection(sections.at(0));
-    const QString negative = sections.value(1);
-    const QString zero = sections.value(2);
-    if (roundsToZero(value, positive.decPlaceholders))
-        return formatSection(zero.isEmpty() ? positive : parseSection(zero), 0.0, false, locale);
-    if (value < 0 && !negative.isEmpty())
-        return formatSection(parseSection(negative), value, false, locale);
-    return formatSection(positive, value, value < 0, locale);
+    const std::shared_ptr<const Pattern> parsed = parsedPattern(pattern);
+    const Separators separators{locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+    if (roundsToZero(value, parsed->positive.decPlaceholders))
+        return formatSection(parsed->zero ? *parsed->zero : parsed->positive, 0.0, false, separators);
+    if (value < 0 && parsed->negative)
+        return formatSection(*parsed->negative, value, false, separators);
+    return formatSection(parsed->positive, value, value < 0, separators);
 }
 
 QString FloatFormat::unformat(const QString &text, const QLocale &locale)

@@ -122,6 +122,40 @@ void gear(QPainter &p)
     fill(p, path, Slate);
 }
 
+// A letter in the middle of the box.
+void letter(QPainter &p, const QString &text, bool bold, bool italic)
+{
+    QFont font;
+    font.setPixelSize(24);
+    font.setBold(bold);
+    font.setItalic(italic);
+    p.setFont(font);
+    p.setPen(Ink);
+    p.drawText(QRectF(0, 1, 32, 28), Qt::AlignCenter, text);
+}
+
+// Lines of text; each entry gives the left and right end of one line.
+void textLines(QPainter &p, std::initializer_list<std::pair<qreal, qreal>> lines, qreal top = 7, qreal step = 6)
+{
+    qreal y = top;
+    for (const auto &[left, right] : lines) {
+        line(p, Ink, 2.4, {{left, y}, {right, y}});
+        y += step;
+    }
+}
+
+// A pair of triangles pointing along x: towards the start (-1) or the end (1), with a bar when barred.
+void navigation(QPainter &p, int direction, bool barred)
+{
+    const qreal tip = direction < 0 ? 9 : 23;
+    const qreal back = direction < 0 ? 21 : 11;
+    fill(p, polygon({{tip, 16}, {back, 8}, {back, 24}}), Blue);
+    if (barred) {
+        const qreal x = direction < 0 ? 6 : 26;
+        line(p, Blue, 3, {{x, 8}, {x, 24}});
+    }
+}
+
 void star(QPainter &p, QPointF center, qreal outer, qreal inner)
 {
     QPolygonF points;
@@ -364,6 +398,103 @@ void GlyphPainter::paint(QPainter &p, TGlyph glyph)
         break;
     case TGlyph::Document:
         page(p, 7, 3, 19, 26, 3);
+        break;
+    case TGlyph::Bold:
+        letter(p, QStringLiteral("N"), true, false);
+        break;
+    case TGlyph::Italic:
+        letter(p, QStringLiteral("K"), false, true);
+        break;
+    case TGlyph::Underline:
+        letter(p, QStringLiteral("S"), false, false);
+        line(p, Ink, 2.2, {{9, 28}, {23, 28}});
+        break;
+    case TGlyph::Strikeout:
+        letter(p, QStringLiteral("ab"), false, false);
+        line(p, Red, 2.2, {{5, 16}, {27, 16}});
+        break;
+    case TGlyph::AlignLeft:
+        textLines(p, {{5, 27}, {5, 19}, {5, 27}, {5, 17}});
+        break;
+    case TGlyph::AlignCenter:
+        textLines(p, {{5, 27}, {10, 22}, {5, 27}, {11, 21}});
+        break;
+    case TGlyph::AlignRight:
+        textLines(p, {{5, 27}, {13, 27}, {5, 27}, {15, 27}});
+        break;
+    case TGlyph::OrderedList:
+    case TGlyph::UnorderedList:
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 8 + i * 8;
+            if (glyph == TGlyph::UnorderedList)
+                fill(p, circle(7, y, 2.3), Blue);
+            else
+                line(p, Blue, 2, {{7, y - 3}, {7, y + 3}});
+            line(p, Ink, 2.4, {{12, y}, {27, y}});
+        }
+        break;
+    case TGlyph::IndentLess:
+    case TGlyph::IndentMore:
+        textLines(p, {{5, 27}, {14, 27}, {14, 27}, {5, 27}});
+        if (glyph == TGlyph::IndentMore)
+            fill(p, polygon({{5, 11}, {10, 16}, {5, 21}}), Blue);
+        else
+            fill(p, polygon({{10, 11}, {5, 16}, {10, 21}}), Blue);
+        break;
+    case TGlyph::Paste:
+        fill(p, rect(5, 5, 18, 23, 2), QColor(0xA1, 0x88, 0x7F), Ink);
+        fill(p, rect(10, 3, 8, 5, 1.5), Silver, Ink);
+        page(p, 13, 11, 15, 18, 2);
+        break;
+    case TGlyph::Cut:
+        line(p, Ink, 2.2, {{10, 4}, {20, 20}});
+        line(p, Ink, 2.2, {{22, 4}, {12, 20}});
+        fill(p, circle(10, 24, 4), Paper, Red, 2.2);
+        fill(p, circle(22, 24, 4), Paper, Red, 2.2);
+        break;
+    case TGlyph::Undo:
+        arrowArc(p, QPointF(17, 18), 9, 0, 160, Blue, 3);
+        break;
+    case TGlyph::Paperclip: {
+        QPainterPath clip;
+        clip.moveTo(20, 10);
+        clip.lineTo(20, 23);
+        clip.arcTo(QRectF(10, 17, 10, 10), 0, -180);
+        clip.lineTo(10, 8);
+        clip.arcTo(QRectF(10, 3, 14, 10), 180, -180);
+        clip.lineTo(24, 24);
+        p.setPen(pen(Slate, 2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(clip);
+        break;
+    }
+    case TGlyph::Picture:
+        fill(p, rect(4, 6, 24, 20, 2), LightBlue, Ink);
+        fill(p, polygon({{6, 24}, {13, 14}, {18, 20}, {21, 16}, {26, 24}}), Green);
+        fill(p, circle(21, 11, 2.5), Yellow);
+        break;
+    case TGlyph::Link:
+        p.setPen(pen(Blue, 2.6));
+        p.setBrush(Qt::NoBrush);
+        p.translate(16, 16);
+        p.rotate(-45);
+        p.drawRoundedRect(QRectF(-13, -4.5, 14, 9), 4.5, 4.5);
+        p.drawRoundedRect(QRectF(-1, -4.5, 14, 9), 4.5, 4.5);
+        break;
+    case TGlyph::Field:
+        letter(p, QStringLiteral("[ ]"), true, false);
+        break;
+    case TGlyph::First:
+        navigation(p, -1, true);
+        break;
+    case TGlyph::Previous:
+        navigation(p, -1, false);
+        break;
+    case TGlyph::Next:
+        navigation(p, 1, false);
+        break;
+    case TGlyph::Last:
+        navigation(p, 1, true);
         break;
     }
     p.restore();

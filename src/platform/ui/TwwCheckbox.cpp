@@ -5,35 +5,15 @@
 
 TwwCheckbox::TwwCheckbox(QWidget *parent)
     : QCheckBox(parent),
-      m_link(new TFieldLink(
+      TDataControl(new TFieldLink(
           this,
           [this](TField *field) {
-              if (m_link->DataSource())
+              if (link()->DataSource())
                   setChecked(field && field->AsBoolean());
           },
           [this](TField *field) { field->setAsBoolean(isChecked()); }))
 {
-    connect(this, &QCheckBox::clicked, m_link, &TFieldLink::setModified);
-}
-
-TDataSource *TwwCheckbox::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TwwCheckbox::setDataSource(TDataSource *dataSource)
-{
-    m_link->setDataSource(dataSource);
-}
-
-QString TwwCheckbox::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TwwCheckbox::setDataField(const QString &dataField)
-{
-    m_link->setDataField(dataField);
+    connect(this, &QCheckBox::clicked, link(), &TFieldLink::setModified);
 }
 
 void TwwCheckbox::keyPressEvent(QKeyEvent *event)
@@ -44,5 +24,5 @@ void TwwCheckbox::keyPressEvent(QKeyEvent *event)
 void TwwCheckbox::focusOutEvent(QFocusEvent *event)
 {
     QCheckBox::focusOutEvent(event);
-    m_link->leave();
+    link()->leave();
 }

@@ -43,6 +43,12 @@ void TwwColumn::setControlType(TwwGridControlType type)
     change();
 }
 
+void TwwColumn::setFooterValue(const QString &text)
+{
+    m_footerValue = text;
+    change();
+}
+
 void TwwColumn::change()
 {
     emit changed(this);

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 // One column of a TwwDataGrid: the field it shows (by name, without regard to case), its title, width,
-// visibility, display format (the field's own applies when empty) and the kind of control its cells use.
+// visibility, display format (the field's own applies when empty), the kind of control its cells use
+// (a combo offers PickList; a lookup combo offers the rows of CustomControl, a TwwLookupComboEdit) and
+// the text of its footer.
 class TwwColumn : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString FieldName READ FieldName WRITE setFieldName)
@@ -13,6 +18,8 @@ class TwwColumn : public QObject {
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE setDisplayFormat)
     Q_PROPERTY(TwwGridControlType ControlType READ ControlType WRITE setControlType)
+    Q_PROPERTY(QStringList PickList READ PickList WRITE setPickList)
+    Q_PROPERTY(QString FooterValue READ FooterValue WRITE setFooterValue)
 public:
     enum TwwGridControlType { gdctNone, gdctCheckbox, gdctCombo, gdctDateTime, gdctLookupCombo, gdctMemo };
     Q_ENUM(TwwGridControlType)
@@ -33,6 +40,12 @@ public:
     void setDisplayFormat(const QString &format);
     TwwGridControlType ControlType() const { return m_controlType; }
     void setControlType(TwwGridControlType type);
+    QStringList PickList() const { return m_pickList; }
+    void setPickList(const QStringList &items) { m_pickList = items; }
+    QWidget *CustomControl() const { return m_customControl; }
+    void setCustomControl(QWidget *control) { m_customControl = control; }
+    QString FooterValue() const { return m_footerValue; }
+    void setFooterValue(const QString &text);
 
 signals:
     void changed(TwwColumn *column);
@@ -46,4 +59,7 @@ private:
     bool m_visible = true;
     QString m_displayFormat;
     TwwGridControlType m_controlType = gdctNone;
+    QStringList m_pickList;
+    QPointer<QWidget> m_customControl;
+    QString m_footerValue;
 };

@@ -10,9 +10,10 @@
 
 TwwCustomEdit::TwwCustomEdit(QWidget *parent)
     : QLineEdit(parent),
-      m_link(new TFieldLink(this, [this](TField *) { showField(); }, [this](TField *field) { writeField(field); }))
+      TDataControl(new TFieldLink(
+          this, [this](TField *) { showField(); }, [this](TField *field) { writeField(field); }))
 {
-    connect(this, &QLineEdit::textEdited, m_link, &TFieldLink::setModified);
+    connect(this, &QLineEdit::textEdited, link(), &TFieldLink::setModified);
 }
 
 void TwwCustomEdit::setDisplayFormat(const QString &format)
@@ -25,31 +26,6 @@ void TwwCustomEdit::setEditWithDisplayFormat(bool on)
 {
     m_editWithDisplayFormat = on;
     showField();
-}
-
-TDataSource *TwwCustomEdit::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TwwCustomEdit::setDataSource(TDataSource *dataSource)
-{
-    m_link->setDataSource(dataSource);
-}
-
-QString TwwCustomEdit::DataField() const
-{
-    return m_link->DataField();
-}
-
-void TwwCustomEdit::setDataField(const QString &dataField)
-{
-    m_link->setDataField(dataField);
-}
-
-TField *TwwCustomEdit::Field() const
-{
-    return m_link->Field();
 }
 
 void TwwCustomEdit::EndUpdate()
@@ -72,13 +48,13 @@ void TwwCustomEdit::focusInEvent(QFocusEvent *event)
 void TwwCustomEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    m_link->leave();
+    link()->leave();
     showField();
 }
 
 void TwwCustomEdit::markModified()
 {
-    m_link->setModified();
+    link()->setModified();
 }
 
 QString TwwCustomEdit::effectiveFormat() const
@@ -95,13 +71,13 @@ void TwwCustomEdit::writeField(TField *field)
 
 void TwwCustomEdit::showField()
 {
-    if (m_updateCount > 0 || m_link->isModified() || !m_link->DataSource())
+    if (m_updateCount > 0 || link()->isModified() || !link()->DataSource())
         return;
     const TField *field = Field();
-    if (!field)
-        setText(QString());
-    else if (hasFocus() && !m_editWithDisplayFormat)
-        setText(field->AsString());
-    else
-        setText(DisplayText::of(field, m_displayFormat));
+    setText(field ? fieldText(field, hasFocus() && !m_editWithDisplayFormat) : QString());
+}
+
+QString TwwCustomEdit::fieldText(const TField *field, bool editing) const
+{
+    return editing ? field->AsString() : DisplayText::of(field, m_displayFormat);
 }

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "TDataSource.h"
+#include "TDataControl.h"
 #include "TKeyDownSource.h"
 
 #include <QLineEdit>
 
 class TField;
-class TFieldLink;
 
 // The data edit the other edits derive from. Bound to a field (DataSource, DataField), it shows the
 // field's value under DisplayFormat (the field's own DisplayFormat when empty); while it has the focus it
 // shows the plain value unless EditWithDisplayFormat. It writes the field when it is left or a post
 // begins, and only after the user changed it. BeginUpdate and EndUpdate bracket changes of several
 // properties: the shown text is brought up to date once, at the end.
-class TwwCustomEdit : public QLineEdit, public TKeyDownSource {
+class TwwCustomEdit : public QLineEdit, public TKeyDownSource, public TDataControl {
     Q_OBJECT
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE setDisplayFormat)
     Q_PROPERTY(bool EditWithDisplayFormat READ EditWithDisplayFormat WRITE setEditWithDisplayFormat)
@@ -33,12 +32,6 @@ public:
     int Tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    TDataSource *DataSource() const;
-    void setDataSource(TDataSource *dataSource);
-    QString DataField() const;
-    void setDataField(const QString &dataField);
-    TField *Field() const;   // nullptr when unbound or the dataset is closed
-
     void BeginUpdate() { ++m_updateCount; }
     void EndUpdate();
 
@@ -52,11 +45,12 @@ protected:
     // The format in force: DisplayFormat, else the bound field's own.
     QString effectiveFormat() const;
     virtual void writeField(TField *field);
+    // The text shown for the field: the plain value while editing, else under the format in force.
+    virtual QString fieldText(const TField *field, bool editing) const;
 
 private:
     void showField();
 
-    TFieldLink *m_link;
     QString m_displayFormat;
     bool m_editWithDisplayFormat = true;
     QString m_tagString;

@@ -7,21 +7,50 @@
 #include "TField.h"
 #include "TFields.h"
 #include "TMessageBox.h"
+#include "TwwGridDelegate.h"
 #include "TwwGridModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+// The strip below the rows that shows the columns' footer texts.
+class GridFooter : public QWidget {
+public:
+    GridFooter(QWidget *parent, std::function<void(QWidget *)> paint) : QWidget(parent), m_paint(std::move(paint)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { m_paint(this); }
+
+private:
+    std::function<void(QWidget *)> m_paint;
+};
+
+constexpr TwwDataGrid::TwwDBGridOptions DefaultOptions =
+    TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgRowSelect
+    | TwwDataGrid::dgAlwaysShowSelection | TwwDataGrid::dgConfirmDelete | TwwDataGrid::dgWordWrap | TwwDataGrid::dgTabs;
+}
 
 TwwDataGrid::TwwDataGrid(QWidget *parent)
-    : QTableView(parent), m_source(new TDataSetModel(this)), m_model(new TwwGridModel(m_source, this))
+    : QTableView(parent), m_source(new TDataSetModel(this)), m_model(new TwwGridModel(m_source, this)),
+      m_footer(new GridFooter(this, [this](QWidget *footer) { paintFooter(footer); }))
 {
     setModel(m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setItemDelegate(new TwwGridDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
+    m_model->setCellHook([this](TwwCustomDrawCellAttributes &attributes) {
+        if (OnCustomDrawCell)
+            OnCustomDrawCell(this, attributes);
+    });
+    m_model->setWriter([this](const QModelIndex &index, const QVariant &value, int role) {
+        return writeCell(index, value, role);
+    });
+    m_footer->hide();
+    setOptions(DefaultOptions);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         showCurrentRecord();
@@ -29,6 +58,7 @@ TwwDataGrid::TwwDataGrid(QWidget *parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (TwwColumn *column = Columns(logical); column && size > 0)
             column->setWidth(size);
+        m_footer->update();
     });
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
         // The header goes back to the model's order, and the columns take the order the user made.
@@ -37,7 +67,69 @@ TwwDataGrid::TwwDataGrid(QWidget *parent)
         header->moveSection(to, from);
         MoveColumn(from, to);
     });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TwwDataGrid::currentRowChanged);
+}
+
+void TwwDataGrid::setOptions(TwwDBGridOptions options)
+{
+    m_options = options;
+    m_model->setEditable(options.testFlag(dgEditing));
+    setEditTriggers(options.testFlag(dgEditing) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                                      | QAbstractItemView::AnyKeyPressed
+                                                : QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
+                                                       : QAbstractItemView::SelectItems);
+    horizontalHeader()->setVisible(options.testFlag(dgTitles));
+    horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive
+                                                                              : QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(options.testFlag(dgColumnReorder));
+    setWordWrap(options.testFlag(dgWordWrap));
+    setTabKeyNavigation(options.testFlag(dgTabs));
+    m_footer->setVisible(options.testFlag(dgShowFooter));
+    updateGeometries();
+}
+
+void TwwDataGrid::setFooterHeight(int height)
+{
+    m_footerHeight = height;
+    updateGeometries();
+}
+
+void TwwDataGrid::setFooterFontColor(const QColor &color)
+{
+    m_footerFontColor = color;
+    m_footer->update();
+}
+
+void TwwDataGrid::updateGeometries()
+{
+    // The table view sets the margins of its headers; the footer takes the bottom one.
+    if (m_placingFooter)
+        return;
+    QTableView::updateGeometries();
+    const int footer = m_options.testFlag(dgShowFooter) ? m_footerHeight : 0;
+    const QMargins margins = viewportMargins();
+    m_placingFooter = true;
+    setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
+    m_placingFooter = false;
+    const QRect area = viewport()->geometry();
+    m_footer->setGeometry(area.left(), area.bottom() + 1, area.width(), footer);
+}
+
+void TwwDataGrid::paintFooter(QWidget *footer)
+{
+    QPainter painter(footer);
+    painter.fillRect(footer->rect(), palette().color(QPalette::Button));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(footer->rect().topLeft(), footer->rect().topRight());
+    painter.setPen(m_footerFontColor.isValid() ? m_footerFontColor : palette().color(QPalette::ButtonText));
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (isColumnHidden(i) || Columns(i)->FooterValue().isEmpty())
+            continue;
+        const QRect cell(columnViewportPosition(i) + 4, 0, columnWidth(i) - 8, footer->height());
+        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, Columns(i)->FooterValue());
+    }
 }
 
 void TwwDataGrid::setDataSource(TDataSource *dataSource)
@@ -124,6 +216,11 @@ TwwColumn *TwwDataGrid::AddColumn(const QString &fieldName, const QString &title
     return column;
 }
 
+void TwwDataGrid::KeepFieldColumns()
+{
+    m_defaultColumns = false;
+}
+
 TwwColumn *TwwDataGrid::makeColumn(const QString &fieldName, const QString &title)
 {
     auto *column = new TwwColumn(fieldName, title, this);
@@ -159,7 +256,88 @@ void TwwDataGrid::EndUpdate()
 
 void TwwDataGrid::keyPressEvent(QKeyEvent *event)
 {
-    keyDown(this, event, [this](QKeyEvent *key) { QTableView::keyPressEvent(key); });
+    keyDown(this, event, [this](QKeyEvent *key) {
+        if (!handleEditingKey(key))
+            QTableView::keyPressEvent(key);
+    });
+}
+
+bool TwwDataGrid::handleEditingKey(QKeyEvent *event)
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || !dataSet->Active())
+        return false;
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_keyOptions.testFlag(dgEnterToTab)) {
+        const QModelIndex current = currentIndex();
+        const bool lastColumn = current.column() >= m_model->columnCount() - 1;
+        const QModelIndex next = lastColumn ? m_model->index(current.row() + 1, 0)
+                                            : current.siblingAtColumn(current.column() + 1);
+        if (next.isValid())
+            setCurrentIndex(next);
+        return true;
+    }
+    if (key == Qt::Key_Insert && m_keyOptions.testFlag(dgAllowInsert))
+        return tryDataSet([](TDataSet *data) { data->Insert(); });
+    if (key == Qt::Key_Delete && event->modifiers().testFlag(Qt::ControlModifier)
+        && m_keyOptions.testFlag(dgAllowDelete)) {
+        if (dataSet->IsEmpty())
+            return true;
+        if (m_options.testFlag(dgConfirmDelete)
+            && TMessageBox::confirm(this, QStringLiteral("¿Eliminar el registro?"), false) != TMessageBox::mrYes)
+            return true;
+        return tryDataSet([](TDataSet *data) { data->Delete(); });
+    }
+    if (key == Qt::Key_Down && m_keyOptions.testFlag(dgAllowAppend) && dataSet->State() == TDataSet::dsBrowse
+        && (dataSet->IsEmpty() || currentIndex().row() == m_model->rowCount() - 1))
+        return tryDataSet([](TDataSet *data) { data->Append(); });
+    return false;
+}
+
+bool TwwDataGrid::tryDataSet(const std::function<void(TDataSet *)> &operation)
+{
+    try {
+        operation(DataSet());
+    } catch (const DataError &error) {
+        TMessageBox::error(this, error.message());
+    }
+    showCurrentRecord();
+    return true;
+}
+
+void TwwDataGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // An inserted row the user left untouched goes when the grid is left (unless an editor took the focus).
+    TDataSet *dataSet = DataSet();
+    const bool editorFocused = focusWidget() && isAncestorOf(focusWidget());
+    if (m_options.testFlag(dgCancelOnExit) && dataSet && dataSet->State() == TDataSet::dsInsert && !dataSet->Modified()
+        && !editorFocused)
+        dataSet->Cancel();
+}
+
+bool TwwDataGrid::writeCell(const QModelIndex &index, const QVariant &value, int role)
+{
+    TField *field = m_model->fieldAt(index.column());
+    TDataSet *dataSet = DataSet();
+    if (!field || !dataSet)
+        return false;
+    try {
+        if (dataSet->RecNo() - 1 != index.row())
+            dataSet->setRecNo(index.row() + 1);
+        if (dataSet->State() == TDataSet::dsBrowse)
+            dataSet->Edit();
+        if (role == Qt::CheckStateRole)
+            field->setAsBoolean(value.toInt() == Qt::Checked);
+        else if (value.typeId() == QMetaType::QString)
+            field->setAsString(value.toString());
+        else
+            field->setValue(value);
+    } catch (const DataError &error) {
+        TMessageBox::error(this, error.message());
+        return false;
+    }
+    return true;
 }
 
 void TwwDataGrid::columnChanged(TwwColumn *column)
@@ -171,6 +349,7 @@ void TwwDataGrid::columnChanged(TwwColumn *column)
     if (column->Width() != columnWidth(index) && column->Visible())
         setColumnWidth(index, column->Width());
     m_model->columnChanged();
+    m_footer->update();
 }
 
 void TwwDataGrid::applyColumns()
@@ -181,6 +360,7 @@ void TwwDataGrid::applyColumns()
         if (column->Visible())
             setColumnWidth(i, column->Width());
     }
+    m_footer->update();
 }
 
 void TwwDataGrid::showCurrentRecord()

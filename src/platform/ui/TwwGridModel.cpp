@@ -1,10 +1,12 @@
 #include "TwwGridModel.h"
 
 #include "DisplayText.h"
+#include "FieldValue.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 #include "TField.h"
 #include "TwwColumn.h"
+#include "TwwCustomDrawCellAttributes.h"
 
 TwwGridModel::TwwGridModel(TDataSetModel *source, QObject *parent) : QAbstractTableModel(parent), m_source(source)
 {
@@ -105,12 +107,13 @@ QVariant TwwGridModel::data(const QModelIndex &index, int role) const
     const QModelIndex cell = m_source->index(index.row(), field->Index());
     const bool checkBox = column->ControlType() == TwwColumn::gdctCheckbox;
     switch (role) {
-    case Qt::DisplayRole: {
-        if (checkBox)
+    case Qt::DisplayRole:
+        return checkBox ? QVariant() : QVariant(drawnCell(index).Text);
+    case Qt::ForegroundRole: {
+        if (!m_cellHook)
             return QVariant();
-        const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
-        const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
-        return text ? QVariant(*text) : cell.data(Qt::DisplayRole);
+        const QColor color = drawnCell(index).FontColor;
+        return color.isValid() ? QVariant(color) : QVariant();
     }
     case Qt::CheckStateRole:
         return checkBox ? QVariant(cell.data(Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
@@ -120,6 +123,44 @@ QVariant TwwGridModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
+}
+
+TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) const
+{
+    TwwColumn *column = m_columns.at(index.column());
+    TField *field = fieldAt(index.column());
+    const QModelIndex cell = m_source->index(index.row(), field->Index());
+    const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
+    const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
+    TwwCustomDrawCellAttributes attributes{column, field, index.row(),
+                                           text ? *text : cell.data(Qt::DisplayRole).toString(), QColor()};
+    if (m_cellHook)
+        m_cellHook(attributes);
+    return attributes;
+}
+
+QString TwwGridModel::editText(const QModelIndex &index) const
+{
+    const TField *field = fieldAt(index.column());
+    if (!field)
+        return QString();
+    return FieldValue::toText(field->DataType(), m_source->dataSet()->storedValueAt(index.row(), field->Index()));
+}
+
+Qt::ItemFlags TwwGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const TField *field = index.isValid() ? fieldAt(index.column()) : nullptr;
+    if (!m_editable || !field || field->ReadOnly())
+        return flags;
+    if (m_columns.at(index.column())->ControlType() == TwwColumn::gdctCheckbox)
+        return flags | Qt::ItemIsUserCheckable;
+    return flags | Qt::ItemIsEditable;
+}
+
+bool TwwGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    return index.isValid() && m_writer && m_writer(index, value, role);
 }
 
 QVariant TwwGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("midnight date-time") << "Fecha" << QVariant(QDateTime(QDate(2020, 10, 6), QTime(0, 0))) << "text" << "2020-10-06";
         QTest::newRow("date-time") << "Fecha" << QVariant(QDateTime(QDate(2020, 10, 6), QTime(23, 59, 59, 999))) << "text"
                                    << "2020-10-06 23:59:59.999";
+        QTest::newRow("hour the spring change skips") << "Fecha" << QVariant(QDateTime(QDate(2026, 3, 29), QTime(2, 30))) << "text"
+                                                      << "2026-03-29 02:30:00.000";
         QTest::newRow("day count") << "Fecha" << QVariant(44110.5) << "text" << "2020-10-06 12:00:00.000";
         QTest::newRow("empty date is null") << "Fecha" << QVariant("") << "null" << "";
         QTest::newRow("integer text") << "Entero" << QVariant(" 7 ") << "integer" << "7";

@@ -32,6 +32,9 @@ private slots:
     void optionalHeaders_data();
     void optionalHeaders();
     void bccOnlyInEnvelope();
+    void namedAddresses();
+    void badAddresses_data();
+    void badAddresses();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -95,7 +98,8 @@ void TestMailMessageBuilder::split_data()
 
     QTest::newRow("blanks and trailing separator")
         << " a@x.com ;  b@y.com ;" << false << QStringList{"a@x.com", "b@y.com"};
-    QTest::newRow("comma separates addresses") << "a@x.com,b@y.com" << false << QStringList{"a@x.com", "b@y.com"};
+    QTest::newRow("comma stays in a display name")
+        << "\"Pérez, Juan\" <juan@x.com>;b@y.com" << false << QStringList{"\"Pérez, Juan\" <juan@x.com>", "b@y.com"};
     QTest::newRow("control characters trimmed") << "\ta@x.com\r\n;" << false << QStringList{"a@x.com"};
     QTest::newRow("only separators") << " ; ;; " << false << QStringList{};
     QTest::newRow("comma kept in file paths") << "/tmp/a,b.pdf; /tmp/c.pdf" << true << QStringList{"/tmp/a,b.pdf", "/tmp/c.pdf"};
@@ -313,6 +317,7 @@ void TestMailMessageBuilder::headerInjection_data()
     QTest::newRow("display name") << "fromName" << injected;
     QTest::newRow("from address") << "fromAddress" << "yo@example.com\nBcc: intruso@evil.example";
     QTest::newRow("to address") << "to" << "tu@example.com\rBcc: intruso@evil.example";
+    QTest::newRow("name of a to address") << "to" << "Tú\r\nBcc: intruso@evil.example <tu@example.com>";
     QTest::newRow("long non-ASCII subject")
         << "subject" << QString::fromUtf8("ñ").repeated(50) + "\r\nBcc: intruso@evil.example";
 }
@@ -331,6 +336,11 @@ void TestMailMessageBuilder::headerInjection()
     else
         message.to = {value};
 
+    // An address with a line break in it is no address: refused before anything is built.
+    if (field == "fromAddress" || value.startsWith("tu@")) {
+        QVERIFY_THROWS_EXCEPTION(MailError, MailMessageBuilder::build(message));
+        return;
+    }
     const QJsonObject mail = MailTreeReader::parse(MailMessageBuilder::build(message));
     const QStringList expected{"Date", "From", "To", "Subject", "Message-ID", "MIME-Version",
                                "Content-Type", "Content-Transfer-Encoding"};
@@ -381,6 +391,68 @@ void TestMailMessageBuilder::bccOnlyInEnvelope()
     QCOMPARE(mail["to"].toArray(), QJsonArray({"a@example.com", "b@example.com"}));
     QCOMPARE(mail["cc"].toArray(), QJsonArray({"c@example.com"}));
     QVERIFY(!raw.contains("oculto"));
+}
+
+// Pieces with display names: the envelope takes the addresses, the headers the encoded names.
+void TestMailMessageBuilder::namedAddresses()
+{
+    MailMessage message = baseMessage();
+    message.to = MailMessage::splitAddresses(QString::fromUtf8(
+        "\"Pérez, Juan\" <juan@example.com>; Ana Núñez <ana@example.com> ;luis@example.com; <eva@example.com>"));
+    message.cc = {QString::fromUtf8("Señora de \"la casa\" <casa@bücher.example>")};
+    const QByteArray raw = MailMessageBuilder::build(message);
+
+    QCOMPARE(MailMessageBuilder::envelopeRecipients(message),
+             QStringList({"juan@example.com", "ana@example.com", "luis@example.com", "eva@example.com",
+                          "casa@xn--bcher-kva.example"}));
+    const QJsonObject mail = MailTreeReader::parse(raw);
+    QCOMPARE(mail["to"].toArray(), QJsonArray({"juan@example.com", "ana@example.com", "luis@example.com", "eva@example.com"}));
+    QCOMPARE(mail["cc"].toArray(), QJsonArray({"casa@xn--bcher-kva.example"}));
+    const QString to = MailTreeReader::headerValues(mail, "To").value(0);
+    QVERIFY2(to.contains("=?UTF-8?B?"), qPrintable(to));
+    for (const QString &line : headerLines(raw)) {
+        QVERIFY2(line.size() <= 78, qPrintable(line));
+        for (QChar c : line)
+            QVERIFY2(c.unicode() < 0x80, qPrintable(line));
+    }
+    QCOMPARE(mail["to_names"].toArray(), QJsonArray({QString::fromUtf8("Pérez, Juan"), QString::fromUtf8("Ana Núñez"), "", ""}));
+    QCOMPARE(mail["cc_names"].toArray(), QJsonArray({QString::fromUtf8("Señora de \"la casa\"")}));
+}
+
+void TestMailMessageBuilder::badAddresses_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no domain") << "to" << "juan@" << "La dirección de correo «juan@» no es válida";
+    QTest::newRow("no at sign") << "cc" << "juan.example.com" << "La dirección de correo «juan.example.com» no es válida";
+    QTest::newRow("name without brackets") << "to" << "Juan juan@example.com"
+                                           << "La dirección de correo «Juan juan@example.com» no es válida";
+    QTest::newRow("two addresses joined by a comma") << "bcc" << "a@example.com, b@example.com"
+                                                     << "La dirección de correo «a@example.com, b@example.com» no es válida";
+    QTest::newRow("unclosed bracket") << "to" << "Juan <juan@example.com" << "«Juan <juan@example.com» no es válida";
+    QTest::newRow("domain without a dot") << "to" << "juan@localhost" << "«juan@localhost» no es válida";
+    QTest::newRow("sender") << "from" << "yo(at)example.com" << "La dirección del remitente «yo(at)example.com» no es válida";
+    QTest::newRow("empty sender") << "from" << "" << "La dirección del remitente «» no es válida";
+}
+
+void TestMailMessageBuilder::badAddresses()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, piece);
+    QFETCH(QString, error);
+    MailMessage message = baseMessage();
+    if (field == "from")
+        message.fromAddress = piece;
+    else
+        (field == "to" ? message.to : field == "cc" ? message.cc : message.bcc) << piece;
+    try {
+        MailMessageBuilder::parts(message);
+        QFAIL("no MailError");
+    } catch (const MailError &e) {
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMailMessageBuilder)

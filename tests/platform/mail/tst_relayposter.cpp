@@ -19,6 +19,7 @@ private slots:
     void answerWhateverStatus_data();
     void answerWhateverStatus();
     void unreachable();
+    void givesUpOnATricklingRelay();
 
 private:
     static QString url(const PeerProcess &peer);
@@ -27,18 +28,21 @@ private:
 
     PeerProcess m_accepting;
     PeerProcess m_failing;
+    PeerProcess m_trickling;
 };
 
 void TestRelayPoster::initTestCase()
 {
     QVERIFY(m_accepting.start("relay_peer.py", {"--status", "200", "--answer", QString::fromUtf8("código enviado")}));
     QVERIFY(m_failing.start("relay_peer.py", {"--status", "500", "--answer", "fallo interno"}));
+    QVERIFY(m_trickling.start("trickle_peer.py", {"--protocol", "http"}));
 }
 
 void TestRelayPoster::cleanupTestCase()
 {
     m_accepting.stop();
     m_failing.stop();
+    m_trickling.stop();
 }
 
 QString TestRelayPoster::url(const PeerProcess &peer)
@@ -126,6 +130,17 @@ void TestRelayPoster::unreachable()
         QFAIL("no MailError");
     } catch (const MailError &error) {
         QVERIFY2(error.message().startsWith("No se pudo conectar con el servicio de correo"), qPrintable(error.message()));
+    }
+}
+
+// The relay answers a byte every half second: the call ends at its time limit.
+void TestRelayPoster::givesUpOnATricklingRelay()
+{
+    try {
+        RelayPoster(url(m_trickling), std::chrono::milliseconds(1500)).post("ana@example.com", "", "", "Asunto", "Texto");
+        QFAIL("no MailError");
+    } catch (const MailError &error) {
+        QVERIFY2(error.message().startsWith("El servicio de correo no respondió a tiempo"), qPrintable(error.message()));
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 const QString PeerUser = "usuario@example.com";
 const QString PeerPassword = "clave-de-prueba";
 const QString RefusedRecipient = "rechazado@example.com";
+const QString SpamRefusal = "554 5.7.1 Mensaje rechazado como spam";
 } // namespace
 
 class TestSmtpSender : public QObject {
@@ -31,6 +32,8 @@ private slots:
     void headerInjection();
     void failures_data();
     void failures();
+    void plainSendingNeedsNoCaFile();
+    void givesUpOnATricklingServer();
 
 private:
     struct Received {
@@ -47,6 +50,8 @@ private:
     PeerProcess m_plain;
     PeerProcess m_startTls;
     PeerProcess m_implicitTls;
+    PeerProcess m_spamRefusing;
+    PeerProcess m_trickling;
     QTemporaryDir m_dir;
 };
 
@@ -59,6 +64,8 @@ void TestSmtpSender::initTestCase()
     QVERIFY(m_plain.start("smtp_peer.py", QStringList{"--mode", "plain"} + login, environment));
     QVERIFY(m_startTls.start("smtp_peer.py", QStringList{"--mode", "starttls"} + login, environment));
     QVERIFY(m_implicitTls.start("smtp_peer.py", QStringList{"--mode", "tls"} + login, environment));
+    QVERIFY(m_spamRefusing.start("smtp_peer.py", {"--mode", "plain", "--refuse-data", SpamRefusal}));
+    QVERIFY(m_trickling.start("trickle_peer.py", {"--protocol", "smtp"}));
 }
 
 void TestSmtpSender::cleanupTestCase()
@@ -66,11 +73,13 @@ void TestSmtpSender::cleanupTestCase()
     m_plain.stop();
     m_startTls.stop();
     m_implicitTls.stop();
+    m_spamRefusing.stop();
+    m_trickling.stop();
 }
 
 const PeerProcess &TestSmtpSender::peer(const QString &mode) const
 {
-    return mode == "starttls" ? m_startTls : mode == "tls" ? m_implicitTls : m_plain;
+    return mode == "starttls" ? m_startTls : mode == "tls" ? m_implicitTls : mode == "spam" ? m_spamRefusing : m_plain;
 }
 
 // An account for the peer of this mode; security "none", "starttls" or "implicit".
@@ -85,7 +94,7 @@ SmtpAccount TestSmtpSender::account(const QString &mode, const QString &security
                                                 : SmtpAccount::Security::None;
     account.user = PeerUser;
     account.password = PeerPassword;
-    if (mode != "plain")
+    if (mode == "starttls" || mode == "tls")
         account.extraCaFile = server.folder().filePath("cert.pem");
     return account;
 }
@@ -258,7 +267,12 @@ void TestSmtpSender::failures_data()
                                                 << "rechazó el usuario o la contraseña (535";
     QTest::newRow("refused recipient") << "plain" << "none" << "recipient"
                                        << "rechazó el destinatario " + RefusedRecipient + " (550";
-    QTest::newRow("STARTTLS required by the server") << "starttls" << "none" << "" << "rechazó el remitente (530";
+    QTest::newRow("STARTTLS required by the server") << "starttls" << "none" << ""
+                                                     << "exige una conexión segura (TLS): elija TLS en la configuración del correo (530";
+    QTest::newRow("message refused as spam") << "spam" << "none" << "" << "rechazó el mensaje (" + SpamRefusal + ")";
+    // Nothing listens on the port: the address is refused before any connection.
+    QTest::newRow("bad recipient, checked first") << "plain" << "none" << "bad address"
+                                                  << QString::fromUtf8("La dirección de correo «juan@» no es válida");
     QTest::newRow("nothing listening") << "plain" << "none" << "port" << "No se pudo conectar con el servidor de correo";
     QTest::newRow("STARTTLS not offered") << "plain" << "starttls" << "" << "Fallo en la conexión segura (TLS)";
     QTest::newRow("untrusted certificate") << "tls" << "implicit" << "ca" << "Fallo en la conexión segura (TLS)";
@@ -287,6 +301,10 @@ void TestSmtpSender::failures()
         server.extraCaFile = "/nowhere/ca.pem";
     else if (change == "attachment")
         message.attachments = {"/nowhere/x.pdf"};
+    else if (change == "bad address") {
+        server.port = 1;
+        message.to << "juan@";
+    }
 
     try {
         SmtpSender(server).send(message);
@@ -294,6 +312,28 @@ void TestSmtpSender::failures()
     } catch (const MailError &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
         QVERIFY(!error.message().contains(PeerPassword));
+    }
+}
+
+void TestSmtpSender::plainSendingNeedsNoCaFile()
+{
+    SmtpAccount server = account("plain", "none");
+    server.extraCaFile = "/nowhere/ca.pem";
+    SmtpSender(server).send(plainMessage("Sin TLS"));
+    QCOMPARE(MailTreeReader::parse(lastReceived(m_plain).raw)["tree"].toObject()["text"].toString(), "Sin TLS\r\n");
+}
+
+// The server takes the whole mail, then answers a byte every half second: the call ends at its time limit.
+void TestSmtpSender::givesUpOnATricklingServer()
+{
+    SmtpAccount server;
+    server.host = "127.0.0.1";
+    server.port = m_trickling.port();
+    try {
+        SmtpSender(server, std::chrono::milliseconds(1500)).send(plainMessage("Hola"));
+        QFAIL("no MailError");
+    } catch (const MailError &error) {
+        QVERIFY2(error.message().contains("no respondió a tiempo"), qPrintable(error.message()));
     }
 }
 

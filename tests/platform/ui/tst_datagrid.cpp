@@ -111,6 +111,80 @@ private slots:
         QCOMPARE(f.cell(2, 0), QStringLiteral("Café"));
     }
 
+    // With dgEditing cells write their records: the row goes into edit state and is posted when another
+    // row becomes current. Without it nothing is editable.
+    void editingCells()
+    {
+        GridFixture f;
+        QVERIFY(!(f.grid.model()->flags(f.grid.model()->index(0, 0)) & Qt::ItemIsEditable));
+        f.grid.setOptions(f.grid.Options() | TwwDataGrid::dgEditing);
+        QAbstractItemModel *model = f.grid.model();
+        QVERIFY(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+        QVERIFY(model->setData(model->index(1, 0), QStringLiteral("Azúcar")));
+        QCOMPARE(f.data.RecNo(), 2);
+        QCOMPARE(f.data.State(), TDataSet::dsEdit);
+        f.grid.setCurrentIndex(model->index(0, 0));
+        QCOMPARE(f.data.State(), TDataSet::dsBrowse);
+        QCOMPARE(f.cell(1, 0), QStringLiteral("Azúcar"));
+
+        f.grid.Columns(3)->setControlType(TwwColumn::gdctCheckbox);
+        QVERIFY(model->flags(model->index(1, 3)) & Qt::ItemIsUserCheckable);
+        QVERIFY(model->setData(model->index(1, 3), int(Qt::Checked), Qt::CheckStateRole));
+        QVERIFY(f.data.FieldByName(QStringLiteral("Activo"))->AsBoolean());
+    }
+
+    // The key options: Down below the last row appends, Insert inserts, Ctrl+Delete deletes.
+    void editingKeys()
+    {
+        GridFixture f;
+        f.data.Post();
+        f.grid.setOptions(f.grid.Options() | TwwDataGrid::dgEditing);
+        f.grid.setKeyOptions(TwwDataGrid::dgAllowAppend | TwwDataGrid::dgAllowInsert | TwwDataGrid::dgAllowDelete);
+        f.grid.setOptions(f.grid.Options() & ~TwwDataGrid::dgConfirmDelete);
+        f.data.Last();
+        QTest::keyClick(&f.grid, Qt::Key_Down);
+        QCOMPARE(f.data.State(), TDataSet::dsInsert);
+        QCOMPARE(f.data.RecordCount(), 4);
+        f.data.Cancel();
+        f.data.First();
+        QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(f.data.RecordCount(), 2);
+        QCOMPARE(f.cell(0, 0), QStringLiteral("Sal"));
+        QTest::keyClick(&f.grid, Qt::Key_Insert);
+        QCOMPARE(f.data.State(), TDataSet::dsInsert);
+        QCOMPARE(f.data.RecNo(), 1);
+    }
+
+    // A custom-draw handler changes what a data cell shows.
+    void customDrawnCells()
+    {
+        GridFixture f;
+        f.grid.OnCustomDrawCell = [](QObject *, TwwCustomDrawCellAttributes &cell) {
+            if (cell.Field->FieldName() == QLatin1String("Nombre") && cell.Row == 1) {
+                cell.Text = QStringLiteral("Otra");
+                cell.FontColor = Qt::red;
+            }
+        };
+        QCOMPARE(f.cell(0, 0), QStringLiteral("Pan"));
+        QCOMPARE(f.cell(1, 0), QStringLiteral("Otra"));
+        QCOMPARE(f.grid.model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    }
+
+    // The footer takes its height below the rows and leaves the titles above them.
+    void footerBelowTheRows()
+    {
+        GridFixture f;
+        f.grid.resize(400, 300);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        const QRect without = f.grid.viewport()->geometry();
+        QVERIFY(without.top() >= f.grid.horizontalHeader()->height());
+        f.grid.setFooterHeight(30);
+        f.grid.setOptions(f.grid.Options() | TwwDataGrid::dgShowFooter);
+        QCOMPARE(f.grid.viewport()->geometry().top(), without.top());
+        QCOMPARE(f.grid.viewport()->geometry().height(), without.height() - 30);
+    }
+
     void userMovesAndSizesColumns()
     {
         GridFixture f;

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "TDataSet.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFDQuery;
+class TFDTable;
+class THtFireDacAdapter;
+class THtPanel;
+class THtReportDocument;
+class THtReportError;
+class TRibbonButton;
+class TRibbonPage;
+
+// The report window: renders a report template of the table "INFORMES" with the datasets it is given,
+// prints and exports the page, and (when the user may edit) lists, edits, saves, copies and deletes the
+// report's models. Opened by the data module's qPreview; frees itself when closed.
+class TFormPreview : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Tag MEMBER Tag)
+public:
+    explicit TFormPreview(QWidget *owner = nullptr);
+    ~TFormPreview() override;
+
+    QString sFile;
+    QString sFilter;
+    QString sRowKey;
+    QString sPath;
+    TFDTable *pDSConfig = nullptr;
+    THtReportDocument *R = nullptr;
+    int Tag = 0;
+
+    QTabWidget *TabControlRibbon;
+    TRibbonPage *TabItemPreview;
+    TRibbonPage *TabItemEditor;
+    QWidget *LayoutEditor;
+    QPlainTextEdit *MemoCode;
+    QSplitter *Splitter;
+    QWidget *PanelModelos;
+    QTreeWidget *UniTreeView;
+    THtPanel *HtPanelReport;
+    QTimer *TimerClick;
+    QMenu *PopupMenuExport;
+    QAction *MenuItemPDF;
+    QFileDialog *SaveDialog;
+    QFileDialog *SaveDialogInforme;
+    TRibbonButton *SpeedButtonExportar;
+
+    QList<QAction *> ActionList;
+    QAction *ActionImprimir;
+    QAction *ActionGuardaryAbrir;
+    QAction *ActionEnviar;
+    QAction *ActionSalir;
+    QAction *ActionInformes;
+    QAction *ActionPredeterminar;
+    QAction *ActionEditar;
+    QAction *ActionCopiarInforme;
+    QAction *ActionEliminarInforme;
+    QAction *ActionExportar;
+    // The editor tab's buttons.
+    QAction *ActionEjecutar;
+    QAction *ActionGuardar;
+    QAction *ActionSQL;
+    QAction *ActionCerrarEditor;
+
+    // The window's report query: the "INFORMES" row it works on.
+    TFDQuery *QueryInforme = nullptr;
+
+    Q_INVOKABLE void qFRPreview(const QString &sReportFile, bool bExport, const QString &sExportFile, const QString &sFilter,
+                                bool bPreview, int nQueries, const QList<TDataSet *> &pQueries, bool bPrintDialog);
+    // Renders the editor's text into the viewer; a template that fails shows its error there.
+    void RebuildReport();
+    // The printer used by "Imprimir" and "Opciones".
+    QPrinter *Printer();
+
+    void ActionListExecute();
+    void ActionImprimirExecute();
+    void ActionGuardaryAbrirExecute();
+    void SpeedButtonExportarMouseUp(Qt::MouseButton Button, int X, int Y);
+    void MenuItemPDFClick();
+    void ActionExportarExecute(QObject *Sender);
+    void ActionEnviarExecute();
+    void ActionInformesExecute();
+    void UniTreeViewClick();
+    void TimerClickTimer();
+    void ActionEditarUpdate();
+    void ActionEditarExecute();
+    void SpeedButtonEjecutarClick();
+    void SpeedButtonSaveClick();
+    void SpeedButtonSQLClick();
+    void SpeedButton9Click();
+    void ActionPredeterminarExecute();
+    void ActionCopiarInformeExecute();
+    void ActionEliminarInformeExecute();
+    void ActionSalirExecute();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addAction(const char *name, const QString &text, const QIcon &icon);
+    void buildRibbon();
+    void buildBody();
+    // The report query with a new SQL text and its one named parameter, opened.
+    void openQuery(const QString &sql, const QString &parameter = QString(), const QVariant &value = QVariant());
+    void printReport(bool withDialog);
+    // Saves the page through SaveDialog; the file written, or empty when cancelled or failed.
+    QString exportPage();
+    // The editor's text into the report query's current row, locally and in the cloud.
+    void storeTemplate();
+    static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);
+
+    THtFireDacAdapter *m_adapter;
+    TFDQuery *m_queryModels = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    // The model whose row was last loaded, and that row's key.
+    QTreeWidgetItem *m_loadedItem = nullptr;
+    QString m_loadedRowKey;
+};

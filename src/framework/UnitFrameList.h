@@ -1,0 +1,178 @@
+#pragma once
+
+#include "TClientDataSet.h"
+#include "TDataSource.h"
+#include "TFDQuery.h"
+#include "TForm.h"
+#include "TFormRegistry.h"
+#include "TwwDataGrid.h"
+
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QTimer;
+class TBindSourceDB;
+class TField;
+class TQDBForm;
+class TQScript;
+class TRectangle;
+class TSpeedButton;
+class TToolBar;
+class TwwEdit;
+class TwwListBox;
+
+// The list window over one table of the local cache: a grid over the master query QueryMaster, a one-row
+// edit buffer ClientDataSetMaster that the record window pFormEdit edits, the four record actions written
+// to the cloud first and mirrored into the list only when the cloud accepted the row, and the list's
+// script, which hears data changes and script calls 10 ms after the last one.
+//
+// A concrete list window sets sTabla, sClave, sSQL, pDataSetToUpdate, sFirstID and pFormEdit (made with
+// TForm::Create, owned by the list) in its own FormCreate, calls SetDataSources and then this class's
+// FormCreate. Such windows are made by TForm::Create (RegisterClass<T> registers them by class name);
+// handlers a derived window overrides call the inherited one first.
+class TQDBFormList : public TForm {
+    Q_OBJECT
+    Q_PROPERTY(QString sSQLEdit MEMBER sSQLEdit)
+    Q_PROPERTY(QString sSQL MEMBER sSQL)
+    Q_PROPERTY(QString sClave MEMBER sClave)
+    Q_PROPERTY(QString sTabla MEMBER sTabla)
+    Q_PROPERTY(QString sFirstID MEMBER sFirstID)
+    Q_PROPERTY(QString sOldKeyValue MEMBER sOldKeyValue)
+    Q_PROPERTY(QString sClassName MEMBER sClassName)
+    Q_PROPERTY(bool bEnabledActions MEMBER bEnabledActions NOTIFY bEnabledActionsChanged)
+    Q_PROPERTY(QString sSerie MEMBER sSerie)
+    Q_PROPERTY(QString sDocID MEMBER sDocID)
+    Q_PROPERTY(QString sInformeBase MEMBER sInformeBase)
+    Q_PROPERTY(QString sActionNameCaller MEMBER sActionNameCaller)
+    Q_PROPERTY(QString sNextPartitionKey MEMBER sNextPartitionKey)
+    Q_PROPERTY(QString sNextRowKey MEMBER sNextRowKey)
+    Q_PROPERTY(QString sFilter MEMBER sFilter)
+    Q_PROPERTY(bool bUpdating MEMBER bUpdating)
+    Q_PROPERTY(TDataSet *pDataSetToUpdate MEMBER pDataSetToUpdate)
+    Q_PROPERTY(TFDQuery *QueryMaster MEMBER QueryMaster CONSTANT)
+    Q_PROPERTY(TClientDataSet *ClientDataSetMaster MEMBER ClientDataSetMaster CONSTANT)
+    Q_PROPERTY(TDataSource *DataSourceMaster MEMBER DataSourceMaster CONSTANT)
+    Q_PROPERTY(TwwDataGrid *wwDataGrid MEMBER wwDataGrid CONSTANT)
+public:
+    Q_INVOKABLE explicit TQDBFormList(QWidget *AOwner = nullptr);
+    ~TQDBFormList() override;
+
+    // Registers a list window class by its class name: created through TForm::Create.
+    template <typename T> static void RegisterClass();
+
+    // Public fields.
+    QString sSQLEdit;
+    QString sSQL;
+    QString sClave;
+    QString sTabla;
+    QString sFirstID;
+    QString sOldKeyValue;
+    QString sClassName;
+    bool bEnabledActions = false;
+    TDataSet *pDataSetToUpdate = nullptr;
+    std::unique_ptr<TQScript> qScript;
+    QPointer<TQDBForm> pFormEdit;
+    QString sSerie;
+    QString sDocID;
+    QString sInformeBase;
+    QString sActionNameCaller;
+    QString sNextPartitionKey;
+    QString sNextRowKey;
+    QString sFilter;
+    bool bUpdating = false;
+
+    // Components.
+    QPointer<QWidget> PanelContainer;   // the window's even while it lives in a tab
+    QWidget *UniPanelLogo;
+    TRectangle *ImageFondo;
+    QLabel *UniImageLogo;
+    QLabel *LabelInfo;
+    TToolBar *ToolBarNav;
+    TwwEdit *wwSearchBox;
+    TwwDataGrid *wwDataGrid;
+    TwwListBox *wwListBoxColumns;
+    QWidget *PanelFiltrar;
+    TSpeedButton *SpeedButtonExportar;
+    TSpeedButton *SpeedButtonFiltrar;
+    TSpeedButton *SpeedButtonConfigurar;
+    TFDQuery *QueryMaster;
+    TBindSourceDB *BindSourceDB;
+    TClientDataSet *ClientDataSetMaster;
+    TBindSourceDB *BindSourceDBMaster;
+    TDataSource *DataSourceMaster;
+    QList<QAction *> ActionList1;
+    QAction *DataSetInsert1;
+    QAction *DataSetEdit1;
+    QAction *DataSetDelete1;
+    QAction *DataSetCopy;
+    QAction *ActionRefrescar;
+    QAction *ActionSeleccionar;
+    QTimer *TimerAfterCreate;
+    QTimer *TimerDataChanged;
+    QTimer *TimerDelaySearch;
+    QTimer *TimerFree;
+
+    // Loads the list's script row ("SCRIPTS", Nombre = class name without its first letter + ".tms").
+    Q_INVOKABLE virtual void CompileScript();
+    // Applies the record window's outcome; answers whether the cloud accepted the row.
+    Q_INVOKABLE virtual bool qApplyUpdates();
+
+    // Points the record window's bind sources at the list's ones of the same name.
+    Q_INVOKABLE void SetDataSources();
+    // Prepares the edit buffer for "INSERT", "UPDATE", "DELETE" or "COPY" and shows the record window.
+    Q_INVOKABLE bool DataSetAction(const QString &sAction);
+    // The script hook: a changed field of the edited row, or a TStringList ScriptCallList as Sender.
+    Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field);
+    // The value of a field of the row under the grid cursor; an invalid variant when there is no such field.
+    Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
+    Q_INVOKABLE void SetPrimaryKeys(const QString &sPrimaryKeys);
+    Q_INVOKABLE void SetAutoIncFields(TDataSet *DataSet);
+
+    // Handlers.
+    void FormCreate(QObject *Sender) override;
+    void FormClose(QObject *Sender, TCloseAction &Action) override;
+    virtual void TimerAfterCreateTimer(QObject *Sender);
+    virtual void TimerDataChangedTimer(QObject *Sender);
+    virtual void TimerFreeTimer(QObject *Sender);
+    virtual void ActionList1Execute(QObject *Sender);
+    virtual void ActionRefrescarExecute(QObject *Sender);
+    virtual void QueryMasterBeforeOpen(TDataSet *DataSet);
+    virtual void ClientDataSetMasterNewRecord(TDataSet *DataSet);
+    // The filter button: shows or hides the filter panel.
+    virtual void SpeedButtonFiltrarClick(QObject *Sender);
+
+signals:
+    void bEnabledActionsChanged();
+
+protected:
+    QList<QWidget *> PlacedElsewhere() const override;
+
+private:
+    void buildLayout();
+    void buildActions();
+    QAction *addAction(const char *name, const QString &text, const QString &hint, int imageIndex);
+    void updateActions();
+    void applyFieldDefinitionColumns();
+    // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
+    void mirrorFields();
+    bool writeToCloud(const QString &operation);
+    // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
+    void offerRowAgain(int mode);
+
+    // The pending script call: a ScriptCallList's text, or a changed field.
+    QString m_pendingCallText;
+    QPointer<TField> m_pendingField;
+    bool m_pendingCall = false;
+};
+
+template <typename T> void TQDBFormList::RegisterClass()
+{
+    TFormRegistry::RegisterClass(
+        QString::fromLatin1(T::staticMetaObject.className()),
+        [](QWidget *owner) -> QWidget * { return TForm::Create<T>(owner); }, &T::staticMetaObject);
+}

@@ -1,0 +1,160 @@
+#include "DataModuleFixture.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
+#include "TFDTable.h"
+#include "TwwDataGrid.h"
+#include "UnitFormAcercaDe.h"
+#include "UnitFormCalendario.h"
+#include "UnitFormDebugQuery.h"
+#include "WindowClasses.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString fileText(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TFormSQLDebug *openSqlWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *sql = qobject_cast<TFormSQLDebug *>(window); sql && sql->isVisible())
+            return sql;
+    }
+    return nullptr;
+}
+}
+
+// The about, calendar and SQL debug windows, offscreen.
+class TestToolWindows : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_data;
+    std::unique_ptr<DataModuleFixture> m_fixture;
+
+    TFDConnection *db() const { return (*m_fixture)->FDConnectionLocal; }
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
+        RegisterWindowClasses();
+    }
+
+    void aboutWindow_data()
+    {
+        QTest::addColumn<bool>("eula");
+        QTest::newRow("the licence of the program") << false;
+        QTest::newRow("eula.es.txt of the data folder") << true;
+    }
+    void aboutWindow()
+    {
+        QFETCH(bool, eula);
+        const QString eulaFile = (*m_fixture)->sPath + QStringLiteral("eula.es.txt");
+        QFile::remove(eulaFile);
+        if (eula) {
+            QFile file(eulaFile);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Condiciones de uso\nSegunda línea\n") > 0);
+        }
+        QPointer<TFormAcercaDe> form = new TFormAcercaDe;
+        form->show();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Acerca de..."));
+        const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        QCOMPARE(form->LabelSV->text(), QStringLiteral("Versión 2020 vol 1 - ") + built.toString(QStringLiteral("dd/MM/yyyy H:mm:ss")));
+        const QString licence = eula ? QStringLiteral("Condiciones de uso\nSegunda línea\n")
+                                     : fileText(qEnvironmentVariable("FONDALIA_SOURCE_DIR") + QStringLiteral("/LICENSE"));
+        QVERIFY(licence.contains(eula ? QStringLiteral("Segunda") : QStringLiteral("MIT License")));
+        QCOMPARE(form->MemoComments->toPlainText(), licence);
+        QVERIFY(form->MemoComments->isReadOnly());
+        form->ButtonAceptar->click();
+        QTRY_VERIFY(form.isNull());
+    }
+
+    void calendarOpensOnToday()
+    {
+        std::unique_ptr<TFormCalendario> form(new TFormCalendario);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Calendario"));
+        QCOMPARE(form->Calendar1->selectedDate(), QDate::currentDate());
+    }
+
+    void sqlStatements_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<qlonglong>("zeros");
+        QTest::newRow("select") << "SELECT Concepto FROM Gastos WHERE Importe > 10" << 2 << "2 filas." << 0LL;
+        QTest::newRow("refused: the grid keeps its rows") << "SELECT * FROM Nada" << 3 << "no such table: Nada" << 0LL;
+        QTest::newRow("bad syntax") << "SELEC Concepto" << 3 << "syntax error" << 0LL;
+        QTest::newRow("update counts its rows") << "UPDATE Gastos SET Importe = 0 WHERE Importe > 10" << 3
+                                                << "2 filas cambiadas" << 2LL;
+    }
+    void sqlStatements()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, rows);
+        QFETCH(QString, result);
+        QFETCH(qlonglong, zeros);
+        db()->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS Gastos; CREATE TABLE Gastos(Concepto NVARCHAR(255), Importe FLOAT);"
+                                     "INSERT INTO Gastos VALUES ('Luz', 45.5), ('Pan', 1.2), ('Agua', 20)"));
+        (*m_fixture)->qDebugQuery(nullptr);
+        std::unique_ptr<TFormSQLDebug> form(openSqlWindow());
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("SQL debug"));
+        QVERIFY(form->MemoSQL->isVisible());
+        QVERIFY(form->LabelLocal->isVisible());
+        QVERIFY(form->MemoSQL->toPlainText().isEmpty());
+        QCOMPARE(form->wwDataGrid->model()->rowCount(), 0);
+
+        form->MemoSQL->setPlainText(QStringLiteral("SELECT * FROM Gastos"));
+        form->ButtonSQL->click();
+        QCOMPARE(form->wwDataGrid->model()->rowCount(), 3);
+        form->MemoSQL->setPlainText(statement);
+        form->ButtonSQL->click();
+        QCOMPARE(form->wwDataGrid->model()->rowCount(), rows);
+        QVERIFY2(form->LabelResult->text().contains(result), qPrintable(form->LabelResult->text()));
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM Gastos WHERE Importe = 0")).toLongLong(), zeros);
+    }
+
+    void sqlWindowOnDataSets()
+    {
+        db()->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS Cuentas(Nombre NVARCHAR(255)); INSERT INTO Cuentas VALUES ('Caja')"));
+        TFDTable table;
+        table.setObjectName(QStringLiteral("Cuentas"));
+        table.setConnection(db());
+        table.setTableName(QStringLiteral("Cuentas"));
+        table.Open();
+        (*m_fixture)->qDebugQuery(&table);
+        std::unique_ptr<TFormSQLDebug> tableWindow(openSqlWindow());
+        QVERIFY(tableWindow);
+        QCOMPARE(tableWindow->windowTitle(), QStringLiteral("Cuentas"));
+        QVERIFY(tableWindow->MemoSQL->isHidden());
+        QVERIFY(tableWindow->ButtonSQL->isHidden());
+        QCOMPARE(tableWindow->wwDataGrid->model()->rowCount(), 1);
+        tableWindow.reset();
+
+        TFDQuery query;
+        query.setObjectName(QStringLiteral("QueryInforme"));
+        query.setConnection(db());
+        query.Open(QStringLiteral("SELECT Nombre FROM Cuentas"));
+        (*m_fixture)->qDebugQuery(&query);
+        std::unique_ptr<TFormSQLDebug> queryWindow(openSqlWindow());
+        QVERIFY(queryWindow);
+        QCOMPARE(queryWindow->windowTitle(), QStringLiteral("QueryInforme"));
+        QCOMPARE(queryWindow->MemoSQL->toPlainText(), QStringLiteral("SELECT Nombre FROM Cuentas"));
+        QVERIFY(queryWindow->ButtonSQL->isVisible());
+    }
+};
+
+QTEST_MAIN(TestToolWindows)
+#include "tst_toolwindows.moc"

@@ -1,0 +1,356 @@
+#include "IniFile.h"
+#include "ListWindowTestHelpers.h"
+#include "LocalCloudStore.h"
+#include "TButton.h"
+#include "TClientDataSet.h"
+#include "TFDConnection.h"
+#include "TFDTable.h"
+#include "TFormRegistry.h"
+#include "TQDBFormListPrueba.h"
+#include "TQDBFormPrueba.h"
+#include "TStringList.h"
+#include "TTabControl.h"
+#include "TableClient.h"
+#include "TwwEdit.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QTest>
+
+namespace {
+TQDBFormPrueba *recordOf(TQDBFormList *list)
+{
+    return static_cast<TQDBFormPrueba *>(list->pFormEdit.data());
+}
+
+// Runs a record action and waits until its record window is shown and active.
+bool startAction(TQDBFormList *list, QAction *action)
+{
+    action->trigger();
+    return QTest::qWaitForWindowActive(recordOf(list));
+}
+
+void typeInto(TwwEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Presses a button of the record window and waits until it has closed and handed the row back.
+bool press(TQDBFormList *list, TButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !recordOf(list)->isVisible() && list->PanelContainer->isEnabled(); });
+}
+
+const QString Script = QStringLiteral(
+    "function DataChange(s: String): String; begin qMsg('DataChange:' + s, 1); Result := s; end;\n"
+    "function FormShow(s: String): String; begin qMsg('FormShow:' + s, 1); Result := s; end;\n"
+    "function FormCloseQuery(s: String): String; begin qMsg('FormCloseQuery:' + s, 1); Result := s; end;\n"
+    "function Eco(s: String): String; begin qMsg('Eco:' + s, 1); Result := s; end;\n");
+
+void addScript(SignedInUser &user)
+{
+    user.module()->FDConnectionLocal->ExecSQL(
+        QStringLiteral("INSERT INTO SCRIPTS (PartitionKey, RowKey, Nombre, Script) VALUES (?, 'script', "
+                       "'QDBFormListPrueba.tms', ?)"),
+        {user.user(), Script});
+}
+}
+
+class TestListWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!LocalCloudStore::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY(TFormRegistry::IsRegistered(QStringLiteral("TQDBFormList")));
+    }
+
+    // Each record action is written to the cloud, then to the cache and the grid.
+    void recordActions_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("accounts");
+        QTest::newRow("create in an empty table takes the first id") << false << "DataSetInsert1"
+                                                                     << "Banco"
+                                                                     << " » Crear" << QStringList{"00001|Banco"};
+        QTest::newRow("create takes the next id") << true << "DataSetInsert1"
+                                                  << "Caja"
+                                                  << " » Crear" << QStringList{"C1|Antes", "C2|Caja"};
+        QTest::newRow("modify") << true << "DataSetEdit1"
+                                << "Luego"
+                                << " » Modificar" << QStringList{"C1|Luego"};
+        QTest::newRow("copy keeps the key") << true << "DataSetCopy"
+                                            << "Copia"
+                                            << " » Crear" << QStringList{"C1|Antes", "C1|Copia"};
+        QTest::newRow("delete") << true << "DataSetDelete1"
+                                << ""
+                                << " » Eliminar" << QStringList{};
+    }
+    void recordActions()
+    {
+        QFETCH(bool, seeded);
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, accounts);
+        SignedInUser user(seeded);
+        QVERIFY(user.signedIn());
+        QPointer<TQDBFormListPrueba> list = user.openList();
+        list->show();
+        TQDBFormPrueba *record = recordOf(list);
+        QCOMPARE(SignedInUser::gridAccounts(list), seeded ? QStringList{"C1|Antes"} : QStringList{});
+
+        QVERIFY(startAction(list, list->findChild<QAction *>(action)));
+        QCOMPARE(record->windowTitle(), list->windowTitle() + caption);
+        QVERIFY(!list->PanelContainer->isEnabled());
+        QCOMPARE(record->wwEditDescripcion->isEnabled(), !typed.isEmpty());
+        QVERIFY(record->ButtonAceptar->isEnabled());
+        if (!typed.isEmpty())
+            typeInto(record->wwEditDescripcion, typed);
+        QVERIFY(press(list, record->ButtonAceptar));
+
+        QCOMPARE(list->Tag(), 0);
+        QCOMPARE(record->Tag(), 0);
+        QCOMPARE(user.cloudAccounts(), accounts);
+        QCOMPARE(user.cachedAccounts(), accounts);
+        QCOMPARE(SignedInUser::gridAccounts(list), accounts);
+        QVERIFY(user.module().messages().isEmpty());
+        list->close();
+        QTRY_VERIFY(list.isNull());
+    }
+
+    // "Cancelar" writes nothing and gives the list back.
+    void cancelWritesNothing()
+    {
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QVERIFY(startAction(list.get(), list->DataSetEdit1));
+        typeInto(recordOf(list.get())->wwEditDescripcion, QStringLiteral("Nunca"));
+        QVERIFY(press(list.get(), recordOf(list.get())->ButtonCancelar));
+        QCOMPARE(list->Tag(), 0);
+        QCOMPARE(user.cloudAccounts(), QStringList{"C1|Antes"});
+        QCOMPARE(user.cachedAccounts(), QStringList{"C1|Antes"});
+    }
+
+    // A write the cloud refuses or cannot receive changes nothing, tells the user and offers the row again.
+    void failedWriteKeepsTheRow_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("store unreachable") << "unreachable";
+        QTest::newRow("write refused") << "refused";
+    }
+    void failedWriteKeepsTheRow()
+    {
+        QFETCH(QString, failure);
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        TQDBFormPrueba *record = recordOf(list.get());
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Caja"));
+
+        TDataModuleMain *module = user.module().module();
+        const CloudSettings working = module->AzureConnectionInfo;
+        if (failure == QLatin1String("unreachable"))
+            module->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
+        else
+            module->AzureConnectionInfo.accountKey = QStringLiteral("bm8gZXMgbGEgY2xhdmU=");
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+        QTRY_COMPARE(user.module().messages().size(), 1);
+        QVERIFY(user.module().messages().first().contains(QStringLiteral("No se ha cambiado nada")));
+        QTRY_VERIFY(record->isVisible());
+        QCOMPARE(list->Tag(), 1);
+        QCOMPARE(record->Tag(), 1);
+        QVERIFY(!list->PanelContainer->isEnabled());
+        QCOMPARE(record->wwEditDescripcion->text(), QStringLiteral("Caja"));
+        QCOMPARE(user.cachedAccounts(), QStringList{});
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{});
+
+        module->AzureConnectionInfo = working;
+        QVERIFY(QTest::qWaitForWindowActive(record));
+        QVERIFY(press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.cloudAccounts(), QStringList{"00001|Caja"});
+        QCOMPARE(user.cachedAccounts(), QStringList{"00001|Caja"});
+        QCOMPARE(user.module().messages().size(), 1);
+    }
+
+    // The record window's events and the changes of the written row reach the list's script.
+    void scriptHearsTheRecordWindow()
+    {
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        addScript(user);
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(list->qScript);
+        QCOMPARE(list->sClassName, QStringLiteral("QDBFormListPrueba"));
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        QTRY_COMPARE(user.module().messages(), QStringList{"FormShow:Tabla=, Clave="});
+        typeInto(recordOf(list.get())->wwEditDescripcion, QStringLiteral("Caja"));
+        QVERIFY(press(list.get(), recordOf(list.get())->ButtonAceptar));
+        // The typed field when the edit is left; after the accepted write, the key the list gave the row,
+        // the last field assigned.
+        const QString changed = QStringLiteral("DataSet=ClientDataSetMaster, Field=ID_CUENTAS\r\n");
+        QTRY_COMPARE(user.module().messages(),
+            QStringList({"FormShow:Tabla=, Clave=", "DataChange:DataSet=ClientDataSetMaster, Field=Descripcion\r\n",
+                "FormCloseQuery:FormCloseQuery\r\nTabla=, Clave=\r\n", "DataChange:" + changed}));
+        QCOMPARE(user.module()->vScriptResult.toString(), changed);
+    }
+
+    // Events within 10 ms of each other run the script once, for the last of them.
+    void scriptHookCoalesces_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("call");
+        const QString descripcion = QStringLiteral("DataChange:DataSet=ClientDataSetMaster, Field=Descripcion\r\n");
+        QTest::newRow("two fields") << QStringList{"ID_CUENTAS", "Descripcion"} << descripcion;
+        QTest::newRow("call after a field") << QStringList{"Descripcion", "!Eco"} << "Eco:hola";
+        QTest::newRow("field after a call") << QStringList{"!Eco", "Descripcion"} << descripcion;
+    }
+    void scriptHookCoalesces()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, call);
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        addScript(user);
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(list->qScript);
+        TClientDataSet *row = list->ClientDataSetMaster;
+        row->Insert();
+        for (const QString &event : std::as_const(events)) {
+            if (event.startsWith(QLatin1Char('!'))) {
+                TStringList ScriptCallList(QStringList{event.mid(1), QStringLiteral("hola")});
+                list->DataSourceMasterDataChange(&ScriptCallList, nullptr);
+            } else {
+                row->FieldByName(event)->setAsString(QStringLiteral("x"));
+            }
+        }
+        QTRY_COMPARE(user.module().messages().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(user.module().messages(), QStringList{call});
+    }
+
+    // A list over a table with a field definition of every kind: the grid shows the fields, the record
+    // window builds their controls, and what is entered in them reaches the cloud and comes back.
+    void userFieldsOfEveryKind()
+    {
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        TFDConnection *connection = user.module()->FDConnectionLocal;
+        const QList<QStringList> fields
+            = {{"Texto", "NVARCHAR(255)", "Texto", ""}, {"Lista", "NVARCHAR(255)", "Texto", "Alta\r\nBaja"},
+                {"Buscar", "NVARCHAR(255)", "Texto", "SELECT ID_CONCEPTOS, Concepto FROM CONCEPTOS"},
+                {"Numero", "FLOAT", "Número", "qMoney"}, {"Dia", "DATETIME", "Fecha", ""},
+                {"Activo", "BIT", "Sí/No", ""}, {"Foto", "NVARCHAR(255)", "Imagen", ""},
+                {"Web", "NVARCHAR(255)", "Enlace", ""}, {"Nota", "MEMO", "Memo", ""},
+                {"Lineas", "MEMO", "Memo",
+                    "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                    "<FIELD attrname=\"Articulo\" fieldtype=\"string\" WIDTH=\"40\"/></FIELDS><PARAMS/></METADATA>"
+                    "<ROWDATA></ROWDATA></DATAPACKET>"},
+                {"Firma", "BLOB", "Firma", ""}};
+        int top = 40;
+        for (const QStringList &field : fields) {
+            connection->ExecSQL(QStringLiteral("ALTER TABLE CUENTAS ADD COLUMN [%1] %2").arg(field.at(0), field.at(1)));
+            connection->ExecSQL(
+                QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
+                               "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
+                {user.user(), field.at(0), field.at(0), field.at(2), field.at(0) + QStringLiteral(" propio"),
+                    field.at(3), QStringLiteral("Tab=Propios\r\nTop=%1").arg(top += 30)});
+        }
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QCOMPARE(
+            list->wwDataGrid->ColumnByFieldName(QStringLiteral("Lineas"))->Title(), QStringLiteral("Lineas propio"));
+        TQDBFormPrueba *record = recordOf(list.get());
+        const auto control = [record](const QString &field) { return TForm::FindComponent(record, "CUENTAS" + field); };
+        for (const QStringList &field : fields)
+            QVERIFY2(control(field.at(0)), qPrintable(field.at(0)));
+
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Caja"));
+        record->TabControl->setCurrentIndex(1);
+        typeInto(qobject_cast<TwwEdit *>(control(QStringLiteral("Texto"))), QStringLiteral("propio"));
+        QTest::mouseClick(qobject_cast<QWidget *>(control(QStringLiteral("Activo"))), Qt::LeftButton);
+        auto *lines = qobject_cast<TClientDataSet *>(TForm::FindComponent(record, QStringLiteral("CUENTASLineasCDS")));
+        lines->Append();
+        lines->FieldByName(QStringLiteral("Articulo"))->setAsString(QStringLiteral("Pan"));
+        lines->Post();
+        QVERIFY(press(list.get(), record->ButtonAceptar));
+        QVERIFY(user.module().messages().isEmpty());
+
+        const QList<CloudRow> cloud
+            = TableClient(LocalCloudStore::settings())
+                  .queryEntities(QStringLiteral("CUENTAS"), QStringLiteral("PartitionKey eq '%1'").arg(user.user()), 10)
+                  .rows;
+        QCOMPARE(cloud.size(), 1);
+        QCOMPARE(cloud.first().value(QStringLiteral("Texto")), QStringLiteral("propio"));
+        QCOMPARE(cloud.first().value(QStringLiteral("Activo")), QStringLiteral("true"));
+        QVERIFY(cloud.first().value(QStringLiteral("Lineas")).contains(QLatin1String("Articulo=\"Pan\"")));
+        QCOMPARE(list->QueryMaster->FieldByName(QStringLiteral("Texto"))->AsString(), QStringLiteral("propio"));
+
+        // The sub-table's rows come back from the list's row.
+        QVERIFY(startAction(list.get(), list->DataSetEdit1));
+        QCOMPARE(lines->RecordCount(), 1);
+        QCOMPARE(lines->FieldByName(QStringLiteral("Articulo"))->AsString(), QStringLiteral("Pan"));
+        QVERIFY(press(list.get(), record->ButtonCancelar));
+    }
+
+    // Column order, widths, visibility and the filter come back when the same list opens again.
+    void layoutAndFilterComeBack()
+    {
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        QPointer<TQDBFormListPrueba> list = user.openList();
+        TwwDataGrid *grid = list->wwDataGrid;
+        grid->MoveColumn(grid->ColumnIndex(grid->ColumnByFieldName(QStringLiteral("Descripcion"))), 0);
+        grid->Columns(0)->setWidth(222);
+        grid->ColumnByFieldName(QStringLiteral("RowKey"))->setVisible(false);
+        list->QueryMaster->setFilter(QStringLiteral("Descripcion='Antes'"));
+        list->QueryMaster->setFiltered(true);
+        // In the main window the list's panel lives in a tab; the list still saves its grid and frees it.
+        QWidget tab;
+        (new QVBoxLayout(&tab))->addWidget(list->PanelContainer);
+        QPointer<QWidget> panel = list->PanelContainer;
+        list->close();
+        QTRY_VERIFY(list.isNull());
+        QVERIFY(panel.isNull());
+
+        const IniFile ini(user.dataDir() + QStringLiteral("/layout.ini"));
+        QCOMPARE(ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.0"), QStringLiteral("FilterStr")),
+            QStringLiteral("Descripcion='Antes'"));
+        QCOMPARE(
+            ini.ReadString(QStringLiteral("TQDBFormListPrueba.wwDataGrid.1"), QStringLiteral("FilterStr")), QString());
+
+        std::unique_ptr<TQDBFormListPrueba> again(user.openList());
+        TwwDataGrid *restored = again->wwDataGrid;
+        QCOMPARE(restored->Columns(0)->FieldName(), QStringLiteral("Descripcion"));
+        QCOMPARE(restored->Columns(0)->Width(), 222);
+        QVERIFY(!restored->ColumnByFieldName(QStringLiteral("RowKey"))->Visible());
+        QVERIFY(restored->ColumnByFieldName(QStringLiteral("ID_CUENTAS"))->Visible());
+        QCOMPARE(again->QueryMaster->Filter(), QStringLiteral("Descripcion='Antes'"));
+        QVERIFY(again->QueryMaster->Filtered());
+        QVERIFY(!again->PanelFiltrar->isHidden());
+
+        // "Refrescar" keeps the filter.
+        again->ActionRefrescar->trigger();
+        QVERIFY(again->QueryMaster->Filtered());
+        QCOMPARE(again->QueryMaster->RecordCount(), 1);
+
+        // A tab freed before its list takes the panel with it.
+        auto *otherTab = new QWidget;
+        (new QVBoxLayout(otherTab))->addWidget(again->PanelContainer);
+        delete otherTab;
+        QVERIFY(again->PanelContainer.isNull());
+    }
+};
+
+QTEST_MAIN(TestListWindow)
+#include "tst_listwindow.moc"
