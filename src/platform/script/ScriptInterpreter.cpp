@@ -9,6 +9,7 @@
 #include "ScriptStackLimit.h"
 #include "ScriptStoppedError.h"
 
+#include <cstring>
 #include <memory>
 
 using Kind = ScriptNodeKind;
@@ -73,6 +74,10 @@ public:
         : m_stack(interpreter.m_frames), m_size(routine.frameTemplate.size())
     {
         m_slots = m_stack.take(m_size);
+        if (routine.trivialFrame) {
+            std::memcpy(static_cast<void *>(m_slots), routine.frameTemplate.data(), m_size * sizeof(ScriptValue));
+            return;
+        }
         std::uninitialized_copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_slots);
         for (const auto &[slot, type] : routine.freshSlots)
             m_slots[slot] = type->initialValue();
@@ -256,7 +261,7 @@ ScriptInterpreter::Activation *ScriptInterpreter::outerOf(const ScriptRoutine &c
     return activation;
 }
 
-ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer)
+inline ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer)
 {
     checkStack(routine.body.get());
     CallGuard guard(*this);
@@ -1100,9 +1105,10 @@ ScriptValue ScriptInterpreter::callRoutine(const ScriptNode *n)
     const ScriptRoutine &routine = *m_program->routines[size_t(n->slot)];
     Frame frame(*this, routine);
     const size_t count = n->kids.size();
-    for (size_t i = 0; i < routine.params.size(); ++i) {
-        const ScriptVariable &param = routine.params[i];
-        store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init.get()), param.valueType(), param.intKind());
+    const size_t params = routine.paramInfo.size();
+    for (size_t i = 0; i < params; ++i) {
+        const ScriptRoutine::Param &param = routine.paramInfo[i];
+        store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init), param.type, param.intKind);
     }
     ScriptValue result = enter(routine, frame.data(), routine.level == 0 ? nullptr : outerOf(routine));
     if (routine.hasVarParams)

@@ -107,7 +107,7 @@ private:
 
     template <typename Body>
     ScriptValue runOutermost(Body body);
-    ScriptValue enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer);
+    Q_ALWAYS_INLINE ScriptValue enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer);
     // Adds the routine and line to the error being thrown.
     [[noreturn]] void rethrowInRoutine(const ScriptRoutine &routine);
     Flow runBodyWithErrorHandler(const ScriptNode *body);

@@ -404,12 +404,19 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     routine.frameSize = int(scope.slotTypes.size());
     routine.frameTemplate.clear();
     routine.freshSlots.clear();
+    routine.trivialFrame = true;
     for (int slot = 0; slot < routine.frameSize; ++slot) {
         const std::shared_ptr<const ScriptType> &type = scope.slotTypes[size_t(slot)];
         routine.frameTemplate.push_back(ScriptValue::defaultOf(type->value));
         if (type->needsFreshValue())
             routine.freshSlots.emplace_back(slot, type);
+        const Type value = type->value;
+        routine.trivialFrame = routine.trivialFrame && value != Type::Text && value != Type::Object && value != Type::Array
+                               && value != Type::Record;
     }
+    routine.paramInfo.clear();
+    for (const ScriptVariable &p : routine.params)
+        routine.paramInfo.push_back({p.valueType(), p.intKind(), p.init.get()});
     m_scope = outer;
 }
 

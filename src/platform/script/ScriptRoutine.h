@@ -29,6 +29,14 @@ struct ScriptRoutine {
     int frameSize = 0;
     int resultSlot = -1;
     std::vector<ScriptValue> frameTemplate;   // initial slot values
+    bool trivialFrame = false;                // every initial value is a plain number, boolean or empty
+    // Per parameter, what a call needs: the declared type and width, and the default value.
+    struct Param {
+        ScriptValue::Type type;
+        ScriptIntKind intKind;
+        const ScriptNode *init;
+    };
+    std::vector<Param> paramInfo;
     // Slots that get a fresh array or record on every call, with their types.
     std::vector<std::pair<int, std::shared_ptr<const ScriptType>>> freshSlots;
 };
