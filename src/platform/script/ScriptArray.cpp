@@ -4,20 +4,31 @@
 #include "ScriptRuntimeError.h"
 #include "ScriptType.h"
 
+#include <atomic>
+
 namespace {
-void checkCount(qint64 count)
-{
-    if (count > ScriptArray::kMaxCount)
-        throw ScriptRuntimeError(QStringLiteral("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
-                                 QStringLiteral("EOutOfMemory"));
+std::atomic<qint64> g_elements{0};
 }
-} // namespace
+
+void ScriptArray::account(qint64 change, qint64 newCount)
+{
+    if (newCount > kMaxCount)
+        throw ScriptRuntimeError(QStringLiteral("Array too large (more than %1 elements)").arg(kMaxCount), QStringLiteral("EOutOfMemory"));
+    if (change > 0 && g_elements.fetch_add(change, std::memory_order_relaxed) + change > kMaxTotal) {
+        g_elements.fetch_sub(change, std::memory_order_relaxed);
+        throw ScriptRuntimeError(QStringLiteral("Arrays too large (more than %1 elements in all)").arg(kMaxTotal),
+                                 QStringLiteral("EOutOfMemory"));
+    }
+    if (change < 0)
+        g_elements.fetch_sub(-change, std::memory_order_relaxed);
+}
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType)
     : m_low(low), m_elementType(elementType)
 {
-    checkCount(count);
-    m_items.resize(size_t(std::max<qint64>(count, 0)), ScriptValue::defaultOf(elementType));
+    count = std::max<qint64>(count, 0);
+    account(count, count);
+    m_items.resize(size_t(count), ScriptValue::defaultOf(elementType));
 }
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element)
@@ -28,6 +39,7 @@ ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptT
 
 ScriptArray::~ScriptArray()
 {
+    account(-count(), 0);
     ScriptValue::dispose(m_items);
 }
 
@@ -55,7 +67,7 @@ void ScriptArray::set(qint64 index, const ScriptValue &value)
 void ScriptArray::resize(qint64 count)
 {
     count = std::max<qint64>(count, 0);
-    checkCount(count);
+    account(count - this->count(), count);
     if (!m_element || !m_element->needsFreshValue()) {
         m_items.resize(size_t(count), fresh());
         return;
@@ -73,7 +85,7 @@ void ScriptArray::resize(qint64 count)
 
 void ScriptArray::append(const ScriptValue &value)
 {
-    checkCount(count() + 1);
+    account(1, count() + 1);
     m_items.push_back(value.assignable());
 }
 
@@ -85,13 +97,19 @@ std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());
     const bool staticElements = m_element && m_element->isStatic;
-    for (const ScriptValue &item : m_items) {
-        if (const ScriptRecord *record = item.toRecord())
-            copy->m_items.push_back(ScriptValue(record->clone(depth + 1)));
-        else if (const ScriptArray *array = item.toArray(); array && staticElements)
-            copy->m_items.push_back(ScriptValue(array->clone(depth + 1)));
-        else
-            copy->m_items.push_back(item);
+    try {
+        for (const ScriptValue &item : m_items) {
+            if (const ScriptRecord *record = item.toRecord())
+                copy->m_items.push_back(ScriptValue(record->clone(depth + 1)));
+            else if (const ScriptArray *array = item.toArray(); array && staticElements)
+                copy->m_items.push_back(ScriptValue(array->clone(depth + 1)));
+            else
+                copy->m_items.push_back(item);
+        }
+        account(copy->count(), copy->count());
+    } catch (...) {
+        ScriptValue::dispose(copy->m_items);
+        throw;
     }
     return copy;
 }

@@ -35,10 +35,14 @@ public:
     // A copy whose records and static arrays are copies too (depth: how many records and arrays it is in).
     std::shared_ptr<ScriptArray> clone(int depth = 0) const;
 
-    static constexpr qint64 kMaxCount = 16 * 1024 * 1024;
+    // Elements one array, and all arrays of the process together, may hold.
+    static constexpr qint64 kMaxCount = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxTotal = 16 * 1024 * 1024;
 
 private:
     ScriptValue fresh() const;
+    // Grows or shrinks the count of elements all arrays hold; raises ScriptRuntimeError beyond the limits.
+    static void account(qint64 change, qint64 newCount);
     [[noreturn]] void outOfBounds(qint64 index) const;
 
     qint64 m_low;

@@ -25,10 +25,10 @@ ScriptDialect ScriptDialectChooser::likelyDialect(const QString &source)
     int pascal = 0;
     for (const QString &raw : source.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
-        if (startsWithAny(line, basicStart))
-            ++basic;
-        else if (startsWithAny(line, pascalStart) || line.contains(QLatin1String(":=")))
+        if (startsWithAny(line, pascalStart) || line.contains(QLatin1String(":=")))
             ++pascal;
+        else if (startsWithAny(line, basicStart))
+            ++basic;
     }
     return basic > pascal ? ScriptDialect::Basic : ScriptDialect::Pascal;
 }

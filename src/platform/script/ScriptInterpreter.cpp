@@ -1166,7 +1166,7 @@ ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
     } else {
         object = m_binding.construct(meta, args);
     }
-    m_owned.emplace_back(object);
+    keepOwned(object);
     return ScriptValue(object);
 }
 
@@ -1485,11 +1485,25 @@ void ScriptInterpreter::setWithMember(const ScriptNode *n, ScriptValue value)
     fail(n, QStringLiteral("Cannot assign to '%1'").arg(n->name));
 }
 
+void ScriptInterpreter::keepOwned(QObject *object)
+{
+    // Objects freed meanwhile leave room; a script that only creates objects meets the limit.
+    if (m_owned.size() >= kMaxObjects)
+        m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(), [](const QPointer<QObject> &owned) { return owned.isNull(); }),
+                      m_owned.end());
+    if (m_owned.size() >= kMaxObjects) {
+        delete object;
+        throw ScriptRuntimeError(QStringLiteral("Too many objects (more than %1)").arg(kMaxObjects), QStringLiteral("EOutOfMemory"));
+    }
+    m_owned.emplace_back(object);
+}
+
 bool ScriptInterpreter::disown(QObject *object)
 {
-    for (auto it = m_owned.begin(); it != m_owned.end(); ++it) {
+    // The newest first: objects are usually freed soon after they are created.
+    for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) {
         if (it->data() == object) {
-            m_owned.erase(it);
+            m_owned.erase(std::next(it).base());
             return true;
         }
     }

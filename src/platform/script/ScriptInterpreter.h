@@ -189,7 +189,10 @@ private:
     ScriptValue withMember(const ScriptNode *n);
     void setWithMember(const ScriptNode *n, ScriptValue value);
     void freeObject(QObject *object);
+    // Objects the script creates are freed with the engine at the latest; there may be kMaxObjects at once.
+    void keepOwned(QObject *object);
     bool disown(QObject *object);
+    static constexpr size_t kMaxObjects = 200000;
 
     void step(const ScriptNode *n)
     {

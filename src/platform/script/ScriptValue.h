@@ -110,7 +110,7 @@ public:
     ScriptValue assignable() && { return m_type == Type::Record ? copiedRecord() : std::move(*this); }
 
     // The longest text scripts may build; longer raises ScriptRuntimeError.
-    static constexpr qsizetype kMaxTextLength = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxTextLength = 16 * 1024 * 1024;
     static void checkTextLength(qsizetype length);
     // The number a text reads as (integer or float), or Empty when it does not read as one.
     static ScriptValue numberInText(const QString &text);

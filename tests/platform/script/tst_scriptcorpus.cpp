@@ -392,6 +392,7 @@ void TestScriptCorpus::dialectChoice_data()
     QTest::newRow("pascal program") << "var i: Integer;\nbegin\n  for i := 1 to 2 do WriteLn(i);\nend." << "[Pascal]\n1\n2";
     QTest::newRow("pascal statements only") << "ShowMessage('hola');" << "[Pascal]\nhola";
     QTest::newRow("text both dialects read alike") << "ShowMessage(1 + 1)" << "[Pascal]\n2";
+    QTest::newRow("pascal variable named like a basic word") << "var Next: Integer;\nbegin\nNext := 2;\nNext := Next + 1;\nWriteLn(Next);\nend." << "[Pascal]\n3";
     QTest::newRow("pascal comment holding basic words")
         << "{\nNext steps\nDim lights\n}\nbegin WriteLn('ok'); end." << "[Pascal]\nok";
     QTest::newRow("error of the likely dialect") << "Dim x\nx = (1 +\nPrint x" << "[Basic]\ncompile error: Expression expected but end of line found";

@@ -111,6 +111,10 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("long text at once") << pascal << "begin WriteLn(Length(StringOfChar('x', 2000000000))); end." << "Text too long";
     QTest::newRow("huge dynamic array") << pascal << "var a: array of Integer; begin SetLength(a, 2000000000); end." << "Array too large";
     QTest::newRow("huge static array") << pascal << "var a: array[1..100000, 1..100000] of Integer; begin end." << "Array too large";
+    QTest::newRow("many large arrays") << pascal << "var a: array of Variant; i: Integer; begin SetLength(a, 100);\n"
+                                                    "for i := 0 to 99 do begin a[i] := [0]; SetLength(a[i], 4000000); end; end."
+                                       << "Arrays too large";
+    QTest::newRow("endless objects") << pascal << "var e: Exception; begin while True do e := Exception.Create('x'); end." << "Too many objects";
     QTest::newRow("huge range") << pascal << "begin WriteLn(Length([1..2000000000])); end." << "Array too large";
     QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
