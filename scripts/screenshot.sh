@@ -4,14 +4,16 @@
 # captures the sign-in window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the
 # synchronisation to end and captures the main window; then opens "Buzón de sugerencias", writes a few
 # formatted lines in the mail editor and captures it. Then takes list-window.png and record-window.png: a new
-# user with a few accounts and fields of the user's own, a list window and its record window.
+# user with a few accounts and fields of the user's own, a list window and its record window. Then takes
+# settings-system.png, settings-signature.png, settings-look.png and settings-fields.png: each page of the
+# settings window of a user with a mail account, a signature, a look and fields of their own.
 # Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 build="${FONDALIA_BUILD:-build}"
-bash scripts/build.sh fondalia fondalia-admin framework_screenshots
+bash scripts/build.sh fondalia fondalia-admin framework_screenshots settings_screenshots
 shots="$root/docs/screenshots"
 # shellcheck source=scripts/screenshot-session.sh
 source "$root/scripts/screenshot-session.sh"
@@ -72,3 +74,6 @@ echo "Screenshots: $shots/login-window.png, $shots/main-window.png, $shots/mail-
 
 QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$shots"
 echo "Screenshots: $shots/list-window.png, $shots/record-window.png"
+
+env QT_QPA_PLATFORM=xcb "${sandbox[@]}" "$root/$build/bin/settings_screenshots" "$shots"
+echo "Screenshots: $shots/settings-system.png, $shots/settings-signature.png, $shots/settings-look.png, $shots/settings-fields.png"

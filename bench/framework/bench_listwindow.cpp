@@ -1,13 +1,9 @@
 // Opens a journal list window over 100,000 cached rows to a painted grid, next to reading the same
 // SELECT into memory with the sqlite3 C API alone (the floor); then scrolls the grid to the end, and
 // reports the peak memory of each.
-#include "CloudTestEnvironment.h"
-#include "DataModuleFixture.h"
-#include "LocalCloudStore.h"
+#include "JournalBench.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
-#include "UnitFrameList.h"
-#include "UnitQDBForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,85 +13,16 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <variant>
-#include <vector>
+
+using namespace JournalBench;
 
 namespace {
 QTextStream out(stdout);
-constexpr int Rows = 100000;
-const QString Select = QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC");
-
-// The journal list as the entity window configures it.
-class TQDBFormListDiario : public TQDBFormList {
-public:
-    using TQDBFormList::TQDBFormList;
-    void FormCreate(QObject *Sender) override
-    {
-        setWindowTitle(QStringLiteral("Mi diario contable"));
-        sTabla = QStringLiteral("DIARIO");
-        sClave = QStringLiteral("ID_DIARIO");
-        sSQL = Select;
-        pDataSetToUpdate = DataModuleMain->Diario;
-        pFormEdit = TForm::Create<TQDBForm>(this);
-        SetDataSources();
-        TQDBFormList::FormCreate(Sender);
-    }
-};
-
-void fill(TFDConnection *connection)
-{
-    connection->StartTransaction();
-    SqlStatement insert = connection->Prepare(QStringLiteral(
-        "INSERT INTO DIARIO (PartitionKey, RowKey, Timestamp, ID_DIARIO, Fecha, ID_CUENTAS, REMITENTESNombre, "
-        "CONCEPTOSConcepto, CONCEPTOSDetalle, Importe, Punteado) VALUES (?, ?, '2020-01-01 00:00:00.0000000', ?, ?, "
-        "'Banco', 'Supermercado del barrio', 'Compra semanal', 'Fruta, verdura y pan', ?, 0)"));
-    for (int i = 0; i < Rows; ++i) {
-        insert.bind(1, QStringLiteral("bench"));
-        insert.bind(2, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
-        insert.bind(3, QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
-        insert.bind(4, QDate(2000, 1, 1).addDays(i % 8000).toString(Qt::ISODate));
-        insert.bind(5, -(i % 500) - 0.25);
-        insert.step();
-        insert.reset();
-    }
-    connection->Commit();
-}
-
-using Value = std::variant<std::monostate, qint64, double, std::string>;
-
 // The floor: every row of the SELECT copied into memory through the C API.
 size_t rawRead(TFDConnection *connection)
 {
-    auto lock = connection->lock();
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray sql = Select.toUtf8();
-    sqlite3_prepare_v2(connection->handle(), sql.constData(), -1, &statement, nullptr);
-    std::vector<std::vector<Value>> rows;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<Value> row(columns);
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER:
-                row[i] = qint64(sqlite3_column_int64(statement, i));
-                break;
-            case SQLITE_FLOAT:
-                row[i] = sqlite3_column_double(statement, i);
-                break;
-            case SQLITE_TEXT:
-                row[i] = std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
-                break;
-            default:
-                break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(statement);
-    return rows.size();
+    return readAll(connection, Select);
 }
 
 void resetPeakMemory()
@@ -125,21 +52,6 @@ void paint(QWidget *widget)
 {
     QApplication::processEvents();
     widget->repaint();
-}
-
-// Sign-in of a new user whose cache holds the journal rows, loaded into the table dataset as after a
-// synchronisation.
-std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data)
-{
-    CloudTestEnvironment::ensureTemplate();
-    const QString user = LocalCloudStore::uniqueName(QStringLiteral("benchlista"));
-    CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-    auto module = std::make_unique<DataModuleFixture>(data.path());
-    if (!module->signIn(user, QStringLiteral("pw")))
-        return nullptr;
-    fill((*module)->FDConnectionLocal);
-    (*module)->Diario->Refresh();
-    return module;
 }
 
 // In a process of its own: the growth of the peak resident memory over the floor read or the list opening.
@@ -172,16 +84,10 @@ qint64 childMemory(const QString &what)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (!LocalCloudStore::settings().isComplete()) {
-        out << LocalCloudStore::notConfigured << Qt::endl;
-        return 1;
-    }
     QTemporaryDir data;
     const std::unique_ptr<DataModuleFixture> module = prepare(data);
-    if (!module) {
-        out << "sign-in failed" << Qt::endl;
+    if (!module)
         return 1;
-    }
     if (app.arguments().size() == 3 && app.arguments().at(1) == QLatin1String("--memory"))
         return measureMemory(*module, app.arguments().at(2));
     out << "rows: " << module->count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) << Qt::endl;

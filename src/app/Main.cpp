@@ -297,7 +297,10 @@ void TMainForm::TimerAfterShowTimer()
 {
     TimerAfterShow->stop();
     auto *login = new TFormLogin(this, *m_credentials);
-    if (login->exec() == QDialog::Accepted) {
+    m_signingIn = true;
+    const bool accepted = login->exec() == QDialog::Accepted;
+    m_signingIn = false;
+    if (accepted) {
         TabControlRibbon->setEnabled(true);
         DataModuleMain->SetMainConfig(this);
         TimerLogin->start();
@@ -325,8 +328,7 @@ void TMainForm::TimerLoginTimer()
 
 void TMainForm::updateActions()
 {
-    // Nothing changes under a modal window (the sign-in may succeed before its dialog has closed).
-    if (TimerLogin->isActive() || QApplication::activeModalWidget())
+    if (m_signingIn || TimerLogin->isActive())
         return;
     ActionListUpdate();
     ActionEmpresasUpdate();
@@ -443,24 +445,50 @@ void TMainForm::ActionEmpresasExecute()
     DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings);
     settings->Edit();
     bool deleteCache = false;
-    {
+    try {
         std::unique_ptr<QWidget> window(TFormRegistry::Create(SettingsWindow, this));
         auto *dialog = qobject_cast<QDialog *>(window.get());
-        if (dialog && dialog->exec() == QDialog::Accepted) {
-            auto *check = window->findChild<QAbstractButton *>(QStringLiteral("CheckBoxDeleteCache"));
-            deleteCache = check && check->isChecked();
-            if (DataModuleMain->SaveEntities(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE"))) {
-                settings->Post();
-                DataModuleMain->SetMainConfig(this);
+        // Settings the cloud did not take are offered again as the user left them, until saved or cancelled.
+        while (dialog && dialog->exec() == QDialog::Accepted) {
+            if (saveSettings()) {
+                auto *check = window->findChild<QAbstractButton *>(QStringLiteral("CheckBoxDeleteCache"));
+                deleteCache = check && check->isChecked();
+                break;
             }
         }
+    } catch (...) {
         settings->Cancel();
+        throw;
     }
+    settings->Cancel();
     if (deleteCache) {
-        DataModuleMain->DeleteCacheLocalSQL();
+        // The local cache is gone even when the cloud's copy could not be deleted: a new sign-in rebuilds it.
+        DataModuleMain->RunReported([] { DataModuleMain->DeleteCacheLocalSQL(); });
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+bool TMainForm::saveSettings()
+{
+    TFDTable *settings = DataModuleMain->Configuracion;
+    QString failure;
+    try {
+        if (!DataModuleMain->SaveEntities(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE")))
+            failure = QStringLiteral("la nube no la aceptó");
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty()) {
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha podido guardar la configuración (%1). Inténtelo de nuevo, o "
+                                                   "pulse Cancelar para descartar los cambios.")
+                                        .arg(failure),
+                                    TDataModuleMain::mkError);
+        return false;
+    }
+    settings->Post();
+    DataModuleMain->SetMainConfig(this);
+    return true;
 }
 
 void TMainForm::ActionEmailExecute()

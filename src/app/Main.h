@@ -94,8 +94,12 @@ private:
     TTabItem *tabItem(int index) const;
     TTabItem *activeTab() const;
     void showWindow(const QString &className);
+    // Writes the settings row to the cloud and, once accepted, posts it and applies the look; otherwise
+    // tells the user. True when saved.
+    bool saveSettings();
 
     std::unique_ptr<CredentialStore> m_credentials;
     QTimer *m_updateTimer;
+    bool m_signingIn = false;   // from the sign-in window's opening until the synchronisation display starts
     QPointer<TTabItem> m_tabToDelete;
 };

@@ -3,6 +3,7 @@
 #include "TFormRegistry.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
+#include "UnitFormConfiguracion.h"
 #include "UnitFormDebugQuery.h"
 #include "UnitFormHTML.h"
 #include "UnitFormInforme.h"
@@ -16,4 +17,5 @@ void RegisterWindowClasses()
     TFormRegistry::RegisterClass<TFormSQLDebug>();
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
+    TFormRegistry::RegisterClass<TFormConfiguracion>();
 }

@@ -259,7 +259,8 @@ void TDataModuleMain::SetAnimation(bool)
 
 void TDataModuleMain::qBlob2Canvas(TField *Blob, QLabel *Img)
 {
-    if (Blob->IsNull())
+    // A picture removed in the cloud comes back as no bytes.
+    if (Blob->IsNull() || Blob->AsBytes().isEmpty())
         return;
     QPixmap picture;
     if (!picture.loadFromData(Blob->AsBytes()))

@@ -46,19 +46,41 @@ QDate typedDate(const QString &text)
     return QDate::fromString(text, QStringLiteral("d/M/yyyy"));
 }
 
+// A column or table name as an SQL identifier.
+QString quotedName(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// What a LIKE with ESCAPE '\' needs to find the text anywhere, its wildcards taken as they are.
+QString containsPattern(const QString &text)
+{
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+const QString TextParam = QStringLiteral("sTexto");
+const QString DateParam = QStringLiteral("sFecha");
+
+// The condition of one field for the searched text, whose pattern and date are the parameters :sTexto
+// and :sFecha; empty when the field gets none.
 QString searchCondition(const TField *field, const QString &text)
 {
-    const QString name = field->FieldName();
+    const QString name = quotedName(field->FieldName());
+    const QString like = QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'");
     switch (field->DataType()) {
     case TFieldType::ftString:
-        return QLatin1Char(' ') + name + QStringLiteral(" LIKE '%") + text + QStringLiteral("%' ");
+        return QLatin1Char(' ') + name + like + QLatin1Char(' ');
     case TFieldType::ftDate:
-    case TFieldType::ftDateTime: {
-        const QDate date = typedDate(text);
-        if (!date.isValid())
+    case TFieldType::ftDateTime:
+        if (!typedDate(text).isValid())
             return QString();
-        return QLatin1Char(' ') + name + QStringLiteral(" = '") + date.toString(Qt::ISODate) + QStringLiteral("' ");
-    }
+        return QLatin1Char(' ') + name + QStringLiteral(" = :") + DateParam + QLatin1Char(' ');
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
     case TFieldType::ftAutoInc:
@@ -67,11 +89,18 @@ QString searchCondition(const TField *field, const QString &text)
         const QString upper = upperAsciiLetters(text);
         if (!upper.isEmpty() && QStringLiteral("SÍSINO").contains(upper))
             return name + (upper == QLatin1String("NO") ? QStringLiteral("=0 ") : QStringLiteral("=1 "));
-        return QStringLiteral(" CAST(") + name + QStringLiteral(" AS TEXT) LIKE '%") + text + QStringLiteral("%'");
+        return QStringLiteral(" CAST(") + name + QStringLiteral(" AS TEXT)") + like;
     }
     default:
         return QString();
     }
+}
+
+// Sets a parameter the query's text holds.
+void bindIfUsed(TFDQuery *query, const QString &name, const QVariant &value)
+{
+    if (query->FindParam(name))
+        query->SetParam(name, value);
 }
 
 // Replaces the combo's items with one per row of rows: the KeyFrom value, with its key in the object.
@@ -102,17 +131,21 @@ void TDataModuleMain::qSearchSQL(TFDQuery *QueryMaster, const QString &sSQL, con
     const QString current = QueryMaster->SQL();
     const qsizetype orderBy = current.indexOf(QLatin1String("ORDER BY "));
     const QString tail = orderBy < 0 ? QString() : QLatin1Char(' ') + current.mid(orderBy);
-    const QString text = ParseQuery(sText);
 
+    // The text reaches the statement only as the values of its two parameters.
     QString statement = sSQL;
     for (const TField *field : QueryMaster->Fields()->list()) {
-        const QString condition = searchCondition(field, text);
+        const QString condition = searchCondition(field, sText);
         if (condition.isEmpty())
             continue;
         statement += statement.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" OR ") : QStringLiteral(" WHERE ");
         statement += condition;
     }
-    QueryMaster->Open(statement + tail);
+    QueryMaster->Close();
+    QueryMaster->setSQL(statement + tail);
+    bindIfUsed(QueryMaster, TextParam, containsPattern(sText));
+    bindIfUsed(QueryMaster, DateParam, typedDate(sText).toString(Qt::ISODate));
+    QueryMaster->Open();
 }
 
 QString TDataModuleMain::ParseQuery(const QString &sQuery)
@@ -127,7 +160,7 @@ void TDataModuleMain::wwComboEditDropDown(QObject *Sender, bool &)
     if (!combo->hasFocus() || combo->Tag() == 1)
         return;
     const QString table = pairValue(combo->TagString(), QLatin1String("Table"));
-    QueryCombo->Open(QStringLiteral("SELECT * FROM ") + table);
+    QueryCombo->Open(QStringLiteral("SELECT * FROM ") + quotedName(table));
     fillCombo(combo, QueryCombo, table, pairValue(combo->TagString(), QLatin1String("KeyFrom")));
 }
 
@@ -158,8 +191,11 @@ void TDataModuleMain::TimerComboEditTimer()
         return;
     const QString table = pairValue(combo->TagString(), QLatin1String("Table"));
     const QString keyFrom = pairValue(combo->TagString(), QLatin1String("KeyFrom"));
-    QueryCombo->Open(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + keyFrom
-                     + QStringLiteral(" LIKE '%") + ParseQuery(combo->text()) + QStringLiteral("%'"));
+    QueryCombo->Close();
+    QueryCombo->setSQL(QStringLiteral("SELECT * FROM ") + quotedName(table) + QStringLiteral(" WHERE ")
+                       + quotedName(keyFrom) + QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'"));
+    QueryCombo->SetParam(TextParam, containsPattern(combo->text()));
+    QueryCombo->Open();
     combo->CloseUp();
     fillCombo(combo, QueryCombo, table, keyFrom);
     if (combo->Items().isEmpty())

@@ -19,6 +19,12 @@ QString SchemaColumnType::forColumn(const QString &name, const QString &word)
     return QStringLiteral("NVARCHAR(255)");
 }
 
+QStringList SchemaColumnType::fieldTypes()
+{
+    return {QStringLiteral("Texto"), QStringLiteral("Sí/No"), QStringLiteral("Fecha"), QStringLiteral("Número"),
+            QStringLiteral("Imagen"), QStringLiteral("Enlace"), QStringLiteral("Memo"), QStringLiteral("Firma")};
+}
+
 QString SchemaColumnType::wordForFieldType(const QString &tipo)
 {
     if (tipo == QLatin1String("Texto") || tipo == QLatin1String("Imagen") || tipo == QLatin1String("Enlace"))
@@ -33,5 +39,5 @@ QString SchemaColumnType::wordForFieldType(const QString &tipo)
         return QStringLiteral("memo");
     if (tipo == QLatin1String("Firma"))
         return QStringLiteral("binary");
-    return QString();
+    return tipo;
 }

@@ -217,7 +217,7 @@ public:
     void qLoadMask(const QString &sText, bool bShow);
     void qOnIdle();   // runs whenever the event queue runs empty
     void SetAnimation(bool bState);
-    // Loads the picture of an image field into Img and shows it; a null field changes nothing.
+    // Loads the picture of an image field into Img and shows it; a null or empty field changes nothing.
     void qBlob2Canvas(TField *Blob, QLabel *Img);
     // A stored colour (red in the lowest byte) as the shown colour AARRGGBB; null is opaque black.
     static quint32 StoredColorToAlphaColor(const QVariant &value);

@@ -1,7 +1,10 @@
 #include "UnitFrameList.h"
 
+#include "DataError.h"
 #include "FieldProperties.h"
+#include "ListFilterText.h"
 #include "TBindSourceDB.h"
+#include "TButton.h"
 #include "TControlAlign.h"
 #include "TFDTable.h"
 #include "TMessageBox.h"
@@ -12,15 +15,23 @@
 #include "TSpeedButton.h"
 #include "TStringList.h"
 #include "TToolBar.h"
+#include "TagObject.h"
 #include "TwwEdit.h"
 #include "TwwListBox.h"
+#include "TImageList.h"
 #include "UnitDataModuleMain.h"
 #include "UnitQDBForm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -64,6 +75,28 @@ QString tableOf(const QString &sql)
         QStringLiteral("\\bFROM\\s+([^\\s;]+)"), QRegularExpression::CaseInsensitiveOption);
     return from.match(sql).captured(1);
 }
+
+// Columns the filter field list and the column chooser leave out.
+bool isServiceColumn(const QString &fieldName)
+{
+    return fieldName == QLatin1String("PartitionKey") || fieldName == QLatin1String("RowKey")
+           || fieldName == QLatin1String("Timestamp");
+}
+
+// Sort arrows of the data module's button images.
+constexpr int ImageSortDescending = 13, ImageSortAscending = 14;
+
+// Export menu items: format word, save dialog filter and the grid's export.
+struct ExportFormat {
+    const char *name;
+    const char *text;
+    const char *filter;
+    GridExportWriter::Format format;
+};
+constexpr ExportFormat ExportFormats[] = {{"MenuItemHTML", "HTML", "HTML (.html) (*.html)", GridExportWriter::Format::Html},
+                                          {"MenuItemXLS", "Excel", "MS Excel (.slk) (*.slk)", GridExportWriter::Format::Sylk},
+                                          {"MenuItemTxt", "Texto", "Texto (.txt) (*.txt)", GridExportWriter::Format::Text},
+                                          {"MenuItemXML", "XML", "XML (.xml) (*.xml)", GridExportWriter::Format::Xml}};
 
 bool fieldsDiffer(const TField *master, const TField *client)
 {
@@ -150,6 +183,7 @@ void TQDBFormList::buildLayout()
     PanelFiltrar->setFixedHeight(61);
     PanelFiltrar->hide();
     panel->addWidget(PanelFiltrar);
+    buildFilterPanel();
 
     QueryMaster = new TFDQuery(this);
     QueryMaster->setObjectName(QStringLiteral("QueryMaster"));
@@ -178,8 +212,70 @@ void TQDBFormList::buildLayout()
     TimerDataChanged = makeTimer(this, "TimerDataChanged", 10);
     connect(TimerDataChanged, &QTimer::timeout, this, [this] { TimerDataChangedTimer(TimerDataChanged); });
     TimerDelaySearch = makeTimer(this, "TimerDelaySearch", 750);
+    connect(TimerDelaySearch, &QTimer::timeout, this,
+        [this] { DataModuleMain->RunReported([this] { TimerDelaySearchTimer(TimerDelaySearch); }); });
+    connect(wwSearchBox, &QLineEdit::textEdited, this, [this] { wwSearchBoxTyping(wwSearchBox); });
+    wwListBoxColumns->OnItemControlClick = [this](QObject *Sender, int Row) {
+        DataModuleMain->RunReported([&] { wwListBoxColumnsItemControlClick(Sender, Row); });
+    };
+    connect(wwDataGrid, &QAbstractItemView::doubleClicked, this,
+        [this] { DataModuleMain->RunReported([this] { wwDataGridDblClick(wwDataGrid); }); });
+    PanelContainer->installEventFilter(this);
     TimerFree = makeTimer(this, "TimerFree", 10);
     connect(TimerFree, &QTimer::timeout, this, [this] { TimerFreeTimer(TimerFree); });
+}
+
+void TQDBFormList::buildFilterPanel()
+{
+    auto *row = new QHBoxLayout(PanelFiltrar);
+    row->setContentsMargins(8, 8, 8, 8);
+    Label1 = new QLabel(QStringLiteral("Filtrar:"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ComboBoxField = new QComboBox;
+    ComboBoxField->setObjectName(QStringLiteral("ComboBoxField"));
+    ComboBoxField->setMinimumWidth(160);
+    ComboBoxFilterSymbolText = new QComboBox;
+    ComboBoxFilterSymbolText->setObjectName(QStringLiteral("ComboBoxFilterSymbolText"));
+    ComboBoxFilterSymbolText->addItems(ListFilterText::OperatorWords());
+    ComboBoxFilterSymbol = new QComboBox(PanelFiltrar);
+    ComboBoxFilterSymbol->setObjectName(QStringLiteral("ComboBoxFilterSymbol"));
+    ComboBoxFilterSymbol->addItems(ListFilterText::Operators());
+    ComboBoxFilterSymbol->hide();
+    connect(ComboBoxFilterSymbolText, &QComboBox::currentIndexChanged, ComboBoxFilterSymbol,
+        &QComboBox::setCurrentIndex);
+    EditValue = new TwwEdit;
+    EditValue->setObjectName(QStringLiteral("EditValue"));
+    ButtonFilterOk = new TButton;
+    ButtonFilterOk->setObjectName(QStringLiteral("ButtonFilterOk"));
+    ButtonFilterOk->setText(QStringLiteral("Ok"));
+    connect(ButtonFilterOk, &QPushButton::clicked, this,
+        [this] { DataModuleMain->RunReported([this] { ButtonFilterOkClick(ButtonFilterOk); }); });
+    ButtonFilterCancel = new TButton;
+    ButtonFilterCancel->setObjectName(QStringLiteral("ButtonFilterCancel"));
+    ButtonFilterCancel->setText(QStringLiteral("Quitar"));
+    connect(ButtonFilterCancel, &QPushButton::clicked, this,
+        [this] { DataModuleMain->RunReported([this] { ButtonFilterCancelClick(ButtonFilterCancel); }); });
+    row->addWidget(Label1);
+    row->addWidget(ComboBoxField);
+    row->addWidget(ComboBoxFilterSymbolText);
+    row->addWidget(EditValue, 1);
+    row->addWidget(ButtonFilterOk);
+    row->addWidget(ButtonFilterCancel);
+}
+
+void TQDBFormList::buildExportMenu()
+{
+    PopupMenuExport = new QMenu(this);
+    PopupMenuExport->setObjectName(QStringLiteral("PopupMenuExport"));
+    QAction **items[] = {&MenuItemHTML, &MenuItemXLS, &MenuItemTxt, &MenuItemXML};
+    for (int i = 0; i < 4; ++i) {
+        QAction *item = PopupMenuExport->addAction(QString::fromUtf8(ExportFormats[i].text));
+        item->setObjectName(QLatin1String(ExportFormats[i].name));
+        connect(item, &QAction::triggered, this,
+            [this, item] { DataModuleMain->RunReported([this, item] { MenuItemHTMLClick(item); }); });
+        *items[i] = item;
+    }
+    connect(SpeedButtonExportar, &QToolButton::pressed, this, [this] { SpeedButtonExportarMouseUp(SpeedButtonExportar); });
 }
 
 QAction *TQDBFormList::addAction(const char *name, const QString &text, const QString &hint, int imageIndex)
@@ -215,6 +311,7 @@ void TQDBFormList::buildActions()
     SpeedButtonExportar = makeButton(QStringLiteral("Exportar"), QStringLiteral("Exportar"), ImageExportar);
     SpeedButtonExportar->setObjectName(QStringLiteral("SpeedButtonExportar"));
     ToolBarNav->AddButton(SpeedButtonExportar);
+    buildExportMenu();
     SpeedButtonFiltrar = makeButton(QString(), QStringLiteral("Seleccionar"), ImageFiltrar);
     SpeedButtonFiltrar->setObjectName(QStringLiteral("SpeedButtonFiltrar"));
     ToolBarNav->AddButton(SpeedButtonFiltrar, true);
@@ -222,6 +319,8 @@ void TQDBFormList::buildActions()
     SpeedButtonConfigurar = makeButton(QString(), QStringLiteral("Seleccionar"), ImageConfigurar);
     SpeedButtonConfigurar->setObjectName(QStringLiteral("SpeedButtonConfigurar"));
     ToolBarNav->AddButton(SpeedButtonConfigurar, true);
+    connect(SpeedButtonConfigurar, &QToolButton::clicked, this,
+        [this] { DataModuleMain->RunReported([this] { SpeedButtonConfigurarClick(SpeedButtonConfigurar); }); });
 
     const auto handle = [this](QAction *action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, action, handler] {
@@ -236,6 +335,7 @@ void TQDBFormList::buildActions()
     handle(DataSetDelete1, [this] { DataSetAction(QStringLiteral("DELETE")); });
     handle(DataSetCopy, [this] { DataSetAction(QStringLiteral("COPY")); });
     handle(ActionRefrescar, [this] { ActionRefrescarExecute(ActionRefrescar); });
+    handle(ActionSeleccionar, [this] { ActionSeleccionarExecute(ActionSeleccionar); });
 
     connect(this, &TQDBFormList::bEnabledActionsChanged, this, &TQDBFormList::updateActions);
     connect(QueryMaster, &TDataSet::StateChanged, this, &TQDBFormList::updateActions);
@@ -252,6 +352,15 @@ void TQDBFormList::updateActions()
     DataSetCopy->setEnabled(bEnabledActions && rows);
     SpeedButtonExportar->setEnabled(bEnabledActions && rows);
     DataSetDelete1->setEnabled(bEnabledActions && rows);
+    ActionSeleccionarUpdate(ActionSeleccionar);
+}
+
+bool TQDBFormList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Moved into a tab or back: the selection pop-up mode may have changed.
+    if (watched == PanelContainer && event->type() == QEvent::ParentChange)
+        updateActions();
+    return TForm::eventFilter(watched, event);
 }
 
 QList<QWidget *> TQDBFormList::PlacedElsewhere() const
@@ -283,6 +392,7 @@ void TQDBFormList::FormCreate(QObject *Sender)
     applyFieldDefinitionColumns();
     DataModuleMain->SetGridLayout(this, QString::fromLatin1(metaObject()->className()), false);
     DataModuleMain->SetMainConfig(this);
+    wireTools();
     LabelInfo->setText(windowTitle());
     LabelInfo->adjustSize();
     if (pFormEdit)
@@ -307,6 +417,25 @@ void TQDBFormList::FormCreate(QObject *Sender)
     }
     PanelFiltrar->hide();
     SpeedButtonFiltrarClick(this);
+}
+
+void TQDBFormList::wireTools()
+{
+    wwDataGrid->OnKeyDown = [this](QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift) {
+        wwDataGridBeforeKeyDown(Sender, Key, KeyChar, Shift);
+    };
+    wwDataGrid->OnMouseMove = [this](QObject *Sender, Qt::MouseButtons Buttons, const QPoint &Point) {
+        wwDataGridMouseMove(Sender, Buttons, Point);
+    };
+    wwDataGrid->OnMouseUp = [this](QObject *Sender, Qt::MouseButton Button, const QPoint &Point) {
+        DataModuleMain->RunReported([&] { wwDataGridMouseUp(Sender, Button, Point); });
+    };
+    wwDataGrid->OnCustomAfterDrawCell = [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) {
+        wwDataGridCustomAfterDrawCell(Sender, CellAttributes);
+    };
+    EditValue->OnKeyDown = [this](QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift) {
+        DataModuleMain->RunReported([&] { EditValueKeyDown(Sender, Key, KeyChar, Shift); });
+    };
 }
 
 void TQDBFormList::applyFieldDefinitionColumns()
@@ -613,6 +742,208 @@ void TQDBFormList::ClientDataSetMasterNewRecord(TDataSet *DataSet)
 void TQDBFormList::SpeedButtonFiltrarClick(QObject *)
 {
     PanelFiltrar->setVisible(PanelFiltrar->isHidden());
+    if (PanelFiltrar->isHidden())
+        return;
+    ComboBoxField->clear();
+    EditValue->clear();
+    QStringList fieldNames;
+    for (int i = 0; i < wwDataGrid->ColumnCount(); ++i) {
+        const QString fieldName = wwDataGrid->Columns(i)->FieldName();
+        if (!isServiceColumn(fieldName))
+            fieldNames << fieldName;
+    }
+    ComboBoxField->addItems(fieldNames);
+    ComboBoxField->setCurrentIndex(fieldNames.isEmpty() ? -1 : 0);
+    if (const TwwColumn *selected = wwDataGrid->SelectedColumn(); selected && fieldNames.contains(selected->FieldName()))
+        ComboBoxField->setCurrentIndex(int(fieldNames.indexOf(selected->FieldName())));
+    ComboBoxFilterSymbolText->setCurrentIndex(0);
+    ComboBoxFilterSymbol->setCurrentIndex(0);
+    if (QueryMaster->Filter().isEmpty() || !QueryMaster->Filtered())
+        return;
+    const ListFilterText::Reading reading = ListFilterText::read(QueryMaster->Filter(), fieldNames);
+    if (reading.field >= 0)
+        ComboBoxField->setCurrentIndex(reading.field);
+    ComboBoxFilterSymbolText->setCurrentIndex(reading.operatorIndex);
+    EditValue->setText(reading.value);
+}
+
+void TQDBFormList::ButtonFilterOkClick(QObject *)
+{
+    const TField *field = QueryMaster->FindField(ComboBoxField->currentText());
+    if (!field)
+        return;
+    QueryMaster->setFiltered(false);
+    try {
+        QueryMaster->setFilter(ListFilterText::build(
+            field->FieldName(), field->DataType(), ComboBoxFilterSymbolText->currentIndex(), EditValue->text()));
+        QueryMaster->setFiltered(true);
+    } catch (const DataError &) {
+        // A filter the master query cannot use is not kept, so that it is not saved with the layout.
+        QueryMaster->setFilter(QString());
+        throw;
+    }
+}
+
+void TQDBFormList::EditValueKeyDown(QObject *, int &Key, QChar &, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        ButtonFilterOkClick(EditValue);
+}
+
+void TQDBFormList::ButtonFilterCancelClick(QObject *)
+{
+    PanelFiltrar->hide();
+    QueryMaster->setFiltered(false);
+    QueryMaster->setFilter(QString());
+}
+
+void TQDBFormList::wwSearchBoxTyping(QObject *)
+{
+    TimerDelaySearch->stop();
+    TimerDelaySearch->start();
+}
+
+void TQDBFormList::TimerDelaySearchTimer(QObject *)
+{
+    TimerDelaySearch->stop();
+    DataModuleMain->qSearchSQL(QueryMaster, sSQLEdit, wwSearchBox->text(), QString());
+}
+
+void TQDBFormList::SpeedButtonConfigurarClick(QObject *)
+{
+    wwListBoxColumns->setVisible(wwListBoxColumns->isHidden());
+    if (wwListBoxColumns->isHidden())
+        return;
+    wwListBoxColumns->setUpdatesEnabled(false);
+    wwListBoxColumns->clear();
+    for (int i = 0; i < wwDataGrid->ColumnCount(); ++i) {
+        const TwwColumn *column = wwDataGrid->Columns(i);
+        if (isServiceColumn(column->FieldName()))
+            continue;
+        wwListBoxColumns->AddRow(
+            wwDataGrid->model()->headerData(i, Qt::Horizontal).toString(), column->FieldName(), column->Visible());
+    }
+    wwListBoxColumns->setUpdatesEnabled(true);
+}
+
+void TQDBFormList::wwListBoxColumnsItemControlClick(QObject *, int Row)
+{
+    // The tick has changed already: the column follows it.
+    if (TwwColumn *column = wwDataGrid->ColumnByFieldName(wwListBoxColumns->RowValue(Row).toString()))
+        column->setVisible(wwListBoxColumns->IsChecked(Row));
+    wwDataGrid->viewport()->update();
+}
+
+void TQDBFormList::wwDataGridMouseMove(QObject *, Qt::MouseButtons Buttons, const QPoint &)
+{
+    wwDataGrid->setTag(Buttons.testFlag(Qt::LeftButton) ? 1 : 0);
+}
+
+void TQDBFormList::wwDataGridMouseUp(QObject *, Qt::MouseButton Button, const QPoint &Point)
+{
+    // A drag moves or sizes a column; only a click on a title sorts.
+    if (wwDataGrid->Tag() == 1 || Button != Qt::LeftButton)
+        return;
+    const TGridCoord cell = wwDataGrid->MouseCoord(Point);
+    const TwwColumn *column = wwDataGrid->Columns(cell.X);
+    if (cell.Y != 0 || !column)
+        return;
+    const QString previous = wwDataGrid->SortFieldName();
+    wwDataGrid->setSortFieldName(column->FieldName());
+    wwDataGrid->setSortDescending(previous == column->FieldName() && !wwDataGrid->SortDescending());
+    wwDataGrid->BeginUpdate();
+    try {
+        QueryMaster->setIndexFieldNames(
+            column->FieldName() + (wwDataGrid->SortDescending() ? QStringLiteral(":D") : QStringLiteral(":A")));
+        QueryMaster->First();
+    } catch (...) {
+        wwDataGrid->EndUpdate();
+        throw;
+    }
+    wwDataGrid->EndUpdate();
+}
+
+void TQDBFormList::wwDataGridCustomAfterDrawCell(QObject *, TwwCustomDrawCellAttributes &CellAttributes)
+{
+    if (!CellAttributes.Canvas || !CellAttributes.Column
+        || CellAttributes.Column->FieldName() != wwDataGrid->SortFieldName())
+        return;
+    const TImageList *images = TDataModuleMain::GetScreenScale() <= 1 ? DataModuleMain->cxImageListButtons16x16
+                                                                        : DataModuleMain->cxImageListButtons32x32;
+    const QSize size = images->size();
+    const QPixmap arrow
+        = images->icon(wwDataGrid->SortDescending() ? ImageSortDescending : ImageSortAscending).pixmap(size);
+    const QRect &cell = CellAttributes.Rect;
+    CellAttributes.Canvas->drawPixmap(
+        QRect(QPoint(cell.right() + 1 - size.width(), cell.top() + (cell.height() - size.height()) / 2), size), arrow);
+}
+
+void TQDBFormList::wwDataGridBeforeKeyDown(QObject *, int &Key, QChar &, Qt::KeyboardModifiers)
+{
+    if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && DataSetEdit1->isEnabled())
+        DataSetEdit1->trigger();
+}
+
+void TQDBFormList::wwDataGridDblClick(QObject *)
+{
+    ActionSeleccionarUpdate(ActionSeleccionar);
+    if (ActionSeleccionar->isEnabled())
+        ActionSeleccionar->trigger();
+    else if (DataSetEdit1->isEnabled())
+        DataSetEdit1->trigger();
+}
+
+void TQDBFormList::SpeedButtonExportarMouseUp(QObject *)
+{
+    PopupMenuExport->popup(SpeedButtonExportar->mapToGlobal(QPoint(0, SpeedButtonExportar->height())));
+}
+
+void TQDBFormList::MenuItemHTMLClick(QObject *Sender)
+{
+    const ExportFormat *format = &ExportFormats[0];
+    for (const ExportFormat &candidate : ExportFormats) {
+        if (Sender && Sender->objectName() == QLatin1String(candidate.name))
+            format = &candidate;
+    }
+    const QString extension = GridExportWriter::extension(format->format);
+    // Parented to the window the list is seen in, which is the main window's while it lives in a tab.
+    QFileDialog dialog(PanelContainer->window(), QString(), QString(), QString::fromUtf8(format->filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without extension gets the format's, so that its program opens it.
+    dialog.setDefaultSuffix(extension);
+    dialog.selectFile(QStringLiteral("exp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fileName = dialog.selectedFiles().constFirst();
+    try {
+        wwDataGrid->ExportToFile(format->format, fileName);
+    } catch (const DataError &error) {
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha podido exportar a «%1»: %2")
+                                        .arg(QDir::toNativeSeparators(fileName), error.message()),
+            TDataModuleMain::mkError);
+        return;
+    }
+    DataModuleMain->OpenShellFile(fileName);
+}
+
+void TQDBFormList::ActionSeleccionarUpdate(QObject *)
+{
+    const bool enabled = QueryMaster->Active() && !QueryMaster->IsEmpty() && StayOnTop();
+    ActionSeleccionar->setEnabled(enabled);
+    ActionSeleccionar->setVisible(enabled);
+}
+
+void TQDBFormList::ActionSeleccionarExecute(QObject *)
+{
+    if (QObject *target = tagObject()) {
+        const QString value = QueryMaster->FieldByName(TagString())->AsString();
+        if (auto *edit = qobject_cast<TwwCustomEdit *>(target))
+            edit->EnterText(value);
+        else
+            target->setProperty("text", value);
+    }
+    setModalResult(TMessageBox::mrOk);
+    close();
 }
 
 void TQDBFormList::SetDataSources()

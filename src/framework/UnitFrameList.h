@@ -14,8 +14,11 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QMenu;
 class QTimer;
+class TButton;
 class TBindSourceDB;
 class TField;
 class TQDBForm;
@@ -35,6 +38,13 @@ class TwwListBox;
 // TForm::Create, owned by the list) in its own FormCreate, calls SetDataSources and then this class's
 // FormCreate. Such windows are made by TForm::Create (RegisterClass<T> registers them by class name);
 // handlers a derived window overrides call the inherited one first.
+//
+// Its tools: the filter panel PanelFiltrar (field, operator and value; the master query filters its rows
+// in memory), the search box (750 ms after the last key the master query is opened again for the text),
+// the column chooser, sorting by a click on a column's title, Enter and double click on the grid, and
+// the export menu. A list window that does not live in a tab of the main window (its form style is
+// still stay-on-top) is a selection pop-up: "Seleccionar" (or a double click) hands the value of the
+// field TagString of the current row to the control TagObject, sets ModalResult to mrOk and closes.
 class TQDBFormList : public TForm {
     Q_OBJECT
     Q_PROPERTY(QString sSQLEdit MEMBER sSQLEdit)
@@ -59,6 +69,9 @@ class TQDBFormList : public TForm {
     Q_PROPERTY(TDataSource *DataSourceMaster MEMBER DataSourceMaster CONSTANT)
     Q_PROPERTY(TwwDataGrid *wwDataGrid MEMBER wwDataGrid CONSTANT)
 public:
+    // The export menu's items, in its order.
+    enum ExportItem { MenuHTML, MenuXLS, MenuTxt, MenuXML };
+
     Q_INVOKABLE explicit TQDBFormList(QWidget *AOwner = nullptr);
     ~TQDBFormList() override;
 
@@ -97,9 +110,21 @@ public:
     TwwDataGrid *wwDataGrid;
     TwwListBox *wwListBoxColumns;
     QWidget *PanelFiltrar;
+    QLabel *Label1;
+    QComboBox *ComboBoxField;
+    QComboBox *ComboBoxFilterSymbolText;
+    QComboBox *ComboBoxFilterSymbol;
+    TwwEdit *EditValue;
+    TButton *ButtonFilterOk;
+    TButton *ButtonFilterCancel;
     TSpeedButton *SpeedButtonExportar;
     TSpeedButton *SpeedButtonFiltrar;
     TSpeedButton *SpeedButtonConfigurar;
+    QMenu *PopupMenuExport;
+    QAction *MenuItemHTML;
+    QAction *MenuItemXLS;
+    QAction *MenuItemTxt;
+    QAction *MenuItemXML;
     TFDQuery *QueryMaster;
     TBindSourceDB *BindSourceDB;
     TClientDataSet *ClientDataSetMaster;
@@ -143,18 +168,49 @@ public:
     virtual void ActionRefrescarExecute(QObject *Sender);
     virtual void QueryMasterBeforeOpen(TDataSet *DataSet);
     virtual void ClientDataSetMasterNewRecord(TDataSet *DataSet);
-    // The filter button: shows or hides the filter panel.
+    // The filter panel. The journal list adds its footer total to these four.
+    // Shows or hides the panel; on showing, fills it and reads the filter in force back into it.
     virtual void SpeedButtonFiltrarClick(QObject *Sender);
+    // Builds the filter from the panel and switches it on; a value that does not fit the field, or a
+    // filter the master query rejects, is reported and leaves the list unfiltered.
+    virtual void ButtonFilterOkClick(QObject *Sender);
+    // Enter runs ButtonFilterOkClick.
+    virtual void EditValueKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
+    // Hides the panel and removes the filter.
+    virtual void ButtonFilterCancelClick(QObject *Sender);
+    // Free-text search.
+    virtual void wwSearchBoxTyping(QObject *Sender);
+    virtual void TimerDelaySearchTimer(QObject *Sender);
+    // Column chooser.
+    virtual void SpeedButtonConfigurarClick(QObject *Sender);
+    virtual void wwListBoxColumnsItemControlClick(QObject *Sender, int Row);
+    // Title-click sorting and the grid's shortcuts.
+    virtual void wwDataGridMouseMove(QObject *Sender, Qt::MouseButtons Buttons, const QPoint &Point);
+    virtual void wwDataGridMouseUp(QObject *Sender, Qt::MouseButton Button, const QPoint &Point);
+    virtual void wwDataGridCustomAfterDrawCell(QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes);
+    virtual void wwDataGridBeforeKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
+    virtual void wwDataGridDblClick(QObject *Sender);
+    // Export: the menu under the button, then a save dialog and the file opened with its program.
+    virtual void SpeedButtonExportarMouseUp(QObject *Sender);
+    virtual void MenuItemHTMLClick(QObject *Sender);
+    // Selection pop-up.
+    virtual void ActionSeleccionarUpdate(QObject *Sender);
+    virtual void ActionSeleccionarExecute(QObject *Sender);
 
 signals:
     void bEnabledActionsChanged();
 
 protected:
     QList<QWidget *> PlacedElsewhere() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
+    void buildFilterPanel();
+    void buildExportMenu();
     void buildActions();
+    // Hands the grid, the value edit and the search box their handlers (after the look cleared them).
+    void wireTools();
     QAction *addAction(const char *name, const QString &text, const QString &hint, int imageIndex);
     void updateActions();
     void applyFieldDefinitionColumns();

@@ -1,5 +1,6 @@
 #include "UnitQDBForm.h"
 
+#include "DataEntryKeys.h"
 #include "DataError.h"
 #include "FieldProperties.h"
 #include "FieldValue.h"
@@ -191,24 +192,7 @@ void TQDBForm::keyPressEvent(QKeyEvent *event)
 
 void TQDBForm::FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers)
 {
-    if (KeyChar == QLatin1Char('.')) {
-        if (auto *grid = qobject_cast<TwwDataGrid *>(Sender)) {
-            const TwwColumn *column = grid->SelectedColumn();
-            const TField *field = column && grid->DataSet() ? grid->DataSet()->FindField(column->FieldName()) : nullptr;
-            if (field && field->DataType() == TFieldType::ftFloat) {
-                KeyChar = QLatin1Char(',');
-                return;
-            }
-        } else if (auto *edit = qobject_cast<TwwCustomEdit *>(Sender); edit && !edit->DisplayFormat().isEmpty()) {
-            KeyChar = QLatin1Char(',');
-            return;
-        }
-    }
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-        focusNextChild();
-        Key = 0;
-        KeyChar = QChar();
-    }
+    DataEntryKeys::KeyDown(this, Sender, Key, KeyChar);
 }
 
 void TQDBForm::NoDBAwareComponents(QObject *ParentControl, bool bClose)

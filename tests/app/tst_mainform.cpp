@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -98,7 +97,6 @@ private slots:
                 return window;
             });
         }
-        TFormRegistry::RegisterClass(QStringLiteral("TFormConfiguracion"), [](QWidget *owner) { return new QDialog(owner); });
         RegisterWindowClasses();
     }
 

@@ -374,6 +374,9 @@ private slots:
 
         f.set(QStringLiteral("ImagenFondo"), QVariant());
         f->SetMainConfig(&window);
+        // A removed picture comes back from the cloud as no bytes.
+        f.set(QStringLiteral("ImagenFondo"), QByteArray(""));
+        f->SetMainConfig(&window);
         MainForm = nullptr;
         QCOMPARE(background->pixmap().size(), QSize(30, 20));
     }

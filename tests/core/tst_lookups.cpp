@@ -1,6 +1,7 @@
 #include "DataModuleFixture.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
+#include "TFDParam.h"
 #include "TFDQuery.h"
 #include "TSearchEditButton.h"
 #include "TStringList.h"
@@ -81,6 +82,7 @@ struct ComboWindow {
 class TestLookups : public QObject {
     Q_OBJECT
 private slots:
+    // The statement names the columns as identifiers and holds the text only as parameters.
     void searchStatement_data()
     {
         QTest::addColumn<QString>("columns");
@@ -88,62 +90,61 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("pattern");
+        const auto like = [](const char *name) { return QString(" \"%1\" LIKE :sTexto ESCAPE '\\' ").arg(name); };
+        const auto cast = [](const char *name) { return QString(" CAST(\"%1\" AS TEXT) LIKE :sTexto ESCAPE '\\'").arg(name); };
+        const auto date = [](const char *name) { return QString(" \"%1\" = :sFecha ").arg(name); };
         const QString textAndFloat = "ID_CONCEPTOS NVARCHAR(255), Importe FLOAT";
         const QString all = "SELECT * FROM T";
-        QTest::newRow("text and number")
-            << textAndFloat << all << all << "abc"
-            << "SELECT * FROM T WHERE  ID_CONCEPTOS LIKE '%abc%'  OR  CAST(Importe AS TEXT) LIKE '%abc%'";
-        QTest::newRow("quotes doubled")
-            << textAndFloat << all << all << "o'neil"
-            << "SELECT * FROM T WHERE  ID_CONCEPTOS LIKE '%o''neil%'  OR  CAST(Importe AS TEXT) LIKE '%o''neil%'";
+        QTest::newRow("text and number") << textAndFloat << all << all << "abc"
+                                         << all + " WHERE " + like("ID_CONCEPTOS") + " OR " + cast("Importe") << "%abc%";
+        QTest::newRow("quotes, wildcards and backslashes are values")
+            << textAndFloat << all << all << "o'ne%_\\x"
+            << all + " WHERE " + like("ID_CONCEPTOS") + " OR " + cast("Importe") << "%o'ne\\%\\_\\\\x%";
+        QTest::newRow("names quoted") << "\"Raro\"\"nombre\" NVARCHAR(255)" << all << all << "x"
+                                      << all + " WHERE " + like("Raro\"\"nombre") << "%x%";
 
         const QString numbers = "Importe FLOAT, Activo BOOLEAN, Cantidad INTEGER, Grande BIGINT";
         const auto yesNo = [](const QString &op) {
-            return "SELECT * FROM T WHERE Importe" + op + " OR Activo" + op + " OR Cantidad" + op + " OR Grande" + op;
+            return "SELECT * FROM T WHERE \"Importe\"" + op + " OR \"Activo\"" + op + " OR \"Cantidad\"" + op
+                   + " OR \"Grande\"" + op;
         };
-        const auto cast = [](const QString &text) {
-            QString statement = "SELECT * FROM T";
-            for (const char *name : {"Importe", "Activo", "Cantidad", "Grande"})
-                statement += QString(statement.contains(" WHERE ") ? " OR " : " WHERE ") + " CAST(" + name
-                             + " AS TEXT) LIKE '%" + text + "%'";
-            return statement;
-        };
-        QTest::newRow("no") << numbers << all << all << "no" << yesNo("=0 ");
-        QTest::newRow("NO") << numbers << all << all << "NO" << yesNo("=0 ");
-        QTest::newRow("si") << numbers << all << all << "si" << yesNo("=1 ");
-        QTest::newRow("SÍ") << numbers << all << all << "SÍ" << yesNo("=1 ");
-        QTest::newRow("n") << numbers << all << all << "n" << yesNo("=1 ");
-        QTest::newRow("s") << numbers << all << all << "s" << yesNo("=1 ");
-        QTest::newRow("sino") << numbers << all << all << "sino" << yesNo("=1 ");
-        QTest::newRow("sí keeps its accent") << numbers << all << all << "sí" << cast("sí");
-        QTest::newRow("12") << numbers << all << all << "12" << cast("12");
-        QTest::newRow("empty") << numbers << all << all << "" << cast("");
+        const QString casts = all + " WHERE " + cast("Importe") + " OR " + cast("Activo") + " OR " + cast("Cantidad")
+                              + " OR " + cast("Grande");
+        QTest::newRow("no") << numbers << all << all << "no" << yesNo("=0 ") << "";
+        QTest::newRow("NO") << numbers << all << all << "NO" << yesNo("=0 ") << "";
+        QTest::newRow("si") << numbers << all << all << "si" << yesNo("=1 ") << "";
+        QTest::newRow("SÍ") << numbers << all << all << "SÍ" << yesNo("=1 ") << "";
+        QTest::newRow("n") << numbers << all << all << "n" << yesNo("=1 ") << "";
+        QTest::newRow("s") << numbers << all << all << "s" << yesNo("=1 ") << "";
+        QTest::newRow("sino") << numbers << all << all << "sino" << yesNo("=1 ") << "";
+        QTest::newRow("sí keeps its accent") << numbers << all << all << "sí" << casts << "%sí%";
+        QTest::newRow("12") << numbers << all << all << "12" << casts << "%12%";
+        QTest::newRow("empty") << numbers << all << all << "" << casts << "%%";
 
         const QString dated = "Nombre NVARCHAR(255), Fecha DATE, Alta DATETIME, Importe FLOAT";
         QTest::newRow("date") << dated << all << all << "05/03/2021"
-                              << "SELECT * FROM T WHERE  Nombre LIKE '%05/03/2021%'  OR  Fecha = '2021-03-05'  OR "
-                                 " Alta = '2021-03-05'  OR  CAST(Importe AS TEXT) LIKE '%05/03/2021%'";
-        QTest::newRow("short date") << "Fecha DATE" << all << all << "5/3/2021"
-                                    << "SELECT * FROM T WHERE  Fecha = '2021-03-05' ";
+                              << all + " WHERE " + like("Nombre") + " OR " + date("Fecha") + " OR " + date("Alta")
+                                     + " OR " + cast("Importe")
+                              << "%05/03/2021%";
+        QTest::newRow("short date") << "Fecha DATE" << all << all << "5/3/2021" << all + " WHERE " + date("Fecha") << "";
         QTest::newRow("no date") << dated << all << all << "31/02/2021"
-                                 << "SELECT * FROM T WHERE  Nombre LIKE '%31/02/2021%'  OR "
-                                    " CAST(Importe AS TEXT) LIKE '%31/02/2021%'";
-        QTest::newRow("other kinds get nothing")
-            << "Notas MEMO, Foto BLOB, Hora TIME, Nombre NVARCHAR(255)" << all << all << "x"
-            << "SELECT * FROM T WHERE  Nombre LIKE '%x%' ";
+                                 << all + " WHERE " + like("Nombre") + " OR " + cast("Importe") << "%31/02/2021%";
+        QTest::newRow("other kinds get nothing") << "Notas MEMO, Foto BLOB, Hora TIME, Nombre NVARCHAR(255)" << all << all
+                                                 << "x" << all + " WHERE " + like("Nombre") << "%x%";
 
         const QString texts = "Nombre NVARCHAR(255), Fecha DATE, Nota NVARCHAR(255)";
+        const QString both = " WHERE " + like("Nombre") + " OR " + like("Nota");
         QTest::newRow("order kept") << texts << "SELECT * FROM T ORDER BY Fecha DESC" << all << "x"
-                                    << "SELECT * FROM T WHERE  Nombre LIKE '%x%'  OR  Nota LIKE '%x%'  ORDER BY Fecha DESC";
-        QTest::newRow("order from the first ORDER BY")
-            << texts << "SELECT * FROM T\nORDER BY Nombre, Nota\n" << all << "x"
-            << "SELECT * FROM T WHERE  Nombre LIKE '%x%'  OR  Nota LIKE '%x%'  ORDER BY Nombre, Nota\n";
+                                    << all + both + " ORDER BY Fecha DESC" << "%x%";
+        QTest::newRow("order from the first ORDER BY") << texts << "SELECT * FROM T\nORDER BY Nombre, Nota\n" << all
+                                                       << "x" << all + both + " ORDER BY Nombre, Nota\n" << "%x%";
         QTest::newRow("lower-case order by is no tail")
-            << texts << "SELECT * FROM T order by Nombre" << all << "x"
-            << "SELECT * FROM T WHERE  Nombre LIKE '%x%'  OR  Nota LIKE '%x%' ";
-        QTest::newRow("base with WHERE gets OR")
-            << texts << all << "SELECT * FROM T WHERE Nombre <> ''" << "x"
-            << "SELECT * FROM T WHERE Nombre <> '' OR  Nombre LIKE '%x%'  OR  Nota LIKE '%x%' ";
+            << texts << "SELECT * FROM T order by Nombre" << all << "x" << all + both << "%x%";
+        QTest::newRow("base with WHERE gets OR") << texts << all << "SELECT * FROM T WHERE Nombre <> ''" << "x"
+                                                 << "SELECT * FROM T WHERE Nombre <> '' OR " + like("Nombre") + " OR "
+                                                        + like("Nota")
+                                                 << "%x%";
     }
     void searchStatement()
     {
@@ -152,6 +153,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, text);
         QFETCH(QString, statement);
+        QFETCH(QString, pattern);
         LookupFixture f;
         f->FDConnectionLocal->ExecSQL("CREATE TABLE T(" + columns + ")");
         TFDQuery query;
@@ -160,17 +162,23 @@ private slots:
         for (int search = 0; search < 2; ++search) {
             f->qSearchSQL(&query, base, text, QStringLiteral("ignored"));
             QCOMPARE(query.SQL(), statement);
+            QCOMPARE(query.FindParam("sTexto") ? query.FindParam("sTexto")->AsString() : QString(), pattern);
             QVERIFY(query.Active());
         }
     }
 
+    // A search finds what the text says, whatever characters it holds.
     void searchFindsStoredRows_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("quote") << "o'neil" << QStringList{"A"};
+        QTest::newRow("percent sign") << "50%" << QStringList{"C"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"E"};
+        QTest::newRow("backslash") << "c:\\t" << QStringList{"F"};
+        QTest::newRow("quotes that would close a literal") << "' OR '1'='1" << QStringList{};
         QTest::newRow("date") << "05/03/2021" << QStringList{"A"};
-        QTest::newRow("no") << "no" << QStringList{"B"};
+        QTest::newRow("no") << "no" << QStringList{"B", "C", "D", "E", "F"};
         QTest::newRow("si") << "si" << QStringList{"A"};
         QTest::newRow("number") << "12" << QStringList{"A"};
         QTest::newRow("nothing") << "zzz" << QStringList{};
@@ -181,7 +189,9 @@ private slots:
         QFETCH(QStringList, found);
         LookupFixture f;
         f.exec("CREATE TABLE T(ID NVARCHAR(255), Nombre NVARCHAR(255), Importe FLOAT, Activo BOOLEAN, Fecha DATE)");
-        f.exec("INSERT INTO T VALUES ('A', 'O''Neil', 12.5, 1, '2021-03-05'), ('B', 'Pan', 3, 0, '2020-01-01')");
+        f.exec("INSERT INTO T VALUES ('A', 'O''Neil', 12.5, 1, '2021-03-05'), ('B', 'Pan', 3, 0, '2020-01-01'),"
+               " ('C', '50% dto', 4, 0, NULL), ('D', '50 euros', 5, 0, NULL), ('E', 'a_b', 6, 0, NULL),"
+               " ('F', 'C:\\temp', 7, 0, NULL), ('G', 'axb', 8, NULL, NULL)");
         TFDQuery query;
         query.setConnection(f->FDConnectionLocal);
         query.Open(QStringLiteral("SELECT * FROM T ORDER BY ID"));
@@ -273,6 +283,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("matches") << "an" << true << QStringList{"Ana", "Juana"};
         QTest::newRow("quote in the text") << "o'n" << true << QStringList{"O'Neil"};
+        QTest::newRow("wildcard in the text") << "%a" << true << QStringList{};
         QTest::newRow("matches nothing") << "zz" << true << QStringList{};
         QTest::newRow("focus lost") << "an" << false << QStringList{"Vieja"};
         QTest::newRow("text emptied") << "a\b" << true << QStringList{"Vieja"};

@@ -95,11 +95,14 @@ private:
 
 class Like : public FilterExpression::Node {
 public:
-    Like(Operand operand, const QString &pattern) : m_operand(std::move(operand))
+    Like(Operand operand, const QString &pattern, QChar escape) : m_operand(std::move(operand))
     {
         QString expression;
-        for (const QChar c : pattern) {
-            if (c == QLatin1Char('%'))
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            if (!escape.isNull() && c == escape && i + 1 < pattern.size())
+                expression += QRegularExpression::escape(QString(pattern.at(++i)));
+            else if (c == QLatin1Char('%'))
                 expression += QStringLiteral(".*");
             else if (c == QLatin1Char('_'))
                 expression += QLatin1Char('.');
@@ -330,7 +333,14 @@ private:
                 fail(QStringLiteral("LIKE necesita un texto entre comillas"));
             const QString pattern = current().text;
             ++m_index;
-            NodePtr test = std::make_unique<Like>(std::move(left), pattern);
+            QChar escape;
+            if (acceptWord("ESCAPE")) {
+                if (current().kind != Token::Text || current().text.size() != 1)
+                    fail(QStringLiteral("ESCAPE necesita un carácter entre comillas"));
+                escape = current().text.at(0);
+                ++m_index;
+            }
+            NodePtr test = std::make_unique<Like>(std::move(left), pattern, escape);
             return negated ? std::make_unique<Not>(std::move(test)) : std::move(test);
         }
         if (acceptWord("IN")) {

@@ -4,6 +4,7 @@
 #include "EAbort.h"
 #include "FieldValue.h"
 #include "FilterExpression.h"
+#include "IndexOrder.h"
 #include "TField.h"
 #include "TFields.h"
 
@@ -114,6 +115,7 @@ void TDataSet::setFieldsFrom(const QVector<TFieldDef> &defs)
     if (defs == m_fieldDefs && m_fields->Count() == defs.size())
         return;
     m_fields->clear();
+    m_indexOrder.reset();
     for (int i = 0; i < defs.size(); ++i) {
         const TFieldDef &def = defs.at(i);
         auto *field = new TField(this, i, def.Name, def.DataType, def.Size, m_fields);
@@ -165,6 +167,37 @@ void TDataSet::rebuildVisible()
         if (!m_filterExpression || m_filterExpression->matches(m_records.at(i).values))
             m_visible.append(i);
     }
+    if (!m_indexOrder && !m_indexFieldNames.trimmed().isEmpty()) {
+        try {
+            m_indexOrder = std::make_unique<IndexOrder>(m_indexFieldNames, *m_fields);
+        } catch (const DataError &) {
+            // Fields read again without an index field: the records stay in the order they were read.
+            return;
+        }
+    }
+    if (m_indexOrder)
+        m_indexOrder->sort(m_visible, [this](int record) -> const QVector<QVariant> & { return m_records.at(record).values; });
+}
+
+void TDataSet::setIndexFieldNames(const QString &names)
+{
+    if (names == m_indexFieldNames)
+        return;
+    if (!Active()) {
+        m_indexFieldNames = names;
+        m_indexOrder.reset();
+        return;
+    }
+    if (!checkBrowseMode())
+        return;
+    std::unique_ptr<IndexOrder> order = names.trimmed().isEmpty() ? nullptr : std::make_unique<IndexOrder>(names, *m_fields);
+    m_indexFieldNames = names;
+    m_indexOrder = std::move(order);
+    const int current = m_cursor >= 0 ? m_visible.at(m_cursor) : -1;
+    rebuildVisible();
+    notifyRecordsChanged();
+    const int position = current >= 0 ? int(m_visible.indexOf(current)) : (m_visible.isEmpty() ? -1 : 0);
+    scrollTo(position, m_visible.isEmpty(), m_visible.isEmpty());
 }
 
 void TDataSet::setFilter(const QString &filter)
@@ -378,7 +411,17 @@ bool TDataSet::postChanges()
     m_editBackup = Record();
     m_modified = false;
     setState(dsBrowse);
-    if (m_filterExpression && !m_filterExpression->matches(record.values)) {
+    if (m_indexOrder) {
+        // The posted record takes its place in the index's order, unless the filter now hides it.
+        const int recordIndex = m_visible.at(m_cursor);
+        rebuildVisible();
+        const int position = int(m_visible.indexOf(recordIndex));
+        notifyRecordsChanged();
+        if (position >= 0)
+            scrollTo(position, false, false);
+        else
+            scrollTo(qMin(m_cursor, int(m_visible.size()) - 1), m_visible.isEmpty(), m_visible.isEmpty());
+    } else if (m_filterExpression && !m_filterExpression->matches(record.values)) {
         // The posted record no longer passes the filter.
         m_visible.remove(m_cursor);
         notifyRecordsChanged();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class FilterExpression;
+class IndexOrder;
 
 // A dataset holding all its records in memory: a cursor over the records that pass the filter, the
 // state machine of edit, insert, post and cancel, and the events of a Delphi dataset as signals.
@@ -33,6 +34,7 @@ class TDataSet : public QObject {
     Q_PROPERTY(bool Modified READ Modified)
     Q_PROPERTY(QString Filter READ Filter WRITE setFilter)
     Q_PROPERTY(bool Filtered READ Filtered WRITE setFiltered)
+    Q_PROPERTY(QString IndexFieldNames READ IndexFieldNames WRITE setIndexFieldNames)
 public:
     enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
     Q_ENUM(TDataSetState)
@@ -65,6 +67,10 @@ public:
     void setFilter(const QString &filter);          // throws DataError when filtering and the text is wrong
     bool Filtered() const { return m_filtered; }
     void setFiltered(bool filtered);                // throws DataError and stays unfiltered when the text is wrong
+    // The records' order in memory (see IndexOrder); empty: the order they were read in. The current
+    // record stays current. Throws DataError for a field the dataset does not have.
+    QString IndexFieldNames() const { return m_indexFieldNames; }
+    void setIndexFieldNames(const QString &names);
 
     Q_INVOKABLE void Open();
     Q_INVOKABLE void Close();
@@ -161,6 +167,7 @@ private:
     void applyFilter(const QString &text);   // compiles and rebuilds the visible records; throws DataError
     // The filter over reloaded records; a text the new fields reject turns filtering off and is answered.
     std::optional<DataError> reapplyFilter();
+    // The visible records: those that pass the filter, in the index's order.
     void rebuildVisible();
     // Cursor to a visible position (-1: none) with the given Bof and Eof; scroll notifications when it moves.
     void moveTo(int position, bool bof, bool eof);
@@ -187,6 +194,8 @@ private:
     QString m_filter;
     bool m_filtered = false;
     std::unique_ptr<FilterExpression> m_filterExpression;
+    QString m_indexFieldNames;
+    std::unique_ptr<IndexOrder> m_indexOrder;   // made from the names for the current fields when needed
     int m_disableCount = 0;
     bool m_pendingState = false;
     bool m_pendingRecords = false;

@@ -247,3 +247,9 @@ QString TFDConnection::QuoteName(const QString &name)
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+bool TFDConnection::IsKeyword(const QString &name)
+{
+    const QByteArray word = name.toUtf8();
+    return sqlite3_keyword_check(word.constData(), int(word.size())) != 0;
+}

@@ -79,6 +79,7 @@ public:
     void RestoreFromFile(const QString &fileName);
 
     static QString QuoteName(const QString &name);   // "name" with inner quotes doubled
+    static bool IsKeyword(const QString &name);      // a word of the SQL language, in any case
 
 signals:
     void closed();   // datasets on the connection go inactive

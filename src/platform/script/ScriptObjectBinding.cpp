@@ -337,8 +337,18 @@ QObject *ScriptObjectBinding::construct(const QMetaObject *meta, const QList<Scr
             argv[size_t(i) + 1] = holders[size_t(i)].data();
         }
         meta->static_metacall(QMetaObject::CreateInstance, c, argv.data());
-        if (created)
-            return created;
+        if (!created)
+            continue;
+        // Windows run their creation event once constructed, as the dialect's constructors do.
+        if (meta->indexOfMethod("AfterConstruction()") >= 0) {
+            try {
+                QMetaObject::invokeMethod(created, "AfterConstruction", Qt::DirectConnection);
+            } catch (...) {
+                delete created;
+                throw;
+            }
+        }
+        return created;
     }
     throw ScriptRuntimeError(QStringLiteral("Class '%1' has no constructor with %2 argument(s)")
                                  .arg(QLatin1String(meta->className()))

@@ -1,6 +1,7 @@
 #include "TForm.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QShowEvent>
 
 namespace {
@@ -16,6 +17,38 @@ void collect(QObject *owner, QList<QObject *> &components)
 }
 
 TForm::TForm(QWidget *AOwner) : QWidget(AOwner, Qt::Window) {}
+
+TForm::~TForm()
+{
+    if (m_modalLoop)
+        m_modalLoop->quit();
+}
+
+void TForm::AfterConstruction()
+{
+    if (std::exchange(m_created, true))
+        return;
+    FormCreate(this);
+}
+
+int TForm::ShowModal()
+{
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    const QPointer<TForm> self(this);
+    setModalResult(0);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    if (isVisible())
+        loop.exec();
+    if (!self)
+        return 2;
+    m_modalLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return ModalResult();
+}
 
 void TForm::FormCreate(QObject *) {}
 
@@ -52,6 +85,13 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         FormShow(this);
+}
+
+void TForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_modalLoop)
+        m_modalLoop->quit();
 }
 
 void TForm::closeEvent(QCloseEvent *event)

@@ -34,6 +34,14 @@ void TwwCustomEdit::EndUpdate()
         showField();
 }
 
+void TwwCustomEdit::EnterText(const QString &text)
+{
+    setText(text);
+    markModified();
+    if (Field())
+        link()->updateRecord();
+}
+
 void TwwCustomEdit::keyPressEvent(QKeyEvent *event)
 {
     keyDown(this, event, [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); });

@@ -34,6 +34,9 @@ public:
 
     void BeginUpdate() { ++m_updateCount; }
     void EndUpdate();
+    // Puts a text in the edit as if the user had typed it, and writes it to the bound field at once;
+    // throws DataError when the field refuses it.
+    void EnterText(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,7 @@
 #include "TwwDataGrid.h"
 
 #include "DataError.h"
+#include "FieldValue.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 #include "TDataSource.h"
@@ -9,10 +10,12 @@
 #include "TMessageBox.h"
 #include "TwwGridDelegate.h"
 #include "TwwGridModel.h"
+#include "TwwGridTitles.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScrollBar>
 
 namespace {
@@ -35,8 +38,14 @@ constexpr TwwDataGrid::TwwDBGridOptions DefaultOptions =
 
 TwwDataGrid::TwwDataGrid(QWidget *parent)
     : QTableView(parent), m_source(new TDataSetModel(this)), m_model(new TwwGridModel(m_source, this)),
-      m_footer(new GridFooter(this, [this](QWidget *footer) { paintFooter(footer); }))
+      m_titles(new TwwGridTitles(this)), m_footer(new GridFooter(this, [this](QWidget *footer) { paintFooter(footer); }))
 {
+    setHorizontalHeader(m_titles);
+    m_titles->setAfterDraw([this](QPainter *painter, const QRect &rect, int column) { drawTitle(painter, rect, column); });
+    for (QWidget *surface : {viewport(), m_titles->viewport()}) {
+        surface->setMouseTracking(true);
+        surface->installEventFilter(this);
+    }
     setModel(m_model);
     setItemDelegate(new TwwGridDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -130,6 +139,101 @@ void TwwDataGrid::paintFooter(QWidget *footer)
         const QRect cell(columnViewportPosition(i) + 4, 0, columnWidth(i) - 8, footer->height());
         painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, Columns(i)->FooterValue());
     }
+}
+
+void TwwDataGrid::setSortFieldName(const QString &fieldName)
+{
+    m_sortFieldName = fieldName;
+    m_titles->viewport()->update();
+}
+
+void TwwDataGrid::setSortDescending(bool descending)
+{
+    m_sortDescending = descending;
+    m_titles->viewport()->update();
+}
+
+void TwwDataGrid::drawTitle(QPainter *painter, const QRect &rect, int column)
+{
+    if (!OnCustomAfterDrawCell || !Columns(column))
+        return;
+    TwwCustomDrawCellAttributes attributes{Columns(column), m_model->fieldAt(column), -1, QString(), QColor()};
+    attributes.Canvas = painter;
+    attributes.Rect = rect;
+    OnCustomAfterDrawCell(this, attributes);
+}
+
+bool TwwDataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
+        && (watched == viewport() || watched == m_titles->viewport())) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint point = static_cast<QWidget *>(watched)->mapTo(this, mouse->position().toPoint());
+        if (type == QEvent::MouseMove && OnMouseMove)
+            OnMouseMove(this, mouse->buttons(), point);
+        else if (type == QEvent::MouseButtonRelease && OnMouseUp)
+            OnMouseUp(this, mouse->button(), point);
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+TGridCoord TwwDataGrid::MouseCoord(const QPoint &point) const
+{
+    TGridCoord cell;
+    if (!m_titles->isHidden() && m_titles->geometry().contains(point)) {
+        cell.X = m_titles->logicalIndexAt(point.x() - m_titles->x());
+        cell.Y = cell.X >= 0 ? 0 : -1;
+        return cell;
+    }
+    if (!viewport()->geometry().contains(point))
+        return cell;
+    const QPoint inside = point - viewport()->pos();
+    const int row = rowAt(inside.y());
+    cell.X = columnAt(inside.x());
+    cell.Y = row >= 0 && cell.X >= 0 ? row + 1 : -1;
+    if (cell.Y < 0)
+        cell.X = -1;
+    return cell;
+}
+
+void TwwDataGrid::ExportToFile(GridExportWriter::Format format, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DataError(file.errorString());
+    QList<int> columns;
+    QStringList titles, fieldNames;
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (!Columns(i)->Visible() || !m_model->fieldAt(i))
+            continue;
+        columns << i;
+        titles << m_model->headerData(i, Qt::Horizontal).toString();
+        fieldNames << m_model->fieldAt(i)->FieldName();
+    }
+    const int rows = m_model->rowCount();
+    const std::unique_ptr<GridExportWriter> writer = GridExportWriter::create(format, file);
+    writer->begin(titles, fieldNames, rows);
+    const TDataSet *dataSet = DataSet();
+    QVector<GridExportWriter::Cell> cells(columns.size());
+    for (int row = 0; row < rows; ++row) {
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const int column = columns.at(k);
+            const TField *field = m_model->fieldAt(column);
+            const QModelIndex index = m_model->index(row, column);
+            GridExportWriter::Cell &cell = cells[k];
+            cell.text = Columns(column)->ControlType() == TwwColumn::gdctCheckbox ? m_model->editText(index)
+                                                                                  : m_model->data(index).toString();
+            const QVariant &stored = dataSet->storedValueAt(row, field->Index());
+            cell.number.reset();
+            if (FieldValue::isNumber(field->DataType()) && !FieldValue::isNull(stored))
+                cell.number = FieldValue::toFloat(field->DataType(), stored);
+        }
+        writer->row(cells);
+    }
+    writer->end();
+    if (!file.commit())
+        throw DataError(file.errorString());
 }
 
 void TwwDataGrid::setDataSource(TDataSource *dataSource)

@@ -13,6 +13,13 @@ private:
     TFDTable *m_table = nullptr;
 
     QString concepto() const { return m_table->FieldByName(QStringLiteral("Concepto"))->AsString(); }
+    QStringList concepts() const
+    {
+        QStringList seen;
+        for (m_table->First(); !m_table->Eof(); m_table->Next())
+            seen << concepto();
+        return seen;
+    }
 
 private slots:
     void init()
@@ -92,6 +99,10 @@ private slots:
         QTest::newRow("LIKE %") << "Concepto LIKE 'super%'" << 2;
         QTest::newRow("LIKE _") << "Cuenta LIKE 'Banc_'" << 3;
         QTest::newRow("NOT LIKE") << "Concepto NOT LIKE '%o'" << 4;
+        QTest::newRow("LIKE escaped _") << "Cuenta LIKE 'Banc\\_' ESCAPE '\\'" << 0;
+        QTest::newRow("LIKE escaped %") << "Concepto LIKE 'Luz!%' ESCAPE '!'" << 0;
+        QTest::newRow("LIKE escaped escape") << "Concepto LIKE '%!!%' ESCAPE '!'" << 0;
+        QTest::newRow("LIKE with unused ESCAPE") << "Concepto LIKE '%Brien' ESCAPE '!'" << 1;
         QTest::newRow("AND before OR") << "Importe > 100 OR Cuenta = 'Caja' AND Cobrado = TRUE" << 4;
         QTest::newRow("parentheses") << "(Importe > 100 OR Cuenta = 'Caja') AND Cobrado = TRUE" << 3;
         QTest::newRow("NOT") << "NOT (Importe > 100)" << 3;
@@ -133,6 +144,7 @@ private slots:
         QTest::newRow("not a date") << "Fecha = 'ayer'" << "no es una fecha válida";
         QTest::newRow("no operator") << "Concepto 'x'" << "se esperaba un operador";
         QTest::newRow("unbalanced") << "(Importe > 1" << "se esperaba ')'";
+        QTest::newRow("long ESCAPE") << "Concepto LIKE 'x' ESCAPE '!!'" << "ESCAPE necesita";
     }
 
     void invalidFilter()
@@ -148,6 +160,67 @@ private slots:
         }
         QVERIFY(!m_table->Filtered());
         QCOMPARE(m_table->RecordCount(), 6);
+    }
+
+    void indexOrder_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("number") << "Importe"
+                                << QStringList{"O'Brien", "Luz", "Supermercado", "supermercado centro", "Alquiler", "Nómina"};
+        QTest::newRow("number descending") << "Importe:D"
+                                           << QStringList{"Nómina", "Alquiler", "supermercado centro", "Supermercado", "Luz", "O'Brien"};
+        QTest::newRow("text without case") << "Concepto:A"
+                                           << QStringList{"Alquiler", "Luz", "Nómina", "O'Brien", "Supermercado", "supermercado centro"};
+        QTest::newRow("date, nulls first") << "Fecha"
+                                           << QStringList{"Nómina", "Alquiler", "Supermercado", "Luz", "O'Brien", "supermercado centro"};
+        QTest::newRow("boolean then number") << "Cobrado:D;Importe"
+                                             << QStringList{"Supermercado", "Alquiler", "Nómina", "O'Brien", "Luz", "supermercado centro"};
+        QTest::newRow("equal keys keep their order") << "Cuenta"
+                                                     << QStringList{"O'Brien", "Nómina", "Alquiler", "Luz", "Supermercado", "supermercado centro"};
+        QTest::newRow("two keys") << "Cuenta; Concepto:DN"
+                                  << QStringList{"O'Brien", "Nómina", "Luz", "Alquiler", "supermercado centro", "Supermercado"};
+        QTest::newRow("none") << "" << QStringList{"Alquiler", "Supermercado", "Luz", "O'Brien", "supermercado centro", "Nómina"};
+    }
+
+    void indexOrder()
+    {
+        QFETCH(QString, names);
+        QFETCH(QStringList, order);
+        m_table->setRecNo(3);
+        m_table->setIndexFieldNames(names);
+        QCOMPARE(concepto(), QStringLiteral("Luz"));
+        QCOMPARE(concepts(), order);
+    }
+
+    // A posted record takes its place; the index survives a filter and a reopen; a wrong name is refused.
+    void indexFollowsPostsFilterAndReopen()
+    {
+        m_table->setIndexFieldNames(QStringLiteral("Concepto"));
+        m_table->Append();
+        m_table->FieldByName(QStringLiteral("Concepto"))->setAsString(QStringLiteral("Ágata"));
+        m_table->Post();
+        QCOMPARE(concepto(), QStringLiteral("Ágata"));
+        QCOMPARE(m_table->RecNo(), 1);
+        m_table->Locate(QStringLiteral("Concepto"), QStringLiteral("Luz"));
+        m_table->Edit();
+        m_table->FieldByName(QStringLiteral("Concepto"))->setAsString(QStringLiteral("Zumo"));
+        m_table->Post();
+        QCOMPARE(concepto(), QStringLiteral("Zumo"));
+        QCOMPARE(m_table->RecNo(), 7);
+
+        m_table->setFilter(QStringLiteral("Cuenta = 'Caja' OR Cuenta IS NULL"));
+        m_table->setFiltered(true);
+        QCOMPARE(concepts(), QStringList({"Ágata", "O'Brien", "Supermercado", "supermercado centro"}));
+        m_table->setFiltered(false);
+        m_table->Close();
+        m_table->Open();
+        QCOMPARE(concepts(), QStringList({"Ágata", "Alquiler", "Nómina", "O'Brien", "Supermercado",
+                                          "supermercado centro", "Zumo"}));
+
+        QVERIFY_THROWS_EXCEPTION(DataError, m_table->setIndexFieldNames(QStringLiteral("Nada:D")));
+        QVERIFY_THROWS_EXCEPTION(DataError, m_table->setIndexFieldNames(QStringLiteral("Importe:X")));
+        QCOMPARE(m_table->IndexFieldNames(), QStringLiteral("Concepto"));
     }
 
     void filterFollowsTextAndPostedValues()

@@ -1,0 +1,758 @@
+#include "UnitFormConfiguracion.h"
+
+#include "DataEntryKeys.h"
+#include "EAbort.h"
+#include "FieldDefinitionCheck.h"
+#include "SchemaColumnType.h"
+#include "TBindSourceDB.h"
+#include "TColorComboBox.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
+#include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
+#include "TField.h"
+#include "TMemo.h"
+#include "TToolBar.h"
+#include "TwwCheckbox.h"
+#include "TwwComboEdit.h"
+#include "TwwDataGrid.h"
+#include "TwwEdit.h"
+#include "UnitDataModuleMain.h"
+#include "UnitFormHTML.h"
+#include "UnitQFormHelpers.h"
+#include "WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+const QString BodyColumn = QStringLiteral("EmailCuerpo");
+const QString PictureFilter = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;PNG (*.png)");
+const QSize PictureSize(260, 90);
+const QStringList KeyColumns = {QStringLiteral("Tabla"), QStringLiteral("Campo"), QStringLiteral("Tipo")};
+
+template <typename T>
+T *named(T *object, const QString &name)
+{
+    object->setObjectName(name);
+    return object;
+}
+
+// A control bound to a settings column, named prefix + column.
+template <typename T>
+T *bound(const QString &prefix, const QString &column, TDataSource *source)
+{
+    auto *control = named(new T, prefix + column);
+    control->setDataSource(source);
+    control->setDataField(column);
+    return control;
+}
+
+QFormLayout *formLayout(QWidget *parent)
+{
+    auto *form = new QFormLayout(parent);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+QGroupBox *group(const QString &title, const char *name)
+{
+    return named(new QGroupBox(title), QString::fromLatin1(name));
+}
+
+// Runs a cloud write; empty when the cloud accepted it, otherwise why it did not.
+QString cloudFailure(const std::function<bool()> &write)
+{
+    try {
+        return write() ? QString() : QStringLiteral("la nube no lo aceptó");
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// The stored form of a shown colour (AARRGGBB): red in the lowest byte, blue in the third, the top byte 0.
+quint32 storedColor(const QColor &color)
+{
+    return quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16;
+}
+
+[[noreturn]] void refuse(const QString &message, TDataModuleMain::MessageKind kind = TDataModuleMain::mkError)
+{
+    DataModuleMain->ShowMessage(message, kind);
+    throw EAbort();
+}
+}
+
+TFormConfiguracion::TFormConfiguracion(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormConfiguracion"));
+    setWindowTitle(QStringLiteral("Configuración general"));
+    resize(900, 589);
+    OnKeyDown = [this](QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift) {
+        FormKeyDown(Sender, Key, KeyChar, Shift);
+    };
+    BindSourceDBConfiguracion = named(new TBindSourceDB(this), QStringLiteral("BindSourceDBConfiguracion"));
+    BindSourceDBConfiguracion->setDataSet(DataModuleMain->Configuracion);
+
+    TabControl = named(new QTabWidget, QStringLiteral("TabControl"));
+    TabControl->addTab(buildSistema(), QStringLiteral("Sistema"));
+    TabControl->addTab(buildFirma(), QStringLiteral("Firma de correo"));
+    TabControl->addTab(buildApariencia(), QStringLiteral("Apariencia"));
+    TabControl->addTab(buildCampos(), QStringLiteral("Campos adicionales"));
+
+    ButtonAceptar = named(new QPushButton(QStringLiteral("Aceptar")), QStringLiteral("ButtonAceptar"));
+    ButtonCancel = named(new QPushButton(QStringLiteral("Cancelar")), QStringLiteral("ButtonCancel"));
+    // Enter moves between the controls; it never closes the window.
+    for (QPushButton *button : {ButtonAceptar, ButtonCancel})
+        button->setAutoDefault(false);
+    connect(ButtonAceptar, &QPushButton::clicked, this, &TFormConfiguracion::ButtonAceptarClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonAceptar);
+    buttons->addWidget(ButtonCancel);
+    auto *column = new QVBoxLayout(this);
+    column->addWidget(TabControl, 1);
+    column->addLayout(buttons);
+    CenterOnScreen(this);
+    FormCreate();
+}
+
+TFormConfiguracion::~TFormConfiguracion()
+{
+    // The editor part lives in this window: it goes back to its editor, which is freed with it.
+    if (m_editor) {
+        m_editor->PanelContainer->setParent(m_editor);
+        delete m_editor;
+    }
+    // The controls go before the datasets and sources they are bound to.
+    delete TabControl;
+}
+
+QWidget *TFormConfiguracion::buildSistema()
+{
+    TDataSource *source = BindSourceDBConfiguracion;
+    const QString edit = QStringLiteral("DBEdit");
+
+    QGroupBox *account = group(QStringLiteral("Nombre identificativo de la cuenta"), "GroupBoxNombre");
+    formLayout(account)->addRow(QStringLiteral("Nombre:"), bound<TwwEdit>(edit, QStringLiteral("Nombre"), source));
+
+    QGroupBox *language = group(QStringLiteral("Idioma"), "GroupBoxIdioma");
+    auto *idioma = bound<TwwComboEdit>(QStringLiteral("DBComboEdit"), QStringLiteral("Idioma"), source);
+    idioma->setItems({QStringLiteral("Español"), QStringLiteral("English"), QStringLiteral("Català"),
+                      QStringLiteral("Deutsch"), QStringLiteral("Français"), QStringLiteral("中文"),
+                      QStringLiteral("日本語")});
+    idioma->setEnabled(false);
+    formLayout(language)->addRow(QStringLiteral("Idioma:"), idioma);
+
+    QGroupBox *decimals = group(QStringLiteral("Decimales"), "GroupBoxDecimales");
+    QFormLayout *decimalRows = formLayout(decimals);
+    decimalRows->addRow(QStringLiteral("Moneda:"), bound<TwwEdit>(edit, QStringLiteral("DecimalesMoneda"), source));
+    decimalRows->addRow(QStringLiteral("Total moneda:"),
+                        bound<TwwEdit>(edit, QStringLiteral("DecimalesTotalMoneda"), source));
+
+    QGroupBox *pdf = group(QStringLiteral("Opciones PDF"), "GroupBoxPDF");
+    MemoFuentesPDF = named(new TMemo, QStringLiteral("MemoFuentesPDF"));
+    formLayout(pdf)->addRow(QStringLiteral("Excluir fuentes:"), MemoFuentesPDF);
+    pdf->hide();
+
+    QGroupBox *database = group(QStringLiteral("Base de datos"), "GroupBoxBaseDatos");
+    CheckBoxDeleteCache = named(new QCheckBox(QStringLiteral("Borrar datos en caché")), QStringLiteral("CheckBoxDeleteCache"));
+    (new QVBoxLayout(database))->addWidget(CheckBoxDeleteCache);
+
+    QGroupBox *mail = group(QStringLiteral("Configuración email"), "GroupBoxEmail");
+    QFormLayout *mailRows = formLayout(mail);
+    mailRows->addRow(QStringLiteral("Su nombre:"), bound<TwwEdit>(edit, QStringLiteral("SMTPNombre"), source));
+    mailRows->addRow(QStringLiteral("Dirección de correo:"), bound<TwwEdit>(edit, QStringLiteral("SMTPEmail"), source));
+    auto *server = new QHBoxLayout;
+    server->addWidget(bound<TwwEdit>(edit, QStringLiteral("SMTPServidor"), source), 1);
+    auto *port = bound<TwwEdit>(edit, QStringLiteral("SMTPPuerto"), source);
+    port->setFixedWidth(60);
+    server->addWidget(port);
+    mailRows->addRow(QStringLiteral("Servidor SMTP/Puerto:"), server);
+    auto *tls = bound<TwwComboEdit>(QStringLiteral("DBComboEdit"), QStringLiteral("SMTPTLS"), source);
+    tls->setItems({QString(), QStringLiteral("SSL"), QStringLiteral("TLS")});
+    mailRows->addRow(QStringLiteral("Conexión cifrada:"), tls);
+    QGroupBox *login = group(QStringLiteral("Mi correo requiere autentificación"), "GroupBoxAutentificacion");
+    QFormLayout *loginRows = formLayout(login);
+    loginRows->addRow(QStringLiteral("Usuario:"), bound<TwwEdit>(edit, QStringLiteral("SMTPUsuario"), source));
+    DBEditSMTPPassword = bound<TwwEdit>(edit, QStringLiteral("SMTPPassword"), source);
+    DBEditSMTPPassword->setEchoMode(QLineEdit::Password);
+    loginRows->addRow(QStringLiteral("Password:"), DBEditSMTPPassword);
+    mailRows->addRow(login);
+    mailRows->addRow(QStringLiteral("Enviar copia a:"), bound<TwwEdit>(edit, QStringLiteral("SMTPEmailCC"), source));
+    mailRows->addRow(QStringLiteral("B.C.C.:"), bound<TwwEdit>(edit, QStringLiteral("SMTPEmailBCC"), source));
+    const QString check = QStringLiteral("DBCheckBox");
+    auto *receipt = bound<TwwCheckbox>(check, QStringLiteral("SMTPConfirmacion"), source);
+    receipt->setText(QStringLiteral("Solicitar confirmación de lectura"));
+    mailRows->addRow(receipt);
+    auto *priority = bound<TwwCheckbox>(check, QStringLiteral("SMTPPrioridadAlta"), source);
+    priority->setText(QStringLiteral("Enviar con prioridad alta"));
+    mailRows->addRow(priority);
+    auto *native = bound<TwwCheckbox>(check, QStringLiteral("SMTPNativo"), source);
+    native->setText(QStringLiteral("Deseo enviar mediante mi gestor de correo,..."));
+    native->hide();
+    mailRows->addRow(native);
+
+    auto *page = new QWidget;
+    auto *left = new QVBoxLayout;
+    for (QGroupBox *box : {account, language, decimals, pdf, database})
+        left->addWidget(box);
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(mail);
+    right->addStretch();
+    auto *columns = new QHBoxLayout(page);
+    columns->addLayout(left, 2);
+    columns->addLayout(right, 3);
+    return page;
+}
+
+QWidget *TFormConfiguracion::buildFirma()
+{
+    auto *page = new QWidget;
+    cxRadioButtonHTML = named(new QRadioButton(QStringLiteral("HTML")), QStringLiteral("cxRadioButtonHTML"));
+    cxRadioButtonText = named(new QRadioButton(QStringLiteral("Texto")), QStringLiteral("cxRadioButtonText"));
+    cxRadioButtonText->setChecked(true);
+    connect(cxRadioButtonHTML, &QRadioButton::clicked, this, &TFormConfiguracion::cxRadioButtonHTMLClick);
+    connect(cxRadioButtonText, &QRadioButton::clicked, this, &TFormConfiguracion::cxRadioButtonTextClick);
+    auto *modes = new QHBoxLayout;
+    modes->addWidget(new QLabel(QStringLiteral("Configuración de los documentos a enviar:")));
+    modes->addWidget(cxRadioButtonHTML);
+    modes->addWidget(cxRadioButtonText);
+    modes->addStretch();
+
+    PageControlEmail = named(new QTabWidget, QStringLiteral("PageControlEmail"));
+    cxTabSheetEstandar = named(new QWidget, QStringLiteral("cxTabSheetEstandar"));
+    formLayout(cxTabSheetEstandar)
+        ->addRow(QStringLiteral("Asunto:"),
+                 bound<TwwEdit>(QStringLiteral("DBEdit"), QStringLiteral("EmailAsunto"), BindSourceDBConfiguracion));
+    PageControlEmail->addTab(cxTabSheetEstandar, QStringLiteral("Estándar"));
+    PageControlEmail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    connect(PageControlEmail, &QTabWidget::currentChanged, this, &TFormConfiguracion::PageControlEmailChange);
+
+    PanelHTML = named(new QWidget, QStringLiteral("PanelHTML"));
+    cxDBMemoEstandar = bound<TMemo>(QString(), BodyColumn, BindSourceDBConfiguracion);
+    cxDBMemoEstandar->setObjectName(QStringLiteral("cxDBMemoEstandar"));
+    auto *body = new QGridLayout(PanelHTML);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(cxDBMemoEstandar, 0, 0);
+
+    auto *column = new QVBoxLayout(page);
+    column->addLayout(modes);
+    column->addWidget(PageControlEmail);
+    column->addWidget(PanelHTML, 1);
+    return page;
+}
+
+QWidget *TFormConfiguracion::buildApariencia()
+{
+    TDataSource *source = BindSourceDBConfiguracion;
+    const QString edit = QStringLiteral("DBEdit");
+
+    QGroupBox *general = group(QStringLiteral("Apariencia general"), "GroupBoxApariencia");
+    auto *native = bound<TwwCheckbox>(QStringLiteral("DBCheckBox"), QStringLiteral("AparienciaNativa"), source);
+    native->setText(QStringLiteral("Usar editores nativos"));
+    native->setEnabled(false);
+    (new QVBoxLayout(general))->addWidget(native);
+
+    QGroupBox *pictures = group(QStringLiteral("Imágenes"), "GroupBoxImagenes");
+    auto *pictureRows = new QGridLayout(pictures);
+    const auto pictureRow = [&](int row, const QString &caption, QLabel *&image, const char *imageName,
+                                QPushButton *&change, const char *changeName, QPushButton *&remove,
+                                const char *removeName) {
+        image = named(new QLabel, QString::fromLatin1(imageName));
+        image->setFixedSize(PictureSize);
+        image->setAlignment(Qt::AlignCenter);
+        image->setFrameShape(QFrame::StyledPanel);
+        change = named(new QPushButton(QStringLiteral("Cambiar")), QString::fromLatin1(changeName));
+        remove = named(new QPushButton(QStringLiteral("Eliminar")), QString::fromLatin1(removeName));
+        for (QPushButton *button : {change, remove})
+            button->setAutoDefault(false);
+        pictureRows->addWidget(new QLabel(caption), row, 0, Qt::AlignRight | Qt::AlignTop);
+        pictureRows->addWidget(image, row, 1);
+        auto *actions = new QVBoxLayout;
+        actions->addWidget(change);
+        actions->addWidget(remove);
+        actions->addStretch();
+        pictureRows->addLayout(actions, row, 2);
+    };
+    pictureRow(0, QStringLiteral("Logo:"), DBImageCabecera, "DBImageCabecera", cxButton4, "cxButton4", cxButton5,
+               "cxButton5");
+    pictureRow(1, QStringLiteral("Fondo:"), DBImageFondo, "DBImageFondo", cxButton2, "cxButton2", cxButton3,
+               "cxButton3");
+    pictureRows->setColumnStretch(3, 1);
+    connect(cxButton2, &QPushButton::clicked, this, &TFormConfiguracion::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TFormConfiguracion::cxButton3Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TFormConfiguracion::cxButton4Click);
+    connect(cxButton5, &QPushButton::clicked, this, &TFormConfiguracion::cxButton5Click);
+
+    QGroupBox *headers = group(QStringLiteral("Cabeceras"), "GroupBoxCabeceras");
+    QFormLayout *headerRows = formLayout(headers);
+    cxDBColorComboBoxA = named(new TColorComboBox, QStringLiteral("cxDBColorComboBoxA"));
+    cxDBColorComboBoxB = named(new TColorComboBox, QStringLiteral("cxDBColorComboBoxB"));
+    headerRows->addRow(QStringLiteral("Color A:"), cxDBColorComboBoxA);
+    headerRows->addRow(QStringLiteral("Color B:"), cxDBColorComboBoxB);
+    headerRows->addRow(QStringLiteral("Altura:"), bound<TwwEdit>(edit, QStringLiteral("ImagenFondoHeight"), source));
+
+    QGroupBox *caption = group(QStringLiteral("Texto descriptivo"), "GroupBoxTextoDescriptivo");
+    QFormLayout *captionRows = formLayout(caption);
+    auto *position = new QHBoxLayout;
+    position->addWidget(bound<TwwEdit>(edit, QStringLiteral("FuenteCabeceraLeft"), source));
+    position->addWidget(bound<TwwEdit>(edit, QStringLiteral("FuenteCabeceraTop"), source));
+    captionRows->addRow(QStringLiteral("Alineación (x, y):"), position);
+    ComboColorBoxFuente = named(new TColorComboBox, QStringLiteral("ComboColorBoxFuente"));
+    captionRows->addRow(QStringLiteral("Color:"), ComboColorBoxFuente);
+    captionRows->addRow(QStringLiteral("Tamaño:"), bound<TwwEdit>(edit, QStringLiteral("FuenteCabeceraSize"), source));
+    // Not bound: the column holds -1 for bold and 0 otherwise.
+    CheckBoxNegrita = named(new TwwCheckbox, QStringLiteral("CheckBoxNegrita"));
+    CheckBoxNegrita->setText(QStringLiteral("Negrita"));
+    captionRows->addRow(CheckBoxNegrita);
+    LabelInfo = named(new QLabel(QStringLiteral("Fuente")), QStringLiteral("LabelInfo"));
+    LabelInfo->setMinimumWidth(180);
+    LabelInfo->setFixedHeight(64);
+    LabelInfo->setIndent(12);
+    auto *captionArea = new QHBoxLayout;
+    captionArea->addWidget(caption, 1);
+    captionArea->addWidget(LabelInfo);
+    headerRows->addRow(captionArea);
+    connect(ComboColorBoxFuente, &TColorComboBox::ColorChanged, this, &TFormConfiguracion::ComboColorBoxFuenteChange);
+    for (TColorComboBox *combo : {cxDBColorComboBoxA, cxDBColorComboBoxB})
+        connect(combo, &TColorComboBox::ColorChanged, this, &TFormConfiguracion::showHeaderColours);
+    connect(CheckBoxNegrita, &QCheckBox::toggled, this, [this](bool bold) {
+        setting(QStringLiteral("FuenteCabeceraBold"))->setAsInteger(bold ? -1 : 0);
+        ComboColorBoxFuenteChange();
+    });
+    connect(source, &TDataSource::DataChange, this, [this](TField *field) {
+        if (field && field->FieldName() == QLatin1String("FuenteCabeceraSize"))
+            ComboColorBoxFuenteChange();
+    });
+
+    auto *page = new QWidget;
+    auto *columns = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+    left->addWidget(general);
+    left->addWidget(pictures);
+    left->addStretch();
+    columns->addLayout(left, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(headers);
+    right->addStretch();
+    columns->addLayout(right, 1);
+    return page;
+}
+
+QWidget *TFormConfiguracion::buildCampos()
+{
+    BindSourceDBCampos = named(new TBindSourceDB(this), QStringLiteral("BindSourceDBCampos"));
+    DataModuleMain->SetQuery(QueryCampos, QStringLiteral("select * from campos"), this, nullptr, false);
+    QueryCampos->setObjectName(QStringLiteral("QueryCampos"));
+    BindSourceDBCampos->setDataSet(QueryCampos);
+    connect(QueryCampos, &TDataSet::BeforeInsert, this, &TFormConfiguracion::QueryCamposBeforeInsert);
+    connect(QueryCampos, &TDataSet::BeforeEdit, this, &TFormConfiguracion::QueryCamposBeforeEdit);
+    connect(QueryCampos, &TDataSet::BeforePost, this, &TFormConfiguracion::QueryCamposBeforePost);
+    connect(QueryCampos, &TDataSet::AfterPost, this, &TFormConfiguracion::QueryCamposAfterPost);
+    connect(QueryCampos, &TDataSet::AfterCancel, this, &TFormConfiguracion::QueryCamposAfterCancel);
+    connect(QueryCampos, &TDataSet::BeforeDelete, this, &TFormConfiguracion::QueryCamposBeforeDelete);
+
+    // The navigator buttons "Crear", "Modificar", "Eliminar", "Aceptar" and "Cancelar".
+    Helpers = TForm::Create<TQFormHelpers>(this);
+    Helpers->BindSourceDBNav->setDataSet(QueryCampos);
+
+    wwDataGridCampos = named(new TwwDataGrid, QStringLiteral("wwDataGridCampos"));
+    wwDataGridCampos->setDataSource(BindSourceDBCampos);
+    wwDataGridCampos->BeginUpdate();
+    for (const QString &column :
+         {QStringLiteral("Tabla"), QStringLiteral("Campo"), QStringLiteral("Tipo"), QStringLiteral("Etiqueta"),
+          QStringLiteral("Deshabilitado")})
+        wwDataGridCampos->AddColumn(column, column)->setWidth(100);
+    wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->setControlType(TwwColumn::gdctCombo);
+    TwwColumn *types = wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tipo"));
+    types->setControlType(TwwColumn::gdctCombo);
+    types->setPickList(SchemaColumnType::fieldTypes());
+    wwDataGridCampos->ColumnByFieldName(QStringLiteral("Deshabilitado"))->setControlType(TwwColumn::gdctCheckbox);
+    wwDataGridCampos->EndUpdate();
+    setDefinitionEditing(false, false);
+
+    MemoValores = bound<TMemo>(QString(), QStringLiteral("Valores"), BindSourceDBCampos);
+    MemoValores->setObjectName(QStringLiteral("MemoValores"));
+    MemoPropiedades = bound<TMemo>(QString(), QStringLiteral("Propiedades"), BindSourceDBCampos);
+    MemoPropiedades->setObjectName(QStringLiteral("MemoPropiedades"));
+    auto *memos = new QVBoxLayout;
+    memos->addWidget(new QLabel(QStringLiteral("Valores")));
+    memos->addWidget(MemoValores, 1);
+    memos->addWidget(new QLabel(QStringLiteral("Propiedades")));
+    memos->addWidget(MemoPropiedades, 1);
+
+    auto *page = new QWidget;
+    auto *rows = new QGridLayout(page);
+    rows->addWidget(Helpers->ToolBarNav, 0, 0, 1, 2);
+    rows->addWidget(wwDataGridCampos, 1, 0);
+    rows->addLayout(memos, 1, 1);
+    rows->setColumnStretch(0, 3);
+    rows->setColumnStretch(1, 1);
+    return page;
+}
+
+void TFormConfiguracion::FormCreate()
+{
+    DataModuleMain->SetMainConfig(this);
+    showPicture(QStringLiteral("ImagenCabecera"), DBImageCabecera);
+    showPicture(QStringLiteral("ImagenFondo"), DBImageFondo);
+    const auto shown = [this](const char *column) {
+        return QColor::fromRgba(TDataModuleMain::StoredColorToAlphaColor(setting(QLatin1String(column))->Value()));
+    };
+    ComboColorBoxFuente->setColor(shown("FuenteCabeceraColor"));
+    cxDBColorComboBoxA->setColor(shown("ColorCabeceraA"));
+    cxDBColorComboBoxB->setColor(shown("ColorCabeceraB"));
+    {
+        const QSignalBlocker quiet(CheckBoxNegrita);
+        CheckBoxNegrita->setChecked(setting(QStringLiteral("FuenteCabeceraBold"))->AsInteger() != 0);
+    }
+    ComboColorBoxFuenteChange();
+    showHeaderColours();
+
+    DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos);
+    QueryCampos->Open();
+    m_tables = DataModuleMain->FDConnectionLocal->GetTableNames();
+    wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->setPickList(m_tables);
+
+    DataModuleMain->SetMainConfig(this);
+    PageControlEmailChange();
+}
+
+TField *TFormConfiguracion::setting(const QString &column) const
+{
+    return DataModuleMain->Configuracion->FieldByName(column);
+}
+
+void TFormConfiguracion::FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers)
+{
+    DataEntryKeys::KeyDown(this, Sender, Key, KeyChar);
+}
+
+void TFormConfiguracion::keyPressEvent(QKeyEvent *event)
+{
+    keyDown(this, event, [this](QKeyEvent *key) { QDialog::keyPressEvent(key); });
+}
+
+void TFormConfiguracion::PageControlEmailChange()
+{
+    if (m_editor && !m_editor->PanelContainer->isHidden() && !TagString.isEmpty())
+        setting(TagString)->setAsString(m_editor->GetHTML());
+    if (PageControlEmail->currentWidget() != cxTabSheetEstandar)
+        return;
+    cxDBMemoEstandar->show();
+    const QString body = cxDBMemoEstandar->toPlainText();
+    TagString = BodyColumn;
+    if (body.toUpper().contains(QLatin1String("</")))
+        cxRadioButtonHTMLClick();
+    else
+        cxRadioButtonTextClick();
+}
+
+void TFormConfiguracion::cxRadioButtonHTMLClick()
+{
+    const QString body = DataModuleMain->DataSourceConfiguracion->DataSet()->FieldByName(BodyColumn)->AsString();
+    if (!m_editor) {
+        m_editor = new TFormHTML(this);
+        DataModuleMain->SetMainConfig(m_editor);
+        static_cast<QGridLayout *>(PanelHTML->layout())->addWidget(m_editor->PanelContainer, 0, 0);
+        m_editor->PanelEmail->hide();
+        m_editor->ActionAdjunto->setVisible(false);
+        m_editor->SpeedButtonAdjuntar->hide();
+        m_editor->TabControlRibbon->setTabVisible(m_editor->TabControlRibbon->indexOf(m_editor->dxRibbon1TabHTML), false);
+        if (!body.isEmpty())
+            m_editor->SetHTML(body);
+    } else {
+        m_editor->SetHTML(body);
+    }
+    m_editor->PanelContainer->show();
+    cxRadioButtonHTML->setChecked(true);
+}
+
+void TFormConfiguracion::cxRadioButtonTextClick()
+{
+    if (m_editor)
+        m_editor->PanelContainer->hide();
+    cxRadioButtonText->setChecked(true);
+}
+
+void TFormConfiguracion::ButtonAceptarClick()
+{
+    const bool written = DataModuleMain->RunReported([this] {
+        // What is typed in a control that still has the focus goes into the row now.
+        emit DataModuleMain->Configuracion->UpdateRecord();
+        // A definition being written is finished as by its own "Aceptar".
+        if (QueryCampos->State() == TDataSet::dsEdit || QueryCampos->State() == TDataSet::dsInsert)
+            QueryCampos->Post();
+    });
+    if (!written || QueryCampos->State() != TDataSet::dsBrowse)
+        return;
+    PageControlEmailChange();
+    const auto store = [this](const char *column, const TColorComboBox *combo) {
+        setting(QLatin1String(column))->setAsLargeInt(storedColor(combo->Color()));
+    };
+    store("FuenteCabeceraColor", ComboColorBoxFuente);
+    store("ColorCabeceraA", cxDBColorComboBoxA);
+    store("ColorCabeceraB", cxDBColorComboBoxB);
+    accept();
+}
+
+void TFormConfiguracion::ComboColorBoxFuenteChange()
+{
+    QPalette palette = LabelInfo->palette();
+    palette.setColor(QPalette::WindowText, ComboColorBoxFuente->Color());
+    LabelInfo->setPalette(palette);
+    QFont font = LabelInfo->font();
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    // Sizes are pixels, as the look gives them to the list windows' header.
+    if (const int size = setting(QStringLiteral("FuenteCabeceraSize"))->AsInteger(); size > 0)
+        font.setPixelSize(size);
+    if (setting(QStringLiteral("FuenteCabeceraBold"))->AsInteger() != 0)
+        font.setBold(true);
+    LabelInfo->setFont(font);
+}
+
+void TFormConfiguracion::showHeaderColours()
+{
+    LabelInfo->setStyleSheet(
+        QStringLiteral("QLabel { background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2); }")
+            .arg(cxDBColorComboBoxA->Color().name(), cxDBColorComboBoxB->Color().name()));
+}
+
+void TFormConfiguracion::showPicture(const QString &column, QLabel *image)
+{
+    TField *field = setting(column);
+    if (field->IsNull() || field->AsBytes().isEmpty()) {
+        image->clear();
+        return;
+    }
+    DataModuleMain->qBlob2Canvas(field, image);
+    image->setPixmap(image->pixmap().scaled(PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TFormConfiguracion::changePicture(const QString &column, QLabel *image)
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Seleccione una imagen"), QString(), PictureFilter);
+    if (!file.isEmpty()) {
+        QFile picture(file);
+        QByteArray bytes;
+        if (picture.open(QIODevice::ReadOnly))
+            bytes = picture.readAll();
+        if (QPixmap check; !check.loadFromData(bytes))
+            DataModuleMain->ShowMessage(
+                QStringLiteral("«%1» no es una imagen que se pueda mostrar: elija otro archivo.").arg(QFileInfo(file).fileName()));
+        else
+            setting(column)->setAsBytes(bytes);
+    }
+    showPicture(column, image);
+}
+
+void TFormConfiguracion::removePicture(const QString &column, QLabel *image)
+{
+    setting(column)->Clear();
+    image->clear();
+}
+
+void TFormConfiguracion::cxButton2Click()
+{
+    changePicture(QStringLiteral("ImagenFondo"), DBImageFondo);
+}
+
+void TFormConfiguracion::cxButton3Click()
+{
+    removePicture(QStringLiteral("ImagenFondo"), DBImageFondo);
+}
+
+void TFormConfiguracion::cxButton4Click()
+{
+    changePicture(QStringLiteral("ImagenCabecera"), DBImageCabecera);
+}
+
+void TFormConfiguracion::cxButton5Click()
+{
+    removePicture(QStringLiteral("ImagenCabecera"), DBImageCabecera);
+}
+
+void TFormConfiguracion::setDefinitionEditing(bool editing, bool keyColumns)
+{
+    TwwDataGrid::TwwDBGridOptions options = TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize
+                                            | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgTabs
+                                            | TwwDataGrid::dgConfirmDelete | TwwDataGrid::dgCancelOnExit
+                                            | TwwDataGrid::dgWordWrap;
+    options |= editing ? TwwDataGrid::dgEditing : TwwDataGrid::dgRowSelect;
+    wwDataGridCampos->setOptions(options);
+    if (!QueryCampos->Active())
+        return;
+    for (const QString &column : KeyColumns)
+        QueryCampos->FieldByName(column)->setReadOnly(!keyColumns);
+}
+
+QString TFormConfiguracion::definitionText(const char *column) const
+{
+    return QueryCampos->FieldByName(QLatin1String(column))->AsString();
+}
+
+QStringList TFormConfiguracion::columnsOf(const QString &tabla) const
+{
+    TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+    auto lock = connection->lock();
+    QStringList columns = connection->GetFieldNames(tabla);
+    for (const CloudRow &schema : DataModuleMain->ListSchemas) {
+        if (schema.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()) {
+            for (const CloudColumn &column : schema.columns)
+                columns << column.name;
+        }
+    }
+    SqlStatement defined = connection->Prepare(QStringLiteral("SELECT Campo FROM CAMPOS WHERE Tabla = ?"));
+    defined.bind(1, tabla);
+    while (defined.step())
+        columns << defined.column(0).toString();
+    return columns;
+}
+
+void TFormConfiguracion::QueryCamposBeforeInsert(TDataSet *)
+{
+    setDefinitionEditing(true, true);
+}
+
+void TFormConfiguracion::QueryCamposBeforeEdit(TDataSet *)
+{
+    setDefinitionEditing(true, false);
+}
+
+void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
+{
+    const QString tabla = definitionText("Tabla");
+    const QString campo = definitionText("Campo");
+    const QString tipo = definitionText("Tipo");
+    if (tabla.isEmpty() || campo.isEmpty() || tipo.isEmpty() || definitionText("Etiqueta").isEmpty())
+        refuse(QStringLiteral("Todos los campos son obligatorios."), TDataModuleMain::mkPlain);
+    const QString word = SchemaColumnType::wordForFieldType(tipo);
+    DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
+    if (QueryCampos->State() == TDataSet::dsInsert) {
+        const QString refusal = FieldDefinitionCheck::Refusal(tabla, campo, tipo, m_tables, columnsOf(tabla));
+        if (!refusal.isEmpty())
+            refuse(refusal, TDataModuleMain::mkPlain);
+        addField(tabla, campo, word);
+        m_alteredTable = tabla;
+    } else {
+        QString failure = cloudFailure([&] {
+            return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("UPDATE"));
+        });
+        if (failure.isEmpty())
+            failure = cloudFailure([this] {
+                return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
+            });
+        if (!failure.isEmpty())
+            refuse(QStringLiteral("No se han podido guardar los cambios del campo «%1» (%2). Puede intentarlo de nuevo.")
+                       .arg(campo, failure));
+    }
+    setDefinitionEditing(false, false);
+}
+
+void TFormConfiguracion::addField(const QString &tabla, const QString &campo, const QString &word)
+{
+    const auto failed = [&](const QString &failure, const QString &undoFailure) {
+        QString message = QStringLiteral("No se ha podido añadir el campo «%1» (%2). ").arg(campo, failure);
+        if (undoFailure.isEmpty())
+            message += QStringLiteral("No se ha guardado nada: puede intentarlo de nuevo.");
+        else
+            message += QStringLiteral("Parte del cambio ya estaba en la nube y no se ha podido deshacer (%1).").arg(undoFailure);
+        refuse(message);
+    };
+    const auto undoSchema = [&] {
+        return cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
+    };
+
+    QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")); });
+    if (!failure.isEmpty())
+        failed(failure, QString());
+    failure = cloudFailure([this] {
+        return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
+    });
+    if (!failure.isEmpty()) {
+        // A new try writes the definition under a new key.
+        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        failed(failure, undoSchema());
+    }
+    try {
+        DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] ADD COLUMN [")
+                                                   + campo + QStringLiteral("] ")
+                                                   + SchemaColumnType::forColumn(campo, word) + QLatin1Char(' '));
+    } catch (const std::exception &error) {
+        QString undone = undoSchema();
+        const QString definitionUndone = cloudFailure([this] {
+            return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("DELETE"));
+        });
+        if (undone.isEmpty())
+            undone = definitionUndone;
+        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        failed(QString::fromUtf8(error.what()), undone);
+    }
+}
+
+void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)
+{
+    const QString table = std::exchange(m_alteredTable, QString());
+    if (table.isEmpty())
+        return;
+    DataModuleMain->RunReported([table] {
+        // A dataset with a pending edit (the settings row, when it got the field) shows the column once reopened later.
+        if (TDataSet *dataSet = DataModuleMain->FindTableDataSet(table); dataSet && dataSet->State() == TDataSet::dsBrowse) {
+            dataSet->Close();
+            dataSet->Open();
+        }
+        DataModuleMain->FDSQLiteBackup->Backup(DataModuleMain->FDConnectionLocal, DataModuleMain->sPath + QStringLiteral("DB.db"));
+    });
+}
+
+void TFormConfiguracion::QueryCamposAfterCancel(TDataSet *)
+{
+    setDefinitionEditing(false, false);
+}
+
+void TFormConfiguracion::QueryCamposBeforeDelete(TDataSet *)
+{
+    const QString tabla = definitionText("Tabla");
+    const QString campo = definitionText("Campo");
+    const QString word = SchemaColumnType::wordForFieldType(definitionText("Tipo"));
+    DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
+    QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
+    if (failure.isEmpty()) {
+        failure = cloudFailure([this] {
+            return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("DELETE"));
+        });
+        // The field stays defined: it goes back into the schema.
+        if (!failure.isEmpty()) {
+            const QString undoFailure =
+                cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")); });
+            if (!undoFailure.isEmpty())
+                refuse(QStringLiteral("No se ha podido eliminar el campo «%1» (%2), y ya no figura en la descripción de la "
+                                      "tabla en la nube (%3). Elimínelo de nuevo.")
+                           .arg(campo, failure, undoFailure));
+        }
+    }
+    if (!failure.isEmpty())
+        refuse(QStringLiteral("No se ha podido eliminar el campo «%1» (%2). No se ha cambiado nada.").arg(campo, failure));
+}

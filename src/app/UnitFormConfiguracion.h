@@ -1,0 +1,126 @@
+#pragma once
+
+#include "TKeyDownSource.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class TBindSourceDB;
+class TColorComboBox;
+class TDataSet;
+class TFDQuery;
+class TField;
+class TFormHTML;
+class TMemo;
+class TQFormHelpers;
+class TwwCheckbox;
+class TwwComboEdit;
+class TwwDataGrid;
+class TwwEdit;
+
+// The modal window "Configuración general". Its settings controls change the data module's settings row
+// (Configuracion), which the caller has put into edit state and writes, posts or cancels after the window
+// closed. The default mail body is edited as text or, when it is HTML, in the mail editor's editing part.
+// The user's own fields (table "CAMPOS") are written at once, definition by definition: an added field
+// changes the user's cloud schema row, the cloud's definition rows and the local table, all or nothing.
+class TFormConfiguracion : public QDialog, public TKeyDownSource {
+    Q_OBJECT
+public:
+    explicit TFormConfiguracion(QWidget *owner = nullptr);
+    ~TFormConfiguracion() override;
+
+    // The settings column that the embedded mail editor edits.
+    QString TagString;
+
+    QTabWidget *TabControl;
+    TBindSourceDB *BindSourceDBConfiguracion;
+    // "Sistema": the controls bound to a settings column are named "DBEdit", "DBComboEdit" or
+    // "DBCheckBox" followed by the column's name.
+    TwwEdit *DBEditSMTPPassword;
+    TMemo *MemoFuentesPDF;
+    QCheckBox *CheckBoxDeleteCache;
+    // "Firma de correo".
+    QRadioButton *cxRadioButtonHTML;
+    QRadioButton *cxRadioButtonText;
+    QTabWidget *PageControlEmail;
+    QWidget *cxTabSheetEstandar;
+    QWidget *PanelHTML;
+    TMemo *cxDBMemoEstandar;
+    // "Apariencia".
+    QLabel *DBImageCabecera;
+    QLabel *DBImageFondo;
+    QPushButton *cxButton2;   // "Cambiar" the background
+    QPushButton *cxButton3;   // "Eliminar" the background
+    QPushButton *cxButton4;   // "Cambiar" the logo
+    QPushButton *cxButton5;   // "Eliminar" the logo
+    TColorComboBox *cxDBColorComboBoxA;
+    TColorComboBox *cxDBColorComboBoxB;
+    TColorComboBox *ComboColorBoxFuente;
+    TwwCheckbox *CheckBoxNegrita;
+    QLabel *LabelInfo;
+    // "Campos adicionales".
+    TFDQuery *QueryCampos = nullptr;
+    TBindSourceDB *BindSourceDBCampos;
+    TQFormHelpers *Helpers;
+    TwwDataGrid *wwDataGridCampos;
+    TMemo *MemoValores;
+    TMemo *MemoPropiedades;
+
+    QPushButton *ButtonAceptar;
+    QPushButton *ButtonCancel;
+
+    // The embedded mail editor; null until the body is first edited as HTML.
+    TFormHTML *FormHTMLEditor() const { return m_editor; }
+
+    void FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
+
+public slots:
+    void PageControlEmailChange();
+    void cxRadioButtonHTMLClick();
+    void cxRadioButtonTextClick();
+    void ButtonAceptarClick();
+    void ComboColorBoxFuenteChange();
+    void cxButton2Click();
+    void cxButton3Click();
+    void cxButton4Click();
+    void cxButton5Click();
+    void QueryCamposBeforeInsert(TDataSet *DataSet);
+    void QueryCamposBeforeEdit(TDataSet *DataSet);
+    void QueryCamposBeforePost(TDataSet *DataSet);
+    void QueryCamposAfterPost(TDataSet *DataSet);
+    void QueryCamposAfterCancel(TDataSet *DataSet);
+    void QueryCamposBeforeDelete(TDataSet *DataSet);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *buildSistema();
+    QWidget *buildFirma();
+    QWidget *buildApariencia();
+    QWidget *buildCampos();
+    void FormCreate();
+    TField *setting(const QString &column) const;
+    // The header-font preview lies on the header's gradient colours.
+    void showHeaderColours();
+    // Shows a settings picture scaled into its image; an empty column shows none.
+    void showPicture(const QString &column, QLabel *image);
+    void changePicture(const QString &column, QLabel *image);
+    void removePicture(const QString &column, QLabel *image);
+    // Browsing: row selection; editing: cell editing, and "Tabla", "Campo" and "Tipo" too when keyColumns.
+    void setDefinitionEditing(bool editing, bool keyColumns);
+    QString definitionText(const char *column) const;
+    QStringList columnsOf(const QString &tabla) const;
+    // Adds the field being inserted: the cloud schema, the cloud definition row and the local column, or
+    // none of them. Throws EAbort after telling the user what failed.
+    void addField(const QString &tabla, const QString &campo, const QString &word);
+
+    QPointer<TFormHTML> m_editor;
+    QStringList m_tables;
+    QString m_alteredTable;   // the table that the post being finished gave a column
+};

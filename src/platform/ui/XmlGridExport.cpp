@@ -1,0 +1,56 @@
+#include "XmlGridExport.h"
+
+namespace {
+// Text for element content or a quoted attribute value.
+QByteArray escaped(const QString &text)
+{
+    QString xml;
+    xml.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '&')
+            xml += QLatin1String("&amp;");
+        else if (u == '<')
+            xml += QLatin1String("&lt;");
+        else if (u == '>')
+            xml += QLatin1String("&gt;");
+        else if (u == '"')
+            xml += QLatin1String("&quot;");
+        else if (u == '\r')
+            xml += QLatin1String("&#13;");
+        else if (u < 0x20 && u != '\t' && u != '\n')
+            continue;
+        else if (u == 0xFFFE || u == 0xFFFF)
+            continue;
+        else
+            xml += c;
+    }
+    return xml.toUtf8();
+}
+}
+
+void XmlGridExport::begin(const QStringList &titles, const QStringList &fieldNames, int)
+{
+    out() += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Grid>\n<Columns>\n";
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QByteArray field = escaped(fieldNames.value(i));
+        out() += "<Column Field=\"" + field + "\" Title=\"" + escaped(titles.at(i)) + "\"/>\n";
+        m_cellOpenings << "<Cell Field=\"" + field + "\">";
+    }
+    out() += "</Columns>\n<Rows>\n";
+}
+
+void XmlGridExport::row(const QVector<Cell> &cells)
+{
+    out() += "<Row>";
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        out() += m_cellOpenings.value(i) + escaped(cells.at(i).text) + "</Cell>";
+    out() += "</Row>\n";
+    flush();
+}
+
+void XmlGridExport::end()
+{
+    out() += "</Rows>\n</Grid>\n";
+    flush(true);
+}

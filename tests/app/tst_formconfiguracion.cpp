@@ -1,0 +1,724 @@
+#include "BlobClient.h"
+#include "ListWindowTestHelpers.h"
+#include "LocalCloudStore.h"
+#include "Main.h"
+#include "MemoryCredentialStore.h"
+#include "TBindSourceDB.h"
+#include "TColorComboBox.h"
+#include "TFDConnection.h"
+#include "TFDQuery.h"
+#include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
+#include "THtmlEditor.h"
+#include "TMemo.h"
+#include "TQDBFormListPrueba.h"
+#include "TSpeedButton.h"
+#include "TableClient.h"
+#include "TwwCheckbox.h"
+#include "TwwDataGrid.h"
+#include "TwwEdit.h"
+#include "UnitFormConfiguracion.h"
+#include "UnitFormHTML.h"
+#include "UnitFormLogin.h"
+#include "UnitQDBForm.h"
+#include "UnitQFormHelpers.h"
+#include "WindowClasses.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+const QString Unreachable = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
+
+// Answers the modal windows that show while it lives: one step for each time a modal window shows.
+class ModalSteps : public QObject {
+public:
+    using Step = std::function<void(QWidget *)>;
+
+    explicit ModalSteps(QList<Step> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalSteps::tick);
+        m_timer.start(20);
+    }
+    int left() const { return int(m_steps.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_handled.removeAll(watched);
+        return false;
+    }
+
+private:
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || m_handled.contains(modal) || m_steps.isEmpty())
+            return;
+        m_handled << modal;
+        modal->installEventFilter(this);
+        // From a timer of its own (not a posted event), so that a modal window that the step opens gets
+        // this timer's ticks, and the next step.
+        QTimer::singleShot(1, modal, [modal, step = m_steps.takeFirst()] {
+            step(modal);
+            // A step that failed leaves its window open: close it, so that the test goes on.
+            if (QTest::currentTestFailed() && modal->isVisible())
+                modal->close();
+        });
+    }
+
+    QList<Step> m_steps;
+    QList<QPointer<QObject>> m_handled;
+    QTimer m_timer;
+};
+
+TFormConfiguracion *settingsWindow(QWidget *modal)
+{
+    auto *window = qobject_cast<TFormConfiguracion *>(modal);
+    if (!window)
+        qFatal("the settings window was expected, not %s", modal->metaObject()->className());
+    return window;
+}
+
+template <typename T>
+T *control(QWidget *window, const QString &name)
+{
+    auto *found = window->findChild<T *>(name);
+    if (!found)
+        qFatal("no control %s", qPrintable(name));
+    return found;
+}
+
+// Types text as key presses (any characters), over what a line edit holds.
+void typeInto(QWidget *edit, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(edit))
+        line->selectAll();
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(edit, &release);
+    }
+}
+
+// The column values of a cloud row without its time stamp.
+QMap<QString, QString> values(const CloudRow &row)
+{
+    QMap<QString, QString> values;
+    for (const CloudColumn &column : row.columns) {
+        if (column.name != QLatin1String("Timestamp"))
+            values.insert(column.name, column.value);
+    }
+    return values;
+}
+}
+
+// The settings window, driven offscreen through the main window's settings action and on its own, over a
+// user of the local cloud store.
+class TestFormConfiguracion : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SignedInUser> m_user;
+    std::unique_ptr<TMainForm> m_main;
+    QTemporaryDir m_files;
+    QStringList m_messages;
+    int m_fieldNumber = 0;
+
+    TDataModuleMain *module() const { return m_user->module().module(); }
+    TFDConnection *db() const { return module()->FDConnectionLocal; }
+    const QStringList &messages() const { return m_messages; }
+    QList<CloudRow> cloudRows(const QString &table) const
+    {
+        return TableClient(LocalCloudStore::settings())
+            .queryEntities(table, QStringLiteral("PartitionKey eq '%1'").arg(m_user->user()), 1000)
+            .rows;
+    }
+    CloudRow settingsRow() const { return cloudRows(QStringLiteral("CONFIGURACION")).value(0); }
+    QStringList schemaColumns(const QString &table) const
+    {
+        QStringList columns;
+        for (const CloudRow &row : cloudRows(QStringLiteral("schema"))) {
+            if (row.value(QStringLiteral("RowKey")) == table) {
+                for (const CloudColumn &column : row.columns)
+                    columns << column.name + QLatin1Char('=') + column.value;
+            }
+        }
+        columns.removeIf([](const QString &column) { return column.startsWith(QLatin1String("Timestamp=")); });
+        return columns;
+    }
+    // "Campo" of every definition row in the cloud that is not deleted.
+    QStringList cloudDefinitions() const
+    {
+        QStringList fields;
+        for (const CloudRow &row : cloudRows(QStringLiteral("CAMPOS"))) {
+            if (row.value(QStringLiteral("Deleted")) != QLatin1String("true"))
+                fields << row.value(QStringLiteral("Campo"));
+        }
+        fields.sort();
+        return fields;
+    }
+    QStringList localDefinitions() const
+    {
+        QStringList fields;
+        TFDQuery query;
+        query.setConnection(db());
+        query.Open(QStringLiteral("SELECT Campo FROM CAMPOS"));
+        for (query.First(); !query.Eof(); query.Next())
+            fields << query.FieldByName(QStringLiteral("Campo"))->AsString();
+        fields.sort();
+        return fields;
+    }
+    // Declared type of a local column; empty when the table has no such column.
+    QString localColumnType(const QString &table, const QString &column) const
+    {
+        auto lock = db()->lock();
+        SqlStatement info = db()->Prepare(QStringLiteral("PRAGMA table_info([%1])").arg(table));
+        while (info.step()) {
+            if (info.column(1).toString() == column)
+                return info.column(2).toString();
+        }
+        return QString();
+    }
+    QString newFieldName() { return QStringLiteral("Propio%1").arg(++m_fieldNumber); }
+    // Starts a new definition with the toolbar's "Crear" and fills it in.
+    void startDefinition(TFormConfiguracion *window, const QString &tabla, const QString &campo, const QString &tipo,
+                         const QString &etiqueta = QStringLiteral("Etiqueta"))
+    {
+        window->Helpers->SpeedButton6->click();
+        QCOMPARE(window->QueryCampos->State(), TDataSet::dsInsert);
+        QVERIFY(window->wwDataGridCampos->Options().testFlag(TwwDataGrid::dgEditing));
+        TDataSet *definition = window->QueryCampos;
+        definition->FieldByName(QStringLiteral("Tabla"))->setAsString(tabla);
+        definition->FieldByName(QStringLiteral("Campo"))->setAsString(campo);
+        definition->FieldByName(QStringLiteral("Tipo"))->setAsString(tipo);
+        definition->FieldByName(QStringLiteral("Etiqueta"))->setAsString(etiqueta);
+    }
+    // The toolbar's "Aceptar".
+    void postDefinition(TFormConfiguracion *window) { window->Helpers->SpeedButton9->click(); }
+    // Runs the main window's settings action, answering its modal windows with the steps.
+    void runSettings(QList<ModalSteps::Step> steps)
+    {
+        ModalSteps answers(std::move(steps));
+        m_main->ActionEmpresasExecute();
+        QCOMPARE(answers.left(), 0);
+    }
+    QString writePicture(const QString &name, const QColor &color)
+    {
+        QImage image(24, 12, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = m_files.filePath(name);
+        image.save(path);
+        return path;
+    }
+    static ModalSteps::Step choose(const QString &path)
+    {
+        return [path](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters().join(QLatin1Char('|')),
+                     QStringLiteral("JPEG Image File (*.jpg)|JPEG Image File (*.jpeg)|PNG (*.png)"));
+            // As typed into the file name box (selectFile leaves the box alone while it has the focus).
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!LocalCloudStore::settings().isComplete())
+            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        RegisterWindowClasses();
+        m_user = std::make_unique<SignedInUser>(false);
+        QVERIFY(m_user->signedIn());
+        module()->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind) {
+            m_messages << text;
+            return 1;
+        });
+        // The settings row of a new account: the template's, with a colour stored as 0.
+        module()->CopyDataFromPartitions(QStringLiteral("CONFIGURACION"), QStringLiteral("tulp"), m_user->user());
+        CloudRow row = settingsRow();
+        row.setColumn(QStringLiteral("ColorCabeceraB"), QStringLiteral("0.0"), QStringLiteral("Edm.Double"), true);
+        QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CONFIGURACION"), row));
+        m_main = std::make_unique<TMainForm>(std::make_unique<MemoryCredentialStore>());
+    }
+
+    void init() { m_messages.clear(); }
+
+    void cleanup()
+    {
+        module()->AzureConnectionInfo = LocalCloudStore::settings();
+        db()->ExecSQL(QStringLiteral("PRAGMA query_only = 0"));
+    }
+
+    // What the user sets is written to the cloud on "Aceptar", and the window shows it again from the cloud.
+    void settingsReachTheCloud()
+    {
+        const QList<QStringList> edits = {
+            {"DBEditNombre", "Nombre", "Casa López"},
+            {"DBEditDecimalesMoneda", "DecimalesMoneda", "3"},
+            {"DBEditSMTPServidor", "SMTPServidor", "smtp.example.com"},
+            {"DBEditSMTPPuerto", "SMTPPuerto", "465"},
+            {"DBComboEditSMTPTLS", "SMTPTLS", "SSL"},
+            {"DBEditSMTPUsuario", "SMTPUsuario", "ana"},
+            {"DBEditSMTPPassword", "SMTPPassword", "cl'a\"ve"},
+            {"DBEditSMTPEmailCC", "SMTPEmailCC", "copia@example.com"},
+            {"DBEditEmailAsunto", "EmailAsunto", "Saludos"},
+            {"DBEditFuenteCabeceraSize", "FuenteCabeceraSize", "24"},
+        };
+        const QString logo = writePicture(QStringLiteral("logo.png"), Qt::darkGreen);
+        QFile logoFile(logo);
+        QVERIFY(logoFile.open(QIODevice::ReadOnly));
+        const QByteArray logoBytes = logoFile.readAll();
+
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(window->windowTitle(), QStringLiteral("Configuración general"));
+                         QCOMPARE(window->DBEditSMTPPassword->echoMode(), QLineEdit::Password);
+                         // A colour stored as 0 shows opaque black.
+                         QCOMPARE(window->cxDBColorComboBoxB->Color(), QColor(Qt::black));
+                         for (const QStringList &edit : edits)
+                             typeInto(control<QWidget>(window, edit.at(0)), edit.at(2));
+                         control<TwwCheckbox>(window, QStringLiteral("DBCheckBoxSMTPConfirmacion"))->click();
+                         typeInto(window->cxDBMemoEstandar, QStringLiteral("Un saludo"));
+                         window->cxDBColorComboBoxA->setColor(QColor(0x11, 0x22, 0x33));
+                         QVERIFY(window->CheckBoxNegrita->isChecked());
+                         QVERIFY(window->LabelInfo->font().bold());
+                         window->CheckBoxNegrita->click();
+                         window->ComboColorBoxFuente->setColor(Qt::red);
+                         // The preview of the header's caption follows.
+                         QVERIFY(!window->LabelInfo->font().bold());
+                         QCOMPARE(window->LabelInfo->palette().color(QPalette::WindowText), QColor(Qt::red));
+                         window->cxButton4->click();
+                         QVERIFY(!window->DBImageCabecera->pixmap().isNull());
+                         window->ButtonAceptar->click();
+                     },
+                     choose(logo)});
+
+        QVERIFY(messages().isEmpty());
+        const CloudRow row = settingsRow();
+        for (const QStringList &edit : edits) {
+            const QString stored = row.value(edit.at(1));
+            bool number = false;
+            const double value = edit.at(2).toDouble(&number);
+            if (number)
+                QCOMPARE(stored.toDouble(), value);
+            else
+                QCOMPARE(stored, edit.at(2));
+        }
+        QCOMPARE(row.value(QStringLiteral("SMTPConfirmacion")).toLower(), QStringLiteral("true"));
+        QCOMPARE(row.value(QStringLiteral("EmailCuerpo")), QStringLiteral("Un saludo"));
+        QCOMPARE(row.value(QStringLiteral("ColorCabeceraA")).toDouble(), double(0x332211));
+        QCOMPARE(row.value(QStringLiteral("ColorCabeceraB")).toDouble(), 0.0);
+        QCOMPARE(row.value(QStringLiteral("FuenteCabeceraColor")).toDouble(), double(0x0000FF));
+        QCOMPARE(row.value(QStringLiteral("FuenteCabeceraBold")).toDouble(), 0.0);
+        QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("ImagenCabecera")).toLatin1()), logoBytes);
+        QCOMPARE(module()->Configuracion->State(), TDataSet::dsBrowse);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("Casa López"));
+
+        // A cache without the row reads it from the cloud again.
+        db()->ExecSQL(QStringLiteral("DELETE FROM CONFIGURACION"));
+        module()->Configuracion->Refresh();
+        runSettings({[&](QWidget *modal) {
+            TFormConfiguracion *window = settingsWindow(modal);
+            for (const QStringList &edit : edits)
+                QCOMPARE(control<QLineEdit>(window, edit.at(0))->text(), edit.at(2));
+            QCOMPARE(window->cxDBMemoEstandar->toPlainText(), QStringLiteral("Un saludo"));
+            QVERIFY(window->cxRadioButtonText->isChecked());
+            QVERIFY(control<TwwCheckbox>(window, QStringLiteral("DBCheckBoxSMTPConfirmacion"))->isChecked());
+            QCOMPARE(window->cxDBColorComboBoxA->Color(), QColor(0x11, 0x22, 0x33));
+            QCOMPARE(window->cxDBColorComboBoxB->Color(), QColor(Qt::black));
+            QVERIFY(!window->CheckBoxNegrita->isChecked());
+            QVERIFY(!window->DBImageCabecera->pixmap().isNull());
+            QVERIFY(window->DBImageFondo->pixmap().isNull());
+            window->ButtonCancel->click();
+        }});
+    }
+
+    // "Cancelar" writes nothing, whatever was changed, and keeps the cache.
+    void cancelWritesNothing()
+    {
+        const QMap<QString, QString> before = values(settingsRow());
+        const QString name = module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString();
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Nunca"));
+                         window->cxDBColorComboBoxA->setColor(Qt::red);
+                         window->CheckBoxNegrita->click();
+                         window->cxButton2->click();
+                         window->cxButton5->click();
+                         window->CheckBoxDeleteCache->setChecked(true);
+                         window->ButtonCancel->click();
+                     },
+                     choose(writePicture(QStringLiteral("fondo.png"), Qt::blue))});
+        QCOMPARE(values(settingsRow()), before);
+        QCOMPARE(module()->Configuracion->State(), TDataSet::dsBrowse);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), name);
+        QVERIFY(module()->Configuracion->FieldByName(QStringLiteral("ImagenFondo"))->AsBytes().isEmpty());
+        QVERIFY(QFileInfo::exists(module()->sPath + QStringLiteral("DB.db")));
+        QVERIFY(messages().isEmpty());
+    }
+
+    // Settings the cloud cannot receive are not posted; the window comes back as the user left it.
+    void settingsUnderACutConnection()
+    {
+        const QMap<QString, QString> before = values(settingsRow());
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin red"));
+                         module()->AzureConnectionInfo.tableEndpoint = Unreachable;
+                         window->ButtonAceptar->click();
+                     },
+                     [&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(messages().size(), 1);
+                         QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido guardar la configuración")));
+                         QCOMPARE(control<QLineEdit>(window, QStringLiteral("DBEditNombre"))->text(), QStringLiteral("Sin red"));
+                         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(),
+                                  before.value(QStringLiteral("Nombre")));
+                         QCOMPARE(values(settingsRow()), before);
+                         module()->AzureConnectionInfo = LocalCloudStore::settings();
+                         window->ButtonAceptar->click();
+                     }});
+        QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Sin red"));
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(), QStringLiteral("Sin red"));
+        QCOMPARE(messages().size(), 1);
+    }
+
+    // An added field becomes a cloud schema word, a cloud definition, a local column of the mapped type (in
+    // the cache and its snapshot) and a control of the record window.
+    void addedFieldOfEachType_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("localType");
+        QTest::addColumn<QString>("controlClass");
+        QTest::newRow("Texto") << "Texto" << "string" << "NVARCHAR(255)" << "TwwEdit";
+        QTest::newRow("Número") << "Número" << "number" << "FLOAT" << "TwwEdit";
+        QTest::newRow("Fecha") << "Fecha" << "date" << "DATETIME" << "TwwCalendarEdit";
+        QTest::newRow("Sí/No") << "Sí/No" << "boolean" << "BIT" << "TwwCheckbox";
+        QTest::newRow("Imagen") << "Imagen" << "string" << "NVARCHAR(255)" << "TwwEdit";
+        QTest::newRow("Enlace") << "Enlace" << "string" << "NVARCHAR(255)" << "TwwEdit";
+        QTest::newRow("Memo") << "Memo" << "memo" << "MEMO" << "TMemo";
+        QTest::newRow("Firma") << "Firma" << "binary" << "BLOB" << "TSignaturePad";
+    }
+    void addedFieldOfEachType()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, word);
+        QFETCH(QString, localType);
+        QFETCH(QString, controlClass);
+        const QString campo = newFieldName();
+        {
+            TFormConfiguracion window;
+            QVERIFY(window.wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->PickList().contains("CUENTAS"));
+            startDefinition(&window, QStringLiteral("CUENTAS"), campo, tipo);
+            postDefinition(&window);
+            QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+            QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowSelect));
+            QVERIFY(window.QueryCampos->FieldByName(QStringLiteral("Campo"))->ReadOnly());
+        }
+        QVERIFY(messages().isEmpty());
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QLatin1Char('=') + word));
+        QVERIFY(cloudDefinitions().contains(campo));
+        QVERIFY(localDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), localType);
+        QVERIFY(module()->Cuentas->FindField(campo));
+        TFDConnection snapshot;
+        snapshot.RestoreFromFile(module()->sPath + QStringLiteral("DB.db"));
+        QVERIFY(snapshot.GetFieldNames(QStringLiteral("CUENTAS")).contains(campo));
+
+        std::unique_ptr<TQDBFormListPrueba> list(m_user->openList());
+        QObject *built = TForm::FindComponent(list->pFormEdit.data(), QStringLiteral("CUENTAS") + campo);
+        QVERIFY(built);
+        QCOMPARE(QString::fromLatin1(built->metaObject()->className()), controlClass);
+        QVERIFY(list->wwDataGrid->ColumnByFieldName(campo));
+    }
+
+    // A definition the program cannot take is refused with a message before anything is written, and can
+    // be corrected.
+    void refusedDefinition_data()
+    {
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("etiqueta");
+        QTest::addColumn<QString>("message");
+        const QString invalid = QStringLiteral("no sirve como nombre de campo");
+        const QString reserved = QStringLiteral("es una palabra reservada");
+        QTest::newRow("no label") << "CUENTAS" << "Nota" << "Texto" << "" << "Todos los campos son obligatorios.";
+        QTest::newRow("no name") << "CUENTAS" << "" << "Texto" << "Nota" << "Todos los campos son obligatorios.";
+        QTest::newRow("blank") << "CUENTAS" << "Mi nota" << "Texto" << "Nota" << invalid;
+        QTest::newRow("quote") << "CUENTAS" << "Nota'" << "Texto" << "Nota" << invalid;
+        QTest::newRow("double quote") << "CUENTAS" << "No\"ta" << "Texto" << "Nota" << invalid;
+        QTest::newRow("brackets") << "CUENTAS" << "[Nota]" << "Texto" << "Nota" << invalid;
+        QTest::newRow("accent") << "CUENTAS" << "Año" << "Texto" << "Nota" << invalid;
+        QTest::newRow("leading digit") << "CUENTAS" << "1Nota" << "Texto" << "Nota" << invalid;
+        QTest::newRow("sql word") << "CUENTAS" << "Select" << "Texto" << "Nota" << reserved;
+        QTest::newRow("row column") << "CUENTAS" << "rowkey" << "Texto" << "Nota" << reserved;
+        QTest::newRow("deletion mark") << "CUENTAS" << "Deleted" << "Sí/No" << "Nota" << reserved;
+        QTest::newRow("existing column") << "CUENTAS" << "descripcion" << "Texto" << "Nota"
+                                         << "La tabla CUENTAS ya tiene un campo llamado «descripcion».";
+        QTest::newRow("unknown type") << "CUENTAS" << "Nota" << "Texto largo" << "Nota"
+                                      << "El tipo «Texto largo» no existe";
+        QTest::newRow("unknown table") << "NOEXISTE" << "Nota" << "Texto" << "Nota" << "La tabla «NOEXISTE» no existe";
+    }
+    void refusedDefinition()
+    {
+        QFETCH(QString, tabla);
+        QFETCH(QString, campo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, etiqueta);
+        QFETCH(QString, message);
+        const QStringList schema = schemaColumns(QStringLiteral("CUENTAS"));
+        const QStringList cloud = cloudDefinitions();
+        const QStringList local = localDefinitions();
+        const QStringList columns = db()->GetFieldNames(QStringLiteral("CUENTAS"));
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        TFormConfiguracion window;
+        startDefinition(&window, tabla, campo, tipo, etiqueta);
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(message), qPrintable(messages().first()));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+        QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgEditing));
+        QVERIFY(!window.QueryCampos->FieldByName(QStringLiteral("Campo"))->ReadOnly());
+        QCOMPARE(schemaColumns(QStringLiteral("CUENTAS")), schema);
+        QCOMPARE(cloudDefinitions(), cloud);
+        QCOMPARE(localDefinitions(), local);
+        QCOMPARE(db()->GetFieldNames(QStringLiteral("CUENTAS")), columns);
+        // The window's "Aceptar" does not close it over a definition that is refused.
+        window.ButtonAceptar->click();
+        QCOMPARE(messages().size(), 2);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+
+        // Corrected, the same definition is added, here by the window's "Aceptar".
+        const QString corrected = newFieldName();
+        window.QueryCampos->FieldByName(QStringLiteral("Tabla"))->setAsString(QStringLiteral("CUENTAS"));
+        window.QueryCampos->FieldByName(QStringLiteral("Campo"))->setAsString(corrected);
+        window.QueryCampos->FieldByName(QStringLiteral("Tipo"))->setAsString(QStringLiteral("Texto"));
+        window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Nota"));
+        window.ButtonAceptar->click();
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        settings->Cancel();
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), corrected), QStringLiteral("NVARCHAR(255)"));
+        QVERIFY(cloudDefinitions().contains(corrected));
+        QCOMPARE(messages().size(), 2);
+    }
+
+    // A field whose cloud or local write fails leaves no trace anywhere, and can be added again.
+    void failedAdditionWritesNothing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("store unreachable") << "unreachable";
+        QTest::newRow("definition refused by the cloud") << "refused";
+        QTest::newRow("local table refuses") << "local";
+    }
+    void failedAdditionWritesNothing()
+    {
+        QFETCH(QString, failure);
+        const QString campo = newFieldName();
+        const QStringList schema = schemaColumns(QStringLiteral("CUENTAS"));
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        if (failure == QLatin1String("unreachable")) {
+            module()->AzureConnectionInfo.tableEndpoint = Unreachable;
+        } else if (failure == QLatin1String("refused")) {
+            // A definition row of that key is in the cloud already (deleted, so no pull brings it).
+            CloudRow taken;
+            taken.setColumn(QStringLiteral("PartitionKey"), m_user->user());
+            taken.setColumn(QStringLiteral("RowKey"), campo);
+            taken.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), QStringLiteral("Edm.Boolean"));
+            QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CAMPOS"), taken));
+            window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->setAsString(campo);
+        } else {
+            db()->ExecSQL(QStringLiteral("PRAGMA query_only = 1"));
+        }
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("No se ha podido añadir el campo «%1»").arg(campo)),
+                 qPrintable(messages().first()));
+        QVERIFY(messages().first().contains(QStringLiteral("No se ha guardado nada")));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+
+        cleanup();
+        QCOMPARE(schemaColumns(QStringLiteral("CUENTAS")), schema);
+        QVERIFY(!cloudDefinitions().contains(campo));
+        QVERIFY(!localDefinitions().contains(campo));
+        QVERIFY(localColumnType(QStringLiteral("CUENTAS"), campo).isEmpty());
+
+        postDefinition(&window);
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
+        QVERIFY(cloudDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
+    // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
+    // a removal the cloud cannot receive changes nothing.
+    void removedDefinition_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("connected") << true;
+        QTest::newRow("store unreachable") << false;
+    }
+    void removedDefinition()
+    {
+        QFETCH(bool, connected);
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Fecha"));
+        postDefinition(&window);
+        QVERIFY(window.QueryCampos->Locate(QStringLiteral("Campo"), campo));
+        if (!connected)
+            module()->AzureConnectionInfo.tableEndpoint = Unreachable;
+        window.Helpers->SpeedButton8->click();
+        cleanup();
+        QCOMPARE(messages().size(), connected ? 0 : 1);
+        QCOMPARE(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=date")), !connected);
+        QCOMPARE(cloudDefinitions().contains(campo), !connected);
+        QCOMPARE(localDefinitions().contains(campo), !connected);
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("DATETIME"));
+        if (!connected)
+            QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido eliminar el campo «%1»").arg(campo)));
+    }
+
+    // The body opens in the mode its text asks for; "Aceptar" keeps the HTML written in the editor, unless
+    // the user went back to the text, which drops the HTML edits.
+    void bodyEditingMode_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("backToText");
+        QTest::newRow("html") << "<p>Hola <b>Ana</b></p>" << false;
+        QTest::newRow("html, then text") << "<p>Hola <b>Ana</b></p>" << true;
+        QTest::newRow("plain text") << "Hola Ana" << false;
+    }
+    void bodyEditingMode()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, backToText);
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        settings->FieldByName(QStringLiteral("EmailCuerpo"))->setAsString(body);
+        {
+            TFormConfiguracion window;
+            window.TabControl->setCurrentIndex(1);
+            window.show();
+            const bool html = body.contains(QLatin1String("</"));
+            QCOMPARE(window.cxRadioButtonHTML->isChecked(), html);
+            QCOMPARE(window.TagString, QStringLiteral("EmailCuerpo"));
+            TFormHTML *editor = window.FormHTMLEditor();
+            QCOMPARE(editor != nullptr, html);
+            if (html) {
+                QVERIFY(editor->PanelContainer->isVisible());
+                QCOMPARE(editor->PanelContainer->window(), static_cast<QWidget *>(&window));
+                QVERIFY(editor->PanelEmail->isHidden());
+                QVERIFY(editor->SpeedButtonAdjuntar->isHidden());
+                QVERIFY(!editor->TabControlRibbon->isTabVisible(
+                    editor->TabControlRibbon->indexOf(editor->dxRibbon1TabHTML)));
+                QVERIFY(editor->GetHTML().contains(QStringLiteral("<b>Ana</b>")));
+                editor->SetHTML(QStringLiteral("<p>Adiós</p>"));
+                if (backToText) {
+                    QTest::mouseClick(window.cxRadioButtonText, Qt::LeftButton);
+                    QVERIFY(editor->PanelContainer->isHidden());
+                }
+            } else {
+                QVERIFY(window.cxDBMemoEstandar->isVisible());
+            }
+            window.ButtonAceptar->click();
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+        }
+        const QString stored = settings->FieldByName(QStringLiteral("EmailCuerpo"))->AsString();
+        settings->Cancel();
+        if (body.contains(QLatin1String("</")) && !backToText)
+            QCOMPARE(stored, QStringLiteral("<p>Adiós</p>"));
+        else
+            QCOMPARE(stored, body);
+    }
+
+    // Enter moves to the next control; a "." in a plain edit stays a ".".
+    void enterMovesToTheNextControl()
+    {
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        const QString name = settings->FieldByName(QStringLiteral("Nombre"))->AsString();
+        TFormConfiguracion window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *edit = control<QLineEdit>(&window, QStringLiteral("DBEditNombre"));
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("a.b"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(window.isVisible());
+        QVERIFY(!edit->hasFocus());
+        QVERIFY(window.focusWidget());
+        QCOMPARE(settings->FieldByName(QStringLiteral("Nombre"))->AsString(), name + QStringLiteral("a.b"));
+        settings->Cancel();
+    }
+
+    // "Borrar datos en caché" drops the cache and its cloud copy and asks for a new sign-in, which builds
+    // them again.
+    void deleteCacheSignsInAgain()
+    {
+        const QString snapshot = module()->sPath + QStringLiteral("DB.db");
+        QVERIFY(QFileInfo::exists(snapshot));
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         window->CheckBoxDeleteCache->setChecked(true);
+                         window->ButtonAceptar->click();
+                     },
+                     [&](QWidget *modal) {
+                         auto *login = qobject_cast<TFormLogin *>(modal);
+                         QVERIFY(login);
+                         QVERIFY(!QFileInfo::exists(snapshot));
+                         QVERIFY(!m_main->TabControlRibbon->isEnabled());
+                         QByteArray blob;
+                         QVERIFY(!BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), m_user->user(), blob));
+                         login->EditUser->setText(m_user->user());
+                         login->EditPass->setText(QStringLiteral("pw"));
+                         login->ButtonLogon->click();
+                     }});
+        QVERIFY(m_main->TabControlRibbon->isEnabled());
+        QVERIFY(m_user->module().waitForSynchronisation());
+        QVERIFY(QFileInfo::exists(snapshot));
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(),
+                 settingsRow().value(QStringLiteral("Nombre")));
+        QVERIFY(messages().isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        m_user.reset();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The mail editor's browser engine shares its graphics contexts with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestFormConfiguracion test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_formconfiguracion.moc"
