@@ -43,6 +43,11 @@ const Case kCases[] = {
      "function Run: Integer; var i: Integer; s: String; begin s := ''; for i := 1 to 1000000 do s := s + IntToStr(i); "
      "Result := Length(s); end;",
      "def run():\n    s = ''\n    for i in range(1, 1000001):\n        s = s + str(i)\n    return len(s)\n"},
+    // Twice the appends in twice the time: building text is linear.
+    {"s := s + IntToStr(i), 2,000,000", ScriptDialect::Pascal,
+     "function Run: Integer; var i: Integer; s: String; begin s := ''; for i := 1 to 2000000 do s := s + IntToStr(i); "
+     "Result := Length(s); end;",
+     "def run():\n    s = ''\n    for i in range(1, 2000001):\n        s = s + str(i)\n    return len(s)\n"},
     {"Result := Result + Chr(x), 1,000,000", ScriptDialect::Pascal,
      "function Build: String; var i: Integer; begin Result := ''; for i := 1 to 1000000 do Result := Result + Chr(65 + i mod 26); end;\n"
      "function Run: Integer; begin Result := Length(Build); end;",
@@ -147,7 +152,7 @@ int main(int argc, char **argv)
         const auto [scriptMs, scriptResult] = timeScript(c, &query);
         const auto [pythonMs, pythonResult] = timePython(python, c);
         const bool agree = scriptResult == pythonResult || scriptResult.toDouble() == pythonResult.toDouble();
-        std::printf("| %s | %.0f | %.0f | %.2f | %s |\n", c.name, scriptMs, pythonMs, scriptMs / pythonMs,
+        std::printf("| %s | %.1f | %.1f | %.2f | %s |\n", c.name, scriptMs, pythonMs, scriptMs / pythonMs,
                     agree ? "yes" : qPrintable(QStringLiteral("no: %1 / %2").arg(scriptResult, pythonResult)));
         std::fflush(stdout);
     }

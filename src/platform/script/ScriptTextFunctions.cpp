@@ -163,7 +163,7 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     const ScriptFormatting::Settings *settings = &format;
 
     // numbers and text
-    registry.addFunction("IntToStr", 1, 1, [](Args &a) { return ScriptValue(QString::number(a[0].toInt())); });
+    registry.addFunction("IntToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue::integerText(a[0].toInt())); });
     registry.addFunction("StrToInt", 1, 1, [](Args &a) { return ScriptValue(strictInt(a[0].toText())); });
     registry.addAlias("StrToInt64", "StrToInt");
     registry.addFunction("StrToIntDef", 2, 2, [](Args &a) {

@@ -319,7 +319,7 @@ QString ScriptValue::toText() const
 {
     switch (type()) {
     case Type::Text: return m_text;
-    case Type::Integer: return QString::number(m_int);
+    case Type::Integer: return integerText(m_int);
     case Type::Float: return floatText(m_float);
     case Type::Boolean: return m_bool ? QStringLiteral("True") : QStringLiteral("False");
     case Type::DateTime: {
@@ -560,4 +560,19 @@ ScriptRuntimeError ScriptValue::convertError(const QString &text, const char *wh
 {
     return ScriptRuntimeError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)),
                               QStringLiteral("EConvertError"));
+}
+
+QString ScriptValue::integerText(qint64 value)
+{
+    char16_t digits[24];
+    char16_t *end = digits + 24;
+    char16_t *begin = end;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--begin = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--begin = u'-';
+    return QString(reinterpret_cast<const QChar *>(begin), end - begin);
 }

@@ -114,6 +114,8 @@ public:
     static void checkTextLength(qsizetype length);
     // The number a text reads as (integer or float), or Empty when it does not read as one.
     static ScriptValue numberInText(const QString &text);
+    // The decimal digits of value, with a leading '-' when negative.
+    static QString integerText(qint64 value);
     // An integer ("12", "$FF") or a number ("1.5", "1,5", "1.234,5") read from text.
     static bool parseInteger(const QString &text, qint64 &value);
     static bool parseNumber(const QString &text, double &value);
