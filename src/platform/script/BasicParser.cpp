@@ -135,13 +135,13 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
                 const bool isArray = accept("(");
                 if (isArray)
                     expect(")");
-                p.spec = parseTypeClause();
+                p.syntax = parseTypeClause();
                 if (isArray) {
-                    auto array = std::make_shared<ScriptTypeSpec>();
-                    array->kind = ScriptTypeSpec::Kind::Array;
+                    auto array = std::make_shared<ScriptTypeSyntax>();
+                    array->kind = ScriptTypeSyntax::Kind::Array;
                     array->dimensions.push_back({});
-                    array->element = p.spec ? p.spec : ScriptTypeSpec::named(QStringLiteral("Variant"));
-                    p.spec = array;
+                    array->element = p.syntax ? p.syntax : ScriptTypeSyntax::named(QStringLiteral("Variant"));
+                    p.syntax = array;
                 }
                 if (accept("="))
                     p.init = parseExpression();
@@ -153,7 +153,7 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
         expect(")");
     }
     if (isFunction)
-        routine->resultSpec = parseTypeClause();
+        routine->resultSyntax = parseTypeClause();
     endStatement();
     m_routine = routine.get();
     routine->body = parseBlock({isFunction ? QStringLiteral("end function") : QStringLiteral("end sub")});
@@ -162,7 +162,7 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
     return routine;
 }
 
-std::shared_ptr<ScriptTypeSpec> BasicParser::parseTypeClause()
+std::shared_ptr<ScriptTypeSyntax> BasicParser::parseTypeClause()
 {
     if (!accept("as"))
         return nullptr;
@@ -170,13 +170,13 @@ std::shared_ptr<ScriptTypeSpec> BasicParser::parseTypeClause()
     if (token().kind != ScriptToken::Kind::Identifier)
         failExpected(QStringLiteral("Type name"));
     const ScriptToken type = next();
-    return ScriptTypeSpec::named(type.text, type.line, type.column);
+    return ScriptTypeSyntax::named(type.text, type.line, type.column);
 }
 
-std::shared_ptr<ScriptTypeSpec> BasicParser::parseDimensions()
+std::shared_ptr<ScriptTypeSyntax> BasicParser::parseDimensions()
 {
-    auto array = std::make_shared<ScriptTypeSpec>();
-    array->kind = ScriptTypeSpec::Kind::Array;
+    auto array = std::make_shared<ScriptTypeSyntax>();
+    array->kind = ScriptTypeSyntax::Kind::Array;
     array->line = token().line;
     array->column = token().column;
     expect("(");
@@ -201,13 +201,13 @@ ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isCo
     do {
         const ScriptToken name = expectIdentifier();
         ScriptVariable v = declaration(name);
-        std::shared_ptr<ScriptTypeSpec> array;
+        std::shared_ptr<ScriptTypeSyntax> array;
         if (!isConst && at("("))
             array = parseDimensions();
-        v.spec = parseTypeClause();
+        v.syntax = parseTypeClause();
         if (array) {
-            array->element = v.spec ? v.spec : ScriptTypeSpec::named(QStringLiteral("Variant"));
-            v.spec = array;
+            array->element = v.syntax ? v.syntax : ScriptTypeSyntax::named(QStringLiteral("Variant"));
+            v.syntax = array;
         }
         if (isConst) {
             expect("=");

@@ -21,9 +21,9 @@ private:
     void expectWords(const char *first, const char *second);
 
     std::unique_ptr<ScriptRoutine> parseRoutine();
-    std::shared_ptr<ScriptTypeSpec> parseTypeClause();
+    std::shared_ptr<ScriptTypeSyntax> parseTypeClause();
     // "(2, 3)" after a name in Dim: static dimensions from 0; "()" a dynamic array.
-    std::shared_ptr<ScriptTypeSpec> parseDimensions();
+    std::shared_ptr<ScriptTypeSyntax> parseDimensions();
     ScriptNodePtr parseDim(std::vector<ScriptVariable> &into, bool isConst);
     bool atLabel() const;
 

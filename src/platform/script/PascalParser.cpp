@@ -97,14 +97,14 @@ void PascalParser::parseVarSection(std::vector<ScriptVariable> &into)
         while (accept(","))
             names.push_back(expectIdentifier());
         expect(":");
-        const std::shared_ptr<ScriptTypeSpec> type = parseType();
+        const std::shared_ptr<ScriptTypeSyntax> type = parseType();
         ScriptNodePtr init;
         if (names.size() == 1 && accept("="))
             init = parseInitializer(type);
         expect(";");
         for (const ScriptToken &name : names) {
             ScriptVariable v = declaration(name);
-            v.spec = type;
+            v.syntax = type;
             v.init = std::move(init);
             into.push_back(std::move(v));
         }
@@ -118,11 +118,11 @@ void PascalParser::parseConstSection(std::vector<ScriptVariable> &into)
         ScriptVariable v = declaration(name);
         v.isConst = true;
         if (accept(":")) {
-            v.spec = parseType();
+            v.syntax = parseType();
             v.isConst = false; // a typed constant is an initialised variable
         }
         expect("=");
-        v.init = parseInitializer(v.spec);
+        v.init = parseInitializer(v.syntax);
         expect(";");
         const ScriptNode *init = v.init.get();
         if (init->kind == Kind::Constant && init->value.type() == ScriptValue::Type::Integer)
@@ -143,53 +143,53 @@ void PascalParser::parseTypeSection(std::vector<ScriptVariable> &into)
         if (at("class") || at("interface") || at("object"))
             fail(QStringLiteral("Classes cannot be declared in scripts"));
         ScriptVariable declared = declaration(name);
-        declared.spec = parseType();
+        declared.syntax = parseType();
         expect(";");
-        m_typeSpecs.insert(declared.key, declared.spec);
+        m_declaredTypes.insert(declared.key, declared.syntax);
         into.push_back(std::move(declared));
     }
 }
 
-std::shared_ptr<ScriptTypeSpec> PascalParser::parseType()
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseType()
 {
     Nesting nesting(*this);
     const ScriptToken t = token();
-    auto spec = std::make_shared<ScriptTypeSpec>();
-    spec->line = t.line;
-    spec->column = t.column;
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->line = t.line;
+    syntax->column = t.column;
     if (accept("array")) {
-        spec->kind = ScriptTypeSpec::Kind::Array;
+        syntax->kind = ScriptTypeSyntax::Kind::Array;
         if (accept("[")) {
             do {
-                ScriptTypeSpec::Dimension dimension;
+                ScriptTypeSyntax::Dimension dimension;
                 dimension.isStatic = true;
                 dimension.low = parseConstInteger();
                 expect("..");
                 dimension.high = parseConstInteger();
                 if (dimension.high < dimension.low)
                     fail(QStringLiteral("Invalid array bounds"));
-                spec->dimensions.push_back(dimension);
+                syntax->dimensions.push_back(dimension);
             } while (accept(","));
             expect("]");
         } else {
-            spec->dimensions.push_back({});
+            syntax->dimensions.push_back({});
         }
         expect("of");
         if (accept("const"))
-            spec->element = ScriptTypeSpec::named(QStringLiteral("Variant"));
+            syntax->element = ScriptTypeSyntax::named(QStringLiteral("Variant"));
         else
-            spec->element = parseType();
-        return spec;
+            syntax->element = parseType();
+        return syntax;
     }
     if (accept("record"))
         return parseRecord();
     if (accept("set")) {
         expect("of");
         parseType();
-        spec->kind = ScriptTypeSpec::Kind::Array;
-        spec->dimensions.push_back({});
-        spec->element = ScriptTypeSpec::named(QStringLiteral("Variant"));
-        return spec;
+        syntax->kind = ScriptTypeSyntax::Kind::Array;
+        syntax->dimensions.push_back({});
+        syntax->element = ScriptTypeSyntax::named(QStringLiteral("Variant"));
+        return syntax;
     }
     if (at("("))
         return parseEnumeration();
@@ -199,15 +199,15 @@ std::shared_ptr<ScriptTypeSpec> PascalParser::parseType()
         next();
         expect("..");
         next();
-        return ScriptTypeSpec::named(QStringLiteral("Char"), t.line, t.column);
+        return ScriptTypeSyntax::named(QStringLiteral("Char"), t.line, t.column);
     }
     if (t.kind == ScriptToken::Kind::Integer || t.is("-")
         || (t.kind == ScriptToken::Kind::Identifier && token(1).is(".."))) {
-        spec->kind = ScriptTypeSpec::Kind::Subrange;
-        spec->low = parseConstInteger();
+        syntax->kind = ScriptTypeSyntax::Kind::Subrange;
+        syntax->low = parseConstInteger();
         expect("..");
-        spec->high = parseConstInteger();
-        return spec;
+        syntax->high = parseConstInteger();
+        return syntax;
     }
     if (t.kind != ScriptToken::Kind::Identifier)
         failExpected(QStringLiteral("Type name"));
@@ -215,20 +215,20 @@ std::shared_ptr<ScriptTypeSpec> PascalParser::parseType()
     ScriptToken name = t;
     while (accept("."))   // unit-qualified names: System.Integer
         name = next();
-    spec = ScriptTypeSpec::named(name.text, t.line, t.column);
-    if ((spec->key == QLatin1String("string") || spec->key == QLatin1String("shortstring")) && accept("[")) {
+    syntax = ScriptTypeSyntax::named(name.text, t.line, t.column);
+    if ((syntax->key == QLatin1String("string") || syntax->key == QLatin1String("shortstring")) && accept("[")) {
         parseConstInteger();
         expect("]");
     }
-    return spec;
+    return syntax;
 }
 
-std::shared_ptr<ScriptTypeSpec> PascalParser::parseRecord()
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseRecord()
 {
-    auto spec = std::make_shared<ScriptTypeSpec>();
-    spec->kind = ScriptTypeSpec::Kind::Record;
-    spec->line = token().line;
-    spec->column = token().column;
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->kind = ScriptTypeSyntax::Kind::Record;
+    syntax->line = token().line;
+    syntax->column = token().column;
     while (!at("end")) {
         if (at("case"))
             fail(QStringLiteral("Variant records are not supported"));
@@ -236,37 +236,37 @@ std::shared_ptr<ScriptTypeSpec> PascalParser::parseRecord()
         while (accept(","))
             names.push_back(expectIdentifier());
         expect(":");
-        const std::shared_ptr<ScriptTypeSpec> type = parseType();
+        const std::shared_ptr<ScriptTypeSyntax> type = parseType();
         for (const ScriptToken &name : names) {
-            for (const ScriptTypeSpec::Field &field : spec->fields)
+            for (const ScriptTypeSyntax::Field &field : syntax->fields)
                 if (field.name.compare(name.text, Qt::CaseInsensitive) == 0)
                     throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(name.text), name.line, name.column);
-            spec->fields.push_back({name.text, type});
+            syntax->fields.push_back({name.text, type});
         }
         if (!accept(";"))
             break;
     }
     expect("end");
-    return spec;
+    return syntax;
 }
 
-std::shared_ptr<ScriptTypeSpec> PascalParser::parseEnumeration()
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseEnumeration()
 {
-    auto spec = std::make_shared<ScriptTypeSpec>();
-    spec->kind = ScriptTypeSpec::Kind::Enumeration;
-    spec->line = token().line;
-    spec->column = token().column;
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->kind = ScriptTypeSyntax::Kind::Enumeration;
+    syntax->line = token().line;
+    syntax->column = token().column;
     expect("(");
     do {
         const ScriptToken name = expectIdentifier();
-        qint64 ordinal = spec->names.size();
+        qint64 ordinal = syntax->names.size();
         if (accept("="))
             fail(QStringLiteral("Enumerations with explicit values are not supported"));
-        spec->names.append(name.text);
+        syntax->names.append(name.text);
         m_integerConstants.insert(name.key, ordinal);
     } while (accept(","));
     expect(")");
-    return spec;
+    return syntax;
 }
 
 qint64 PascalParser::parseConstInteger()
@@ -312,44 +312,44 @@ qint64 PascalParser::parseConstInteger()
     return value(*expression);
 }
 
-const ScriptTypeSpec *PascalParser::underlying(const std::shared_ptr<ScriptTypeSpec> &spec) const
+const ScriptTypeSyntax *PascalParser::underlying(const std::shared_ptr<ScriptTypeSyntax> &syntax) const
 {
-    const ScriptTypeSpec *current = spec.get();
-    for (int hops = 0; current && current->kind == ScriptTypeSpec::Kind::Named && hops < 32; ++hops) {
-        const auto it = m_typeSpecs.constFind(current->key);
-        if (it == m_typeSpecs.constEnd())
+    const ScriptTypeSyntax *current = syntax.get();
+    for (int hops = 0; current && current->kind == ScriptTypeSyntax::Kind::Named && hops < 32; ++hops) {
+        const auto it = m_declaredTypes.constFind(current->key);
+        if (it == m_declaredTypes.constEnd())
             break;
         current = it.value().get();
     }
     return current;
 }
 
-ScriptNodePtr PascalParser::parseInitializer(const std::shared_ptr<ScriptTypeSpec> &spec, size_t dimension)
+ScriptNodePtr PascalParser::parseInitializer(const std::shared_ptr<ScriptTypeSyntax> &syntax, size_t dimension)
 {
     Nesting nesting(*this);
-    const ScriptTypeSpec *type = underlying(spec);
+    const ScriptTypeSyntax *type = underlying(syntax);
     const ScriptToken t = token();
-    if (type && type->kind == ScriptTypeSpec::Kind::Array && at("(")) {
+    if (type && type->kind == ScriptTypeSyntax::Kind::Array && at("(")) {
         next();
         ScriptNodePtr array = node(Kind::ArrayLiteral, t);
         const bool inner = dimension + 1 < type->dimensions.size();
         do {
             if (inner)
-                array->add(parseInitializer(spec, dimension + 1));
+                array->add(parseInitializer(syntax, dimension + 1));
             else
                 array->add(parseInitializer(type->element));
         } while (accept(","));
         expect(")");
         return array;
     }
-    if (type && type->kind == ScriptTypeSpec::Kind::Record && at("(")) {
+    if (type && type->kind == ScriptTypeSyntax::Kind::Record && at("(")) {
         next();
         ScriptNodePtr record = node(Kind::RecordLiteral, t);
         while (!at(")")) {
             const ScriptToken name = expectIdentifier();
             expect(":");
-            const ScriptTypeSpec::Field *field = nullptr;
-            for (const ScriptTypeSpec::Field &candidate : type->fields)
+            const ScriptTypeSyntax::Field *field = nullptr;
+            for (const ScriptTypeSyntax::Field &candidate : type->fields)
                 if (candidate.name.compare(name.text, Qt::CaseInsensitive) == 0)
                     field = &candidate;
             if (!field)
@@ -385,7 +385,7 @@ int PascalParser::parseRoutine(int owner, int level)
         expect(")");
     }
     if (routine->isFunction && accept(":"))
-        routine->resultSpec = parseType();
+        routine->resultSyntax = parseType();
     expect(";");
     const int index = int(m_program->routines.size());
     ScriptRoutine *declared = routine.get();
@@ -415,7 +415,7 @@ void PascalParser::parseParams(ScriptRoutine &routine)
         std::vector<ScriptToken> names{expectIdentifier()};
         while (accept(","))
             names.push_back(expectIdentifier());
-        std::shared_ptr<ScriptTypeSpec> type;
+        std::shared_ptr<ScriptTypeSyntax> type;
         if (accept(":"))
             type = parseType();
         ScriptNodePtr defaultValue;
@@ -424,7 +424,7 @@ void PascalParser::parseParams(ScriptRoutine &routine)
         for (const ScriptToken &name : names) {
             ScriptVariable p = declaration(name);
             p.byRef = byRef;
-            p.spec = type;
+            p.syntax = type;
             p.init = std::move(defaultValue);
             routine.params.push_back(std::move(p));
         }

@@ -21,14 +21,14 @@ private:
     void parseVarSection(std::vector<ScriptVariable> &into);
     void parseConstSection(std::vector<ScriptVariable> &into);
     void parseTypeSection(std::vector<ScriptVariable> &into);
-    std::shared_ptr<ScriptTypeSpec> parseType();
-    std::shared_ptr<ScriptTypeSpec> parseRecord();
-    std::shared_ptr<ScriptTypeSpec> parseEnumeration();
+    std::shared_ptr<ScriptTypeSyntax> parseType();
+    std::shared_ptr<ScriptTypeSyntax> parseRecord();
+    std::shared_ptr<ScriptTypeSyntax> parseEnumeration();
     qint64 parseConstInteger();
     // The declared type behind names declared in type sections.
-    const ScriptTypeSpec *underlying(const std::shared_ptr<ScriptTypeSpec> &spec) const;
+    const ScriptTypeSyntax *underlying(const std::shared_ptr<ScriptTypeSyntax> &syntax) const;
     // A typed constant's value: "(...)" for arrays and records, an expression otherwise.
-    ScriptNodePtr parseInitializer(const std::shared_ptr<ScriptTypeSpec> &spec, size_t dimension = 0);
+    ScriptNodePtr parseInitializer(const std::shared_ptr<ScriptTypeSyntax> &syntax, size_t dimension = 0);
     int parseRoutine(int owner, int level);
     void parseParams(ScriptRoutine &routine);
 
@@ -51,5 +51,5 @@ private:
 
     ScriptProgram *m_program = nullptr;
     QHash<QString, qint64> m_integerConstants;
-    QHash<QString, std::shared_ptr<ScriptTypeSpec>> m_typeSpecs;
+    QHash<QString, std::shared_ptr<ScriptTypeSyntax>> m_declaredTypes;
 };

@@ -156,19 +156,19 @@ std::shared_ptr<const ScriptType> ScriptResolver::namedType(const QString &key) 
     return nullptr;
 }
 
-std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<ScriptTypeSpec> &spec)
+std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<ScriptTypeSyntax> &syntax)
 {
-    if (!spec)
+    if (!syntax)
         return ScriptType::variant();
-    switch (spec->kind) {
-    case ScriptTypeSpec::Kind::Named: {
-        const std::shared_ptr<const ScriptType> type = namedType(spec->key);
+    switch (syntax->kind) {
+    case ScriptTypeSyntax::Kind::Named: {
+        const std::shared_ptr<const ScriptType> type = namedType(syntax->key);
         return type ? type : ScriptType::variant();
     }
-    case ScriptTypeSpec::Kind::Array: {
-        std::shared_ptr<const ScriptType> element = typeOf(spec->element);
+    case ScriptTypeSyntax::Kind::Array: {
+        std::shared_ptr<const ScriptType> element = typeOf(syntax->element);
         qint64 elements = 1;
-        for (auto it = spec->dimensions.rbegin(); it != spec->dimensions.rend(); ++it) {
+        for (auto it = syntax->dimensions.rbegin(); it != syntax->dimensions.rend(); ++it) {
             auto array = std::make_shared<ScriptType>();
             array->value = Type::Array;
             array->isStatic = it->isStatic;
@@ -178,15 +178,15 @@ std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<S
             if (it->isStatic) {
                 elements *= std::max<qint64>(array->count, 1);
                 if (array->count > ScriptArray::kMaxCount || elements > ScriptArray::kMaxCount)
-                    throw ScriptCompileError(QStringLiteral("Array too large"), spec->line, spec->column);
+                    throw ScriptCompileError(QStringLiteral("Array too large"), syntax->line, syntax->column);
             }
             element = array;
         }
         return element;
     }
-    case ScriptTypeSpec::Kind::Record: {
+    case ScriptTypeSyntax::Kind::Record: {
         auto record = std::make_shared<ScriptRecordType>();
-        for (const ScriptTypeSpec::Field &field : spec->fields) {
+        for (const ScriptTypeSyntax::Field &field : syntax->fields) {
             record->fieldIndex.insert(field.name.toLower(), int(record->fieldNames.size()));
             record->fieldNames.push_back(field.name);
             record->fieldTypes.push_back(typeOf(field.type));
@@ -196,21 +196,21 @@ std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<S
         type->record = record;
         return type;
     }
-    case ScriptTypeSpec::Kind::Enumeration: {
+    case ScriptTypeSyntax::Kind::Enumeration: {
         QHash<QString, ScriptValue> &constants = m_scope && !m_scope->isMain ? m_scope->constants : m_globalConstants;
-        for (qsizetype i = 0; i < spec->names.size(); ++i)
-            constants.insert(spec->names[i].toLower(), ScriptValue(qint64(i)));
+        for (qsizetype i = 0; i < syntax->names.size(); ++i)
+            constants.insert(syntax->names[i].toLower(), ScriptValue(qint64(i)));
         auto type = std::make_shared<ScriptType>();
         type->value = Type::Integer;
         type->ordinalLow = 0;
-        type->ordinalHigh = spec->names.size() - 1;
+        type->ordinalHigh = syntax->names.size() - 1;
         return type;
     }
-    case ScriptTypeSpec::Kind::Subrange: {
+    case ScriptTypeSyntax::Kind::Subrange: {
         auto type = std::make_shared<ScriptType>();
         type->value = Type::Integer;
-        type->ordinalLow = spec->low;
-        type->ordinalHigh = spec->high;
+        type->ordinalLow = syntax->low;
+        type->ordinalHigh = syntax->high;
         return type;
     }
     }
@@ -221,7 +221,7 @@ void ScriptResolver::declareTypes(std::vector<ScriptVariable> &types)
 {
     QHash<QString, std::shared_ptr<const ScriptType>> &into = m_scope && !m_scope->isMain ? m_scope->types : m_globalTypes;
     for (ScriptVariable &declared : types) {
-        auto type = std::make_shared<ScriptType>(*typeOf(declared.spec));
+        auto type = std::make_shared<ScriptType>(*typeOf(declared.syntax));
         type->name = declared.name;
         if (type->record) {
             auto record = std::make_shared<ScriptRecordType>(*type->record);
@@ -271,7 +271,7 @@ void ScriptResolver::declareGlobals()
     for (ScriptVariable &global : m_program.globals) {
         if (m_globalNames.contains(global.key) || m_program.routineIndex.contains(global.key))
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(global.name), global.line, global.column);
-        global.type = typeOf(global.spec);
+        global.type = typeOf(global.syntax);
         const int slot = addGlobal(global.key, global.type);
         if (global.isConst)
             m_constGlobals.insert(slot);
@@ -348,11 +348,11 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     scope.isMain = isMain;
     m_scope = &scope;
     declareTypes(routine.types);
-    routine.result = typeOf(routine.resultSpec);
+    routine.result = typeOf(routine.resultSyntax);
     routine.resultType = routine.result->value;
     routine.resultIntKind = routine.result->intKind;
     for (ScriptVariable &p : routine.params) {
-        p.type = typeOf(p.spec);
+        p.type = typeOf(p.syntax);
         if (addSlot(p.key, p.type) < 0)
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(p.name), p.line, p.column);
         if (p.init)
@@ -365,7 +365,7 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     }
     std::vector<ScriptNodePtr> initialisers;
     for (ScriptVariable &local : routine.locals) {
-        local.type = typeOf(local.spec);
+        local.type = typeOf(local.syntax);
         const int slot = addSlot(local.key, local.type);
         if (slot < 0)
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(local.name), local.line, local.column);

@@ -46,7 +46,7 @@ private:
 
     [[noreturn]] static void fail(const ScriptNode &at, const QString &message);
     // A declared type; unknown names stand for variants.
-    std::shared_ptr<const ScriptType> typeOf(const std::shared_ptr<ScriptTypeSpec> &spec);
+    std::shared_ptr<const ScriptType> typeOf(const std::shared_ptr<ScriptTypeSyntax> &syntax);
     std::shared_ptr<const ScriptType> namedType(const QString &key) const;
     void declareTypes(std::vector<ScriptVariable> &types);
     void declareRoutines();

@@ -9,7 +9,7 @@ struct ScriptRoutine {
     QString name;
     QString key;
     bool isFunction = false;
-    std::shared_ptr<ScriptTypeSpec> resultSpec;
+    std::shared_ptr<ScriptTypeSyntax> resultSyntax;
     std::vector<ScriptVariable> params;
     std::vector<ScriptVariable> locals;
     std::vector<ScriptVariable> types;   // type names declared inside the routine

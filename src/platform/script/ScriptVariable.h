@@ -2,14 +2,14 @@
 
 #include "ScriptNode.h"
 #include "ScriptType.h"
-#include "ScriptTypeSpec.h"
+#include "ScriptTypeSyntax.h"
 
-// A declared variable, constant, parameter, record field or type name. spec is the type as written
+// A declared variable, constant, parameter, record field or type name. syntax is the type as written
 // (null: variant); the resolver sets type from it.
 struct ScriptVariable {
     QString name;
     QString key;
-    std::shared_ptr<ScriptTypeSpec> spec;
+    std::shared_ptr<ScriptTypeSyntax> syntax;
     std::shared_ptr<const ScriptType> type;
     bool isConst = false;
     bool byRef = false;
