@@ -2,6 +2,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "ScriptEngine.h"
+#include "ScriptTextFunctions.h"
 #include "TDataSet.h"
 #include "TField.h"
 
@@ -39,7 +40,7 @@ ScriptValue TDataModuleMain::qRoundCall(QList<ScriptValue> &args)
 
 ScriptValue TDataModuleMain::qReplaceCall(QList<ScriptValue> &args)
 {
-    return ScriptValue(args.value(0).toText().replace(args.value(1).toText(), args.value(2).toText(), Qt::CaseSensitive));
+    return ScriptValue(ScriptTextFunctions::replaced(args.value(0).toText(), args.value(1).toText(), args.value(2).toText(), Qt::CaseSensitive));
 }
 
 ScriptValue TDataModuleMain::qLocalizeCall(QList<ScriptValue> &args)

@@ -1,6 +1,7 @@
 #include "TQScript.h"
 
 #include "ScriptEngine.h"
+#include "ScriptRunMonitor.h"
 #include "TAutoIncField.h"
 #include "TDataSet.h"
 #include "TFDQuery.h"
@@ -13,20 +14,27 @@
 #include "TatFormsDispatcher.h"
 #include "UnitDataModuleMain.h"
 
-#include <QRegularExpression>
-
-namespace {
-bool isBasic(const QString &script)
-{
-    static const QRegularExpression basicBlock(QStringLiteral("^\\s*end\\s+(sub|function)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-    return basicBlock.match(script).hasMatch();
-}
-}
 
 TQScript::TQScript() : m_engine(std::make_unique<ScriptEngine>())
 {
     ScriptEngine *engine = m_engine.get();
+    engine->setTimeLimit(kRunBudgetMsecs);
+    engine->setFormatSettings({QLatin1Char(','), QLatin1Char('.')});
+    engine->setMessageHook([](const QString &text) {
+        if (DataModuleMain)
+            DataModuleMain->ShowMessage(text);
+    });
+    // The monitor of the run under way, for the progress hook; the engine keeps both callbacks.
+    auto current = std::make_shared<std::weak_ptr<ScriptRunMonitor>>();
+    engine->setRunGuard([current, handle = engine->handle()]() -> std::shared_ptr<void> {
+        auto monitor = std::make_shared<ScriptRunMonitor>(handle);
+        *current = monitor;
+        return monitor;
+    });
+    engine->setProgressHook([current](qint64 elapsedMsecs) {
+        if (const std::shared_ptr<ScriptRunMonitor> monitor = current->lock())
+            monitor->progress(elapsedMsecs);
+    });
     engine->registerClass(&TScriptForm::staticMetaObject, true);
     for (const QMetaObject *meta : {&TDataSet::staticMetaObject, &TFields::staticMetaObject, &TField::staticMetaObject,
                                     &TStringList::staticMetaObject, &TAutoIncField::staticMetaObject})
@@ -77,9 +85,8 @@ void TQScript::ClearScript()
 
 bool TQScript::CompileScript(const QString &sScript)
 {
-    m_engine->setDialect(isBasic(sScript) ? ScriptDialect::Basic : ScriptDialect::Pascal);
     m_engine->setSource(sScript);
-    m_engine->compile();
+    m_engine->compileAnyDialect();
     if (!m_engine->isCompiled()) {
         if (DataModuleMain)
             DataModuleMain->ShowMessage(sScript);
@@ -96,4 +103,9 @@ QVariant TQScript::ExecScript(const QString &sFunction, const QString &sField)
     }
     const QList<ScriptValue> args = sField.isEmpty() ? QList<ScriptValue>{} : QList<ScriptValue>{ScriptValue(sField)};
     return m_engine->call(sFunction, args).toVariant();
+}
+
+bool TQScript::IsRunning() const
+{
+    return m_engine->isRunning();
 }

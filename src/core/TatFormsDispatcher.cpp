@@ -1,10 +1,11 @@
 #include "TatFormsDispatcher.h"
 
 #include "ScriptEngine.h"
+#include "UnitDataModuleMain.h"
 
 #include <QCloseEvent>
 
-TatFormsDispatcher::TatFormsDispatcher(ScriptEngine *engine, QObject *window) : QObject(window), m_engine(engine)
+TatFormsDispatcher::TatFormsDispatcher(ScriptEngine *engine, QObject *window) : QObject(window), m_engine(engine->handle())
 {
     setObjectName(QStringLiteral("TatFormsDispatcher"));
     window->installEventFilter(this);
@@ -19,16 +20,17 @@ void TatFormsDispatcher::Assign(ScriptEngine *engine, QObject *window, const QSt
     }
     if (!dispatcher)
         dispatcher = new TatFormsDispatcher(engine, window);
-    dispatcher->m_engine = engine;
+    dispatcher->m_engine = engine->handle();
     dispatcher->m_routine = routine;
 }
 
 void TatFormsDispatcher::DispatchCloseQuery(QObject *Sender, bool &CanClose)
 {
-    if (!m_engine || m_routine.isEmpty())
+    const std::shared_ptr<ScriptEngine *> engine = m_engine.lock();
+    if (!engine || m_routine.isEmpty())
         return;
     QList<ScriptValue> args{ScriptValue(Sender), ScriptValue(CanClose)};
-    m_engine->callWithVarArgs(m_routine, args);
+    (*engine)->callWithVarArgs(m_routine, args);
     CanClose = args.at(1).toBool();
 }
 
@@ -36,7 +38,14 @@ bool TatFormsDispatcher::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Close && watched == parent()) {
         bool canClose = true;
-        DispatchCloseQuery(watched, canClose);
+        // An error of the script must not leave the event loop: it is shown and the window closes.
+        try {
+            DispatchCloseQuery(watched, canClose);
+        } catch (const std::exception &error) {
+            canClose = true;
+            if (DataModuleMain)
+                DataModuleMain->ShowMessage(QString::fromUtf8(error.what()));
+        }
         if (!canClose) {
             event->ignore();
             return true;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
+
+#include <memory>
 
 class ScriptEngine;
 
 // Answers a window's close query with a script routine: the routine gets the window and the CanClose
-// flag by reference. One dispatcher per window, child of the window, named "TatFormsDispatcher".
+// flag by reference. One dispatcher per window, child of the window, named "TatFormsDispatcher". When the
+// engine is gone (its list window recompiled or closed), the window closes as if nothing were hooked.
 class TatFormsDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ScriptEngine *m_engine;
+    std::weak_ptr<ScriptEngine *> m_engine;
     QString m_routine;
 };

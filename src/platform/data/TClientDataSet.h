@@ -10,6 +10,7 @@
 // packet (XMLData, LoadFromFile). Posts and deletes change only the records held here.
 class TClientDataSet : public TDataSet {
     Q_OBJECT
+    Q_CLASSINFO("ScriptHidden", "LoadFromFile,SaveToFile")
     Q_PROPERTY(QString XMLData READ XMLData WRITE setXMLData)
     Q_PROPERTY(TDataSource *MasterSource READ MasterSource WRITE setMasterSource)
 public:

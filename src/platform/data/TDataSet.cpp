@@ -522,6 +522,16 @@ TField *TDataSet::FieldByName(const QString &name) const
     return m_fields->FieldByName(name);
 }
 
+QVariant TDataSet::FieldValues(const QString &name) const
+{
+    return FieldByName(name)->Value();
+}
+
+void TDataSet::setFieldValues(const QString &name, const QVariant &value)
+{
+    FieldByName(name)->setValue(value);
+}
+
 QStringList TDataSet::GetFieldNames() const
 {
     QStringList names;

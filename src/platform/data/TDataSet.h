@@ -22,6 +22,7 @@ class IndexOrder;
 // Subclasses load the records (openData) and write posted or deleted ones (postRecord, deleteRecord).
 class TDataSet : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("DefaultProperty", "FieldValues")
     Q_PROPERTY(int Tag READ Tag WRITE setTag)
     Q_PROPERTY(bool Active READ Active WRITE setActive)
     Q_PROPERTY(TDataSetState State READ State)
@@ -91,6 +92,9 @@ public:
     Q_INVOKABLE TField *FindField(const QString &name) const;
     Q_INVOKABLE TField *FieldByName(const QString &name) const;
     Q_INVOKABLE QStringList GetFieldNames() const;
+    // "DataSet.FieldValues['Name']" and "DataSet['Name']": the field's value; throws DataError for an unknown field.
+    Q_INVOKABLE QVariant FieldValues(const QString &name) const;
+    Q_INVOKABLE void setFieldValues(const QString &name, const QVariant &value);
     const QVector<TFieldDef> &FieldDefs() const { return m_fieldDefs; }
 
     // keyFields separated by ';'; keyValues one value or a list with one value per key field.

@@ -1,6 +1,7 @@
 #include "TFDConnection.h"
 
 #include "DataError.h"
+#include "RestrictedSqlScope.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,7 @@ sqlite3 *TFDConnection::openedHandle()
             m_db = nullptr;
             throw DataError(message);
         }
+        RestrictedSqlScope::install(m_db);
     }
     return m_db;
 }

@@ -49,6 +49,7 @@ private:
 // thread goes through lock(); a transaction holds the lock for its whole length.
 class TFDConnection : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("ScriptHidden", "*")
     Q_PROPERTY(bool Connected READ Connected)
 public:
     explicit TFDConnection(QObject *parent = nullptr);

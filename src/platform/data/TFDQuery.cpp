@@ -4,6 +4,7 @@
 #include "ResultSetReader.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"
+#include "TStringList.h"
 
 #include <QMap>
 
@@ -52,12 +53,21 @@ QStringList parameterNames(const QString &sql)
 }
 }
 
+TFDQuery::TFDQuery(QObject *parent) : TFDRdbmsDataSet(parent), m_lines(new TStringList(this))
+{
+    connect(m_lines, &TStringList::changed, this, [this] { setSQL(m_lines->Text()); });
+}
+
 void TFDQuery::setSQL(const QString &sql)
 {
     if (sql == m_sql)
         return;
     Close();
     m_sql = sql;
+    if (m_lines->Text() != sql) {
+        const QSignalBlocker blocker(m_lines);
+        m_lines->setText(sql);
+    }
     QList<TFDParam *> params;
     for (const QString &name : parameterNames(sql)) {
         TFDParam *param = FindParam(name);

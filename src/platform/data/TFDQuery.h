@@ -1,23 +1,27 @@
 #pragma once
 
 #include "TFDRdbmsDataSet.h"
+#include "TStringList.h"
 
 #include <QList>
 
 class TFDParam;
+
 
 // The rows of a SQL query. A query whose result columns from tables all come from one table is
 // updatable: posts and deletes write to that table, finding the row by the table's primary key columns
 // (all of which must be in the result). Other queries are read-only.
 class TFDQuery : public TFDRdbmsDataSet {
     Q_OBJECT
-    Q_PROPERTY(QString SQL READ SQL WRITE setSQL)
+    // Scripts see the text as a string list ("Query.SQL.Clear; Query.SQL.Add(...)"); each change sets it.
+    Q_PROPERTY(TStringList *SQL READ SQLLines)
     Q_PROPERTY(int ParamCount READ ParamCount)
 public:
-    explicit TFDQuery(QObject *parent = nullptr) : TFDRdbmsDataSet(parent) {}
+    explicit TFDQuery(QObject *parent = nullptr);
 
     QString SQL() const { return m_sql; }
     void setSQL(const QString &sql);   // finds the ":name" parameters; parameters kept by name keep their values
+    TStringList *SQLLines() const { return m_lines; }
 
     using TDataSet::Open;
     Q_INVOKABLE void Open(const QString &sql);   // closes, sets SQL and opens
@@ -43,6 +47,7 @@ private:
     QVariantList keyValues(const Record &record) const;
 
     QString m_sql;
+    TStringList *m_lines;
     QList<TFDParam *> m_params;
     QString m_updateTable;
     QStringList m_columns;     // per field, its column in m_updateTable; empty when not from it

@@ -9,6 +9,7 @@
 // Base of the datasets that read and write tables of a connection. They close when the connection closes.
 class TFDRdbmsDataSet : public TDataSet {
     Q_OBJECT
+    Q_CLASSINFO("ScriptHidden", "Connection")
     Q_PROPERTY(TFDConnection *Connection READ Connection WRITE setConnection)
 public:
     explicit TFDRdbmsDataSet(QObject *parent = nullptr) : TDataSet(parent) {}

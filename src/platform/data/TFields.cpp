@@ -26,6 +26,11 @@ TField *TFields::FieldByName(const QString &name) const
 
 int TFields::IndexOf(const QString &name) const
 {
+    // The name as written is the usual case, and the cheapest to compare.
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i)->FieldName() == name)
+            return i;
+    }
     const QString wanted = name.trimmed();
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields.at(i)->FieldName().compare(wanted, Qt::CaseInsensitive) == 0)

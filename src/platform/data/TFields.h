@@ -8,6 +8,7 @@ class TField;
 // The fields of a dataset, in column order. Names are compared without regard to case.
 class TFields : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("DefaultProperty", "Fields")
     Q_PROPERTY(int Count READ Count)
 public:
     explicit TFields(QObject *parent = nullptr) : QObject(parent) {}

@@ -16,13 +16,14 @@ bool BasicParser::isReserved(const ScriptToken &t) const
         QStringLiteral("call"), QStringLiteral("case"), QStringLiteral("catch"), QStringLiteral("const"),
         QStringLiteral("dim"), QStringLiteral("do"), QStringLiteral("each"), QStringLiteral("else"),
         QStringLiteral("elseif"), QStringLiteral("end"), QStringLiteral("exit"), QStringLiteral("finally"),
-        QStringLiteral("for"), QStringLiteral("function"), QStringLiteral("if"), QStringLiteral("is"),
-        QStringLiteral("loop"), QStringLiteral("mod"), QStringLiteral("next"), QStringLiteral("not"),
-        QStringLiteral("optional"), QStringLiteral("or"), QStringLiteral("preserve"), QStringLiteral("redim"),
+        QStringLiteral("for"), QStringLiteral("function"), QStringLiteral("goto"), QStringLiteral("if"),
+        QStringLiteral("in"), QStringLiteral("is"), QStringLiteral("loop"), QStringLiteral("mod"),
+        QStringLiteral("next"), QStringLiteral("not"), QStringLiteral("on"), QStringLiteral("optional"),
+        QStringLiteral("or"), QStringLiteral("preserve"), QStringLiteral("redim"), QStringLiteral("resume"),
         QStringLiteral("return"), QStringLiteral("select"), QStringLiteral("set"), QStringLiteral("step"),
         QStringLiteral("sub"), QStringLiteral("then"), QStringLiteral("throw"), QStringLiteral("to"),
         QStringLiteral("try"), QStringLiteral("until"), QStringLiteral("wend"), QStringLiteral("while"),
-        QStringLiteral("xor")};
+        QStringLiteral("with"), QStringLiteral("xor")};
     return t.kind == ScriptToken::Kind::Identifier && reserved.contains(t.key);
 }
 
@@ -47,6 +48,15 @@ bool BasicParser::atAny(const QStringList &terminators) const
         if (atWords(words))
             return true;
     return false;
+}
+
+bool BasicParser::atLabel() const
+{
+    const ScriptToken &name = token();
+    if (name.kind != ScriptToken::Kind::Identifier || isReserved(name) || !token(1).is(":"))
+        return false;
+    const ScriptToken &after = token(2);
+    return after.kind == ScriptToken::Kind::Newline || after.kind == ScriptToken::Kind::End;
 }
 
 void BasicParser::skipSeparators()
@@ -92,7 +102,7 @@ std::unique_ptr<ScriptProgram> BasicParser::parse()
         } else if (at("sub") || at("function")) {
             program->routines.push_back(parseRoutine());
         } else if (ScriptNodePtr statement = parseStatement()) {
-            body->kids.push_back(std::move(statement));
+            body->add(std::move(statement));
         }
         endStatement();
     }
@@ -120,17 +130,19 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
                 else
                     accept("byval");
                 const ScriptToken paramName = expectIdentifier();
-                ScriptVariable p;
-                p.name = paramName.text;
-                p.key = paramName.key;
-                p.line = paramName.line;
-                p.column = paramName.column;
+                ScriptVariable p = declaration(paramName);
                 p.byRef = byRef;
-                if (accept("(")) {
+                const bool isArray = accept("(");
+                if (isArray)
                     expect(")");
-                    p.isArray = true;
+                p.syntax = parseTypeClause();
+                if (isArray) {
+                    auto array = std::make_shared<ScriptTypeSyntax>();
+                    array->kind = ScriptTypeSyntax::Kind::Array;
+                    array->dimensions.push_back({});
+                    array->element = p.syntax ? p.syntax : ScriptTypeSyntax::named(QStringLiteral("Variant"));
+                    p.syntax = array;
                 }
-                parseTypeClause(p);
                 if (accept("="))
                     p.init = parseExpression();
                 else if (optional)
@@ -140,11 +152,8 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
         }
         expect(")");
     }
-    if (isFunction) {
-        ScriptVariable result;
-        parseTypeClause(result);
-        routine->resultTypeKey = result.typeKey;
-    }
+    if (isFunction)
+        routine->resultSyntax = parseTypeClause();
     endStatement();
     m_routine = routine.get();
     routine->body = parseBlock({isFunction ? QStringLiteral("end function") : QStringLiteral("end sub")});
@@ -153,18 +162,37 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
     return routine;
 }
 
-void BasicParser::parseTypeClause(ScriptVariable &variable)
+std::shared_ptr<ScriptTypeSyntax> BasicParser::parseTypeClause()
 {
     if (!accept("as"))
-        return;
+        return nullptr;
     accept("new");
     if (token().kind != ScriptToken::Kind::Identifier)
         failExpected(QStringLiteral("Type name"));
-    const QString type = next().key;
-    if (variable.isArray)
-        variable.elementKey = type;
-    else
-        variable.typeKey = type;
+    const ScriptToken type = next();
+    return ScriptTypeSyntax::named(type.text, type.line, type.column);
+}
+
+std::shared_ptr<ScriptTypeSyntax> BasicParser::parseDimensions()
+{
+    auto array = std::make_shared<ScriptTypeSyntax>();
+    array->kind = ScriptTypeSyntax::Kind::Array;
+    array->line = token().line;
+    array->column = token().column;
+    expect("(");
+    if (at(")")) {
+        array->dimensions.push_back({});
+    } else {
+        do {
+            const bool negative = accept("-");
+            const ScriptToken bound = next();
+            if (bound.kind != ScriptToken::Kind::Integer || negative)
+                throw ScriptCompileError(QStringLiteral("Integer constant expected"), bound.line, bound.column);
+            array->dimensions.push_back({true, 0, bound.integer});
+        } while (accept(","));
+    }
+    expect(")");
+    return array;
 }
 
 ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isConst)
@@ -172,23 +200,15 @@ ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isCo
     ScriptNodePtr block = node(Kind::Block, next());
     do {
         const ScriptToken name = expectIdentifier();
-        ScriptVariable v;
-        v.name = name.text;
-        v.key = name.key;
-        v.line = name.line;
-        v.column = name.column;
-        if (!isConst && accept("(")) {
-            v.isArray = true;
-            if (!at(")")) {
-                const ScriptToken bound = next();
-                if (bound.kind != ScriptToken::Kind::Integer)
-                    throw ScriptCompileError(QStringLiteral("Integer constant expected"), bound.line, bound.column);
-                v.isStaticArray = true;
-                v.high = bound.integer;
-            }
-            expect(")");
+        ScriptVariable v = declaration(name);
+        std::shared_ptr<ScriptTypeSyntax> array;
+        if (!isConst && at("("))
+            array = parseDimensions();
+        v.syntax = parseTypeClause();
+        if (array) {
+            array->element = v.syntax ? v.syntax : ScriptTypeSyntax::named(QStringLiteral("Variant"));
+            v.syntax = array;
         }
-        parseTypeClause(v);
         if (isConst) {
             expect("=");
             v.isConst = true;
@@ -196,9 +216,9 @@ ScriptNodePtr BasicParser::parseDim(std::vector<ScriptVariable> &into, bool isCo
         } else if (at("=")) {
             const ScriptToken assignAt = next();
             ScriptNodePtr assign = node(Kind::Assign, assignAt);
-            assign->kids.push_back(nameNode(name));
-            assign->kids.push_back(parseExpression());
-            block->kids.push_back(std::move(assign));
+            assign->add(nameNode(name));
+            assign->add(parseExpression());
+            block->add(std::move(assign));
         }
         into.push_back(std::move(v));
     } while (accept(","));
@@ -215,7 +235,7 @@ ScriptNodePtr BasicParser::parseBlock(const QStringList &terminators)
         if (token().kind == ScriptToken::Kind::End)
             failExpected(QStringLiteral("'%1'").arg(terminators.last()));
         if (ScriptNodePtr statement = parseStatement())
-            block->kids.push_back(std::move(statement));
+            block->add(std::move(statement));
         endStatement();
     }
 }
@@ -225,7 +245,7 @@ ScriptNodePtr BasicParser::parseInlineStatements()
     ScriptNodePtr block = node(Kind::Block, token());
     for (;;) {
         if (ScriptNodePtr statement = parseStatement())
-            block->kids.push_back(std::move(statement));
+            block->add(std::move(statement));
         if (!accept(":"))
             return block;
         if (at("else") || token().kind == ScriptToken::Kind::Newline || token().kind == ScriptToken::Kind::End)
@@ -235,7 +255,14 @@ ScriptNodePtr BasicParser::parseInlineStatements()
 
 ScriptNodePtr BasicParser::parseStatement()
 {
+    Nesting nesting(*this);
     const ScriptToken t = token();
+    if (atLabel()) {
+        ScriptNodePtr label = node(Kind::Label, next());
+        label->name = t.text;
+        label->key = t.key;
+        return label;
+    }
     if (t.is("if")) return parseIf();
     if (t.is("for")) return parseFor();
     if (t.is("do")) return parseDo();
@@ -244,22 +271,31 @@ ScriptNodePtr BasicParser::parseStatement()
     if (t.is("try")) return parseTry();
     if (t.is("exit")) return parseExit();
     if (t.is("redim")) return parseReDim();
+    if (t.is("on")) return parseOnError();
+    if (t.is("with")) return parseWith();
     if (t.is("dim") || t.is("const") || ((t.is("public") || t.is("private")) && !m_routine)) {
         std::vector<ScriptVariable> &into = m_routine ? m_routine->locals : m_program->globals;
         if ((t.is("public") || t.is("private")) && (at("dim", 1) || at("const", 1)))
             next();
         return parseDim(into, at("const"));
     }
+    if (accept("resume")) {
+        if (!accept("next"))
+            fail(QStringLiteral("Only 'Resume Next' is supported"));
+        return node(Kind::Resume, t);
+    }
+    if (accept("goto"))
+        fail(QStringLiteral("GoTo is only supported in 'On Error GoTo'"));
     if (accept("return")) {
         ScriptNodePtr exit = node(Kind::Exit, t);
         if (!atStatementEnd() && !at("else"))
-            exit->kids.push_back(parseExpression());
+            exit->add(parseExpression());
         return exit;
     }
     if (accept("throw")) {
         ScriptNodePtr raise = node(Kind::Raise, t);
         if (!atStatementEnd())
-            raise->kids.push_back(parseExpression());
+            raise->add(parseExpression());
         return raise;
     }
     if (accept("continue")) {
@@ -267,77 +303,114 @@ ScriptNodePtr BasicParser::parseStatement()
             next();
         return node(Kind::Continue, t);
     }
+    return parseCallStatement(t);
+}
+
+ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
+{
     const bool isCall = accept("call");
     accept("set");
     const ScriptToken first = token();
-    if (first.kind != ScriptToken::Kind::Identifier || isReserved(first))
-        failExpected(QStringLiteral("Statement"));
-    ScriptNodePtr target = parseDesignator(nameNode(next()));
+    ScriptNodePtr target;
+    m_lastCallParen = 0;
+    if (at(".") && m_withDepth > 0) {
+        next();
+        target = parseDesignator(parseMember(node(Kind::WithObject, first)));
+    } else {
+        if (first.kind != ScriptToken::Kind::Identifier || isReserved(first))
+            failExpected(QStringLiteral("Statement"));
+        target = parseDesignator(nameNode(next()));
+    }
     if (!isCall && at("=")) {
         const ScriptToken assignAt = next();
         ScriptNodePtr assign = node(Kind::Assign, assignAt);
-        assign->kids.push_back(std::move(target));
-        assign->kids.push_back(parseExpression());
+        assign->add(std::move(target));
+        assign->add(parseExpression());
         return assign;
     }
     if (!atStatementEnd() && !at("else")) {
+        // "Print ("a") & "b"": parentheses followed by more of the statement belong to the first argument.
+        if (!isCall && (target->kind == Kind::Call || target->kind == Kind::MethodCall) && m_lastCallParen > 0) {
+            rewind(m_lastCallParen);
+            ScriptNodePtr callee = std::make_unique<ScriptNode>(target->kind == Kind::Call ? Kind::Name : Kind::Member,
+                                                                target->line, target->column);
+            callee->name = target->name;
+            callee->key = target->key;
+            if (target->kind == Kind::MethodCall)
+                callee->add(std::move(target->kids[0]));
+            target = std::move(callee);
+        }
         if (target->kind != Kind::Name && target->kind != Kind::Member)
             failExpected(QStringLiteral("End of statement"));
         target = makeCall(std::move(target), parseExpressionList(), first);
     }
-    ScriptNodePtr statement = node(Kind::ExprStatement, t);
-    statement->kids.push_back(std::move(target));
+    ScriptNodePtr statement = node(Kind::ExprStatement, start);
+    statement->add(std::move(target));
     return statement;
 }
 
 ScriptNodePtr BasicParser::parseIf()
 {
     ScriptNodePtr n = node(Kind::If, next());
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     expect("then");
     if (!atStatementEnd() || at(":")) {
         accept(":");
-        n->kids.push_back(parseInlineStatements());
-        n->kids.push_back(accept("else") ? parseInlineStatements() : nullptr);
+        n->add(parseInlineStatements());
+        n->add(accept("else") ? parseInlineStatements() : nullptr);
         return n;
     }
-    n->kids.push_back(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
-    ScriptNode *tail = n.get();
+    n->add(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
+    // ElseIf branches nest as the else part of the previous If; they are collected first so that each
+    // If gets its depth from its finished kids.
+    std::vector<ScriptNodePtr> chain;
+    ScriptNodePtr elsePart;
     for (;;) {
         const ScriptToken t = token();
         if (accept("elseif")) {
             ScriptNodePtr elseIf = node(Kind::If, t);
-            elseIf->kids.push_back(parseExpression());
+            elseIf->add(parseExpression());
             expect("then");
-            elseIf->kids.push_back(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
-            ScriptNode *next = elseIf.get();
-            tail->kids.push_back(std::move(elseIf));
-            tail = next;
-        } else if (accept("else")) {
-            tail->kids.push_back(parseBlock({QStringLiteral("end if")}));
-            break;
+            elseIf->add(parseBlock({QStringLiteral("elseif"), QStringLiteral("else"), QStringLiteral("end if")}));
+            chain.push_back(std::move(elseIf));
         } else {
-            tail->kids.push_back(nullptr);
+            if (accept("else"))
+                elsePart = parseBlock({QStringLiteral("end if")});
             break;
         }
     }
     expectWords("end", "if");
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->add(std::move(elsePart));
+        elsePart = std::move(*it);
+    }
+    n->add(std::move(elsePart));
     return n;
 }
 
 ScriptNodePtr BasicParser::parseFor()
 {
-    ScriptNodePtr n = node(Kind::For, next());
-    if (at("each"))
-        fail(QStringLiteral("For Each is not supported"));
+    const ScriptToken t = next();
+    if (accept("each")) {
+        ScriptNodePtr n = node(Kind::ForEach, t);
+        n->add(nameNode(expectIdentifier()));
+        expect("in");
+        n->add(parseExpression());
+        n->add(parseBlock({QStringLiteral("next")}));
+        expect("next");
+        if (token().kind == ScriptToken::Kind::Identifier && !isReserved(token()))
+            next();
+        return n;
+    }
+    ScriptNodePtr n = node(Kind::For, t);
     const ScriptToken variable = expectIdentifier();
-    n->kids.push_back(nameNode(variable));
+    n->add(nameNode(variable));
     expect("=");
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     expect("to");
-    n->kids.push_back(parseExpression());
-    n->kids.push_back(accept("step") ? parseExpression() : nullptr);
-    n->kids.push_back(parseBlock({QStringLiteral("next")}));
+    n->add(parseExpression());
+    n->add(accept("step") ? parseExpression() : nullptr);
+    n->add(parseBlock({QStringLiteral("next")}));
     expect("next");
     if (token().kind == ScriptToken::Kind::Identifier && !isReserved(token()))
         next();
@@ -348,22 +421,22 @@ ScriptNodePtr BasicParser::parseDo()
 {
     ScriptNodePtr n = node(Kind::Loop, next());
     if (accept("while")) {
-        n->kids.push_back(parseExpression());
+        n->add(parseExpression());
     } else if (accept("until")) {
-        n->kids.push_back(parseExpression());
+        n->add(parseExpression());
         n->flags |= 1;
     } else {
-        n->kids.push_back(nullptr);
+        n->add(nullptr);
     }
-    n->kids.push_back(parseBlock({QStringLiteral("loop")}));
+    n->add(parseBlock({QStringLiteral("loop")}));
     expect("loop");
     if (accept("while")) {
-        n->kids.push_back(parseExpression());
+        n->add(parseExpression());
     } else if (accept("until")) {
-        n->kids.push_back(parseExpression());
+        n->add(parseExpression());
         n->flags |= 2;
     } else {
-        n->kids.push_back(nullptr);
+        n->add(nullptr);
     }
     return n;
 }
@@ -371,9 +444,9 @@ ScriptNodePtr BasicParser::parseDo()
 ScriptNodePtr BasicParser::parseWhile()
 {
     ScriptNodePtr n = node(Kind::Loop, next());
-    n->kids.push_back(parseExpression());
-    n->kids.push_back(parseBlock({QStringLiteral("wend"), QStringLiteral("end while")}));
-    n->kids.push_back(nullptr);
+    n->add(parseExpression());
+    n->add(parseBlock({QStringLiteral("wend"), QStringLiteral("end while")}));
+    n->add(nullptr);
     if (!accept("wend"))
         expectWords("end", "while");
     return n;
@@ -383,7 +456,7 @@ ScriptNodePtr BasicParser::parseSelect()
 {
     ScriptNodePtr n = node(Kind::Case, next());
     expect("case");
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     endStatement();
     skipSeparators();
     while (at("case")) {
@@ -403,23 +476,23 @@ ScriptNodePtr BasicParser::parseSelect()
                     else if (op.is("<=")) is->op = ScriptOperator::LessEqual;
                     else if (op.is(">=")) is->op = ScriptOperator::GreaterEqual;
                     else throw ScriptCompileError(QStringLiteral("Comparison operator expected"), op.line, op.column);
-                    is->kids.push_back(parseConcat());
-                    branch->kids.push_back(std::move(is));
+                    is->add(parseConcat());
+                    branch->add(std::move(is));
                     continue;
                 }
                 ScriptNodePtr low = parseExpression();
                 if (accept("to")) {
                     ScriptNodePtr range = node(Kind::Range, t);
-                    range->kids.push_back(std::move(low));
-                    range->kids.push_back(parseExpression());
-                    branch->kids.push_back(std::move(range));
+                    range->add(std::move(low));
+                    range->add(parseExpression());
+                    branch->add(std::move(range));
                 } else {
-                    branch->kids.push_back(std::move(low));
+                    branch->add(std::move(low));
                 }
             } while (accept(","));
         }
-        branch->kids.push_back(parseBlock({QStringLiteral("case"), QStringLiteral("end select")}));
-        n->kids.push_back(std::move(branch));
+        branch->add(parseBlock({QStringLiteral("case"), QStringLiteral("end select")}));
+        n->add(std::move(branch));
     }
     expectWords("end", "select");
     return n;
@@ -432,7 +505,7 @@ ScriptNodePtr BasicParser::parseTry()
     ScriptNodePtr body = parseBlock(parts);
     if (at("catch")) {
         ScriptNodePtr tryExcept = node(Kind::TryExcept, t);
-        tryExcept->kids.push_back(std::move(body));
+        tryExcept->add(std::move(body));
         while (at("catch")) {
             ScriptNodePtr handler = node(Kind::ExceptHandler, next());
             if (!atStatementEnd()) {
@@ -445,15 +518,15 @@ ScriptNodePtr BasicParser::parseTry()
                     handler->key = next().key;
                 }
             }
-            handler->kids.push_back(parseBlock(parts));
-            tryExcept->kids.push_back(std::move(handler));
+            handler->add(parseBlock(parts));
+            tryExcept->add(std::move(handler));
         }
         body = std::move(tryExcept);
     }
     if (accept("finally")) {
         ScriptNodePtr tryFinally = node(Kind::TryFinally, t);
-        tryFinally->kids.push_back(std::move(body));
-        tryFinally->kids.push_back(parseBlock({QStringLiteral("end try")}));
+        tryFinally->add(std::move(body));
+        tryFinally->add(parseBlock({QStringLiteral("end try")}));
         body = std::move(tryFinally);
     }
     expectWords("end", "try");
@@ -474,22 +547,62 @@ ScriptNodePtr BasicParser::parseReDim()
 {
     const ScriptToken t = next();
     accept("preserve");
-    const ScriptToken name = expectIdentifier();
-    expect("(");
-    ScriptNodePtr call = node(Kind::Call, t);
-    call->name = QStringLiteral("SetLength");
-    call->key = QStringLiteral("setlength");
-    call->flags = 1;
-    call->kids.push_back(nameNode(name));
-    call->kids.push_back(binary(ScriptOperator::Add, parseExpression(), constant(ScriptValue(1), t), t));
-    expect(")");
-    ScriptNodePtr statement = node(Kind::ExprStatement, t);
-    statement->kids.push_back(std::move(call));
-    return statement;
+    ScriptNodePtr block = node(Kind::Block, t);
+    do {
+        const ScriptToken name = expectIdentifier();
+        expect("(");
+        ScriptNodePtr call = node(Kind::Call, t);
+        call->name = QStringLiteral("SetLength");
+        call->key = QStringLiteral("setlength");
+        call->flags = 1;
+        call->add(nameNode(name));
+        do
+            call->add(binary(ScriptOperator::Add, parseExpression(), constant(ScriptValue(1), t), t));
+        while (accept(","));
+        expect(")");
+        parseTypeClause();
+        ScriptNodePtr statement = node(Kind::ExprStatement, t);
+        statement->add(std::move(call));
+        block->add(std::move(statement));
+    } while (accept(","));
+    return block;
+}
+
+ScriptNodePtr BasicParser::parseOnError()
+{
+    ScriptNodePtr n = node(Kind::OnError, next());
+    expect("error");
+    if (accept("resume")) {
+        expect("next");
+        n->flags = 1;
+        return n;
+    }
+    expect("goto");
+    const ScriptToken target = next();
+    if (target.kind == ScriptToken::Kind::Integer && target.integer == 0)
+        return n;
+    if (target.kind != ScriptToken::Kind::Identifier || isReserved(target))
+        throw ScriptCompileError(QStringLiteral("Label expected"), target.line, target.column);
+    n->flags = 2;
+    n->name = target.text;
+    n->key = target.key;
+    return n;
+}
+
+ScriptNodePtr BasicParser::parseWith()
+{
+    ScriptNodePtr n = node(Kind::With, next());
+    n->add(parseExpression());
+    ++m_withDepth;
+    n->add(parseBlock({QStringLiteral("end with")}));
+    --m_withDepth;
+    expectWords("end", "with");
+    return n;
 }
 
 ScriptNodePtr BasicParser::parseExpression()
 {
+    Nesting nesting(*this);
     ScriptNodePtr left = parseOr();
     while (at("xor")) {
         const ScriptToken t = next();
@@ -520,6 +633,7 @@ ScriptNodePtr BasicParser::parseAnd()
 
 ScriptNodePtr BasicParser::parseNot()
 {
+    Nesting nesting(*this);
     const ScriptToken t = token();
     if (accept("not"))
         return unary(ScriptOperator::Not, parseNot(), t);
@@ -597,6 +711,7 @@ ScriptNodePtr BasicParser::parseMultiplicative()
 
 ScriptNodePtr BasicParser::parseUnary()
 {
+    Nesting nesting(*this);
     const ScriptToken t = token();
     if (accept("-"))
         return unary(ScriptOperator::Negate, parseUnary(), t);
@@ -629,6 +744,10 @@ ScriptNodePtr BasicParser::parsePrimary()
         expect(")");
         return parseDesignator(std::move(inner));
     }
+    if (at(".") && m_withDepth > 0) {
+        next();
+        return parseDesignator(parseMember(node(Kind::WithObject, t)));
+    }
     if (t.kind == ScriptToken::Kind::Identifier && !isReserved(t))
         return parseDesignator(nameNode(next()));
     failExpected(QStringLiteral("Expression"));
@@ -638,22 +757,30 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
 {
     for (;;) {
         const ScriptToken t = token();
+        // Inside With, " .Member" after a blank starts an argument ("Print .Count").
+        if (t.is(".") && t.spaceBefore && m_withDepth > 0)
+            return base;
         if (accept(".")) {
             base = parseMember(std::move(base));
         } else if (at("(") && (base->kind == Kind::Name || base->kind == Kind::Member)) {
+            const size_t paren = mark();
             next();
             std::vector<ScriptNodePtr> args;
             if (!at(")"))
                 args = parseExpressionList();
             expect(")");
             base = makeCall(std::move(base), std::move(args), t);
+            m_lastCallParen = paren;
         } else if (at("(")) {
             next();
-            ScriptNodePtr index = node(Kind::Index, t);
-            index->kids.push_back(std::move(base));
-            index->kids.push_back(parseExpression());
+            std::vector<ScriptNodePtr> indexes = parseExpressionList();
             expect(")");
-            base = std::move(index);
+            for (ScriptNodePtr &i : indexes) {
+                ScriptNodePtr index = node(Kind::Index, t);
+                index->add(std::move(base));
+                index->add(std::move(i));
+                base = std::move(index);
+            }
         } else {
             return base;
         }

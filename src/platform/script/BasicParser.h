@@ -2,8 +2,9 @@
 
 #include "ScriptParser.h"
 
-// Front end of the Basic dialect: Sub and Function blocks, Dim and Const, and top-level statements that
-// form the main block. Statements end at a line end or ':'.
+// Front end of the Basic dialect: Sub and Function blocks, Dim and Const (arrays of any dimensions), and
+// top-level statements that form the main block. Statements end at a line end or ':'. "On Error Resume
+// Next" and "On Error GoTo label" handle errors; a label is a name followed by ':' alone on its line.
 class BasicParser : public ScriptParser {
 public:
     explicit BasicParser(const QString &source);
@@ -20,8 +21,11 @@ private:
     void expectWords(const char *first, const char *second);
 
     std::unique_ptr<ScriptRoutine> parseRoutine();
-    void parseTypeClause(ScriptVariable &variable);
+    std::shared_ptr<ScriptTypeSyntax> parseTypeClause();
+    // "(2, 3)" after a name in Dim: static dimensions from 0; "()" a dynamic array.
+    std::shared_ptr<ScriptTypeSyntax> parseDimensions();
     ScriptNodePtr parseDim(std::vector<ScriptVariable> &into, bool isConst);
+    bool atLabel() const;
 
     ScriptNodePtr parseBlock(const QStringList &terminators);
     ScriptNodePtr parseInlineStatements();
@@ -34,6 +38,9 @@ private:
     ScriptNodePtr parseTry();
     ScriptNodePtr parseExit();
     ScriptNodePtr parseReDim();
+    ScriptNodePtr parseOnError();
+    ScriptNodePtr parseWith();
+    ScriptNodePtr parseCallStatement(const ScriptToken &start);
 
     ScriptNodePtr parseExpression() override;
     ScriptNodePtr parseOr();
@@ -52,4 +59,6 @@ private:
 
     ScriptProgram *m_program = nullptr;
     ScriptRoutine *m_routine = nullptr; // routine being parsed; null at top level
+    int m_withDepth = 0;
+    size_t m_lastCallParen = 0;   // where the arguments of the last call parsed in a designator begin
 };

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 using Kind = ScriptNodeKind;
 
 PascalParser::PascalParser(const QString &source) : ScriptParser(ScriptLexer(source, ScriptDialect::Pascal).tokenize()) {}
@@ -13,15 +15,16 @@ bool PascalParser::isReserved(const ScriptToken &t) const
 {
     static const QSet<QString> reserved = {
         QStringLiteral("and"), QStringLiteral("array"), QStringLiteral("as"), QStringLiteral("begin"),
-        QStringLiteral("case"), QStringLiteral("const"), QStringLiteral("div"), QStringLiteral("do"),
-        QStringLiteral("downto"), QStringLiteral("else"), QStringLiteral("end"), QStringLiteral("except"),
-        QStringLiteral("finally"), QStringLiteral("for"), QStringLiteral("function"), QStringLiteral("if"),
-        QStringLiteral("in"), QStringLiteral("is"), QStringLiteral("mod"), QStringLiteral("nil"),
-        QStringLiteral("not"), QStringLiteral("of"), QStringLiteral("or"), QStringLiteral("procedure"),
-        QStringLiteral("program"), QStringLiteral("raise"), QStringLiteral("repeat"), QStringLiteral("shl"),
-        QStringLiteral("shr"), QStringLiteral("then"), QStringLiteral("to"), QStringLiteral("try"),
-        QStringLiteral("type"), QStringLiteral("until"), QStringLiteral("uses"), QStringLiteral("var"),
-        QStringLiteral("while"), QStringLiteral("with"), QStringLiteral("xor")};
+        QStringLiteral("case"), QStringLiteral("class"), QStringLiteral("const"), QStringLiteral("div"),
+        QStringLiteral("do"), QStringLiteral("downto"), QStringLiteral("else"), QStringLiteral("end"),
+        QStringLiteral("except"), QStringLiteral("finally"), QStringLiteral("for"), QStringLiteral("function"),
+        QStringLiteral("if"), QStringLiteral("in"), QStringLiteral("is"), QStringLiteral("mod"),
+        QStringLiteral("nil"), QStringLiteral("not"), QStringLiteral("of"), QStringLiteral("or"),
+        QStringLiteral("procedure"), QStringLiteral("program"), QStringLiteral("raise"), QStringLiteral("record"),
+        QStringLiteral("repeat"), QStringLiteral("set"), QStringLiteral("shl"), QStringLiteral("shr"),
+        QStringLiteral("then"), QStringLiteral("to"), QStringLiteral("try"), QStringLiteral("type"),
+        QStringLiteral("until"), QStringLiteral("uses"), QStringLiteral("var"), QStringLiteral("while"),
+        QStringLiteral("with"), QStringLiteral("xor")};
     return t.kind == ScriptToken::Kind::Identifier && reserved.contains(t.key);
 }
 
@@ -35,6 +38,7 @@ ScriptToken PascalParser::expectIdentifier()
 std::unique_ptr<ScriptProgram> PascalParser::parse()
 {
     auto program = std::make_unique<ScriptProgram>();
+    m_program = program.get();
     program->main = std::make_unique<ScriptRoutine>();
     if (accept("program")) {
         expectIdentifier();
@@ -48,18 +52,7 @@ std::unique_ptr<ScriptProgram> PascalParser::parse()
         } while (accept(","));
         expect(";");
     }
-    for (;;) {
-        if (accept("var"))
-            parseVarSection(program->globals);
-        else if (accept("const"))
-            parseConstSection(program->globals);
-        else if (at("procedure") || at("function"))
-            program->routines.push_back(parseRoutine());
-        else if (at("type"))
-            fail(QStringLiteral("Type declarations are not supported"));
-        else
-            break;
-    }
+    parseDeclarations(program->globals, program->types, -1, 0);
     const ScriptToken start = token();
     program->main->line = start.line;
     program->main->column = start.column;
@@ -77,6 +70,26 @@ std::unique_ptr<ScriptProgram> PascalParser::parse()
     return program;
 }
 
+void PascalParser::parseDeclarations(std::vector<ScriptVariable> &variables, std::vector<ScriptVariable> &types, int owner,
+                                     int level)
+{
+    for (;;) {
+        if (accept("var")) {
+            parseVarSection(variables);
+        } else if (accept("const")) {
+            parseConstSection(variables);
+        } else if (accept("type")) {
+            parseTypeSection(types);
+        } else if (at("procedure") || at("function")) {
+            const int index = parseRoutine(owner, level);
+            if (owner >= 0 && index >= 0)
+                m_program->routines[size_t(owner)]->nested.push_back(index);
+        } else {
+            return;
+        }
+    }
+}
+
 void PascalParser::parseVarSection(std::vector<ScriptVariable> &into)
 {
     while (token().kind == ScriptToken::Kind::Identifier && !isReserved(token())) {
@@ -84,19 +97,14 @@ void PascalParser::parseVarSection(std::vector<ScriptVariable> &into)
         while (accept(","))
             names.push_back(expectIdentifier());
         expect(":");
-        ScriptVariable type;
-        parseType(type);
+        const std::shared_ptr<ScriptTypeSyntax> type = parseType();
         ScriptNodePtr init;
         if (names.size() == 1 && accept("="))
-            init = parseExpression();
+            init = parseInitializer(type);
         expect(";");
         for (const ScriptToken &name : names) {
-            ScriptVariable v;
-            v.name = name.text;
-            v.key = name.key;
-            v.line = name.line;
-            v.column = name.column;
-            copyType(type, v);
+            ScriptVariable v = declaration(name);
+            v.syntax = type;
             v.init = std::move(init);
             into.push_back(std::move(v));
         }
@@ -107,18 +115,14 @@ void PascalParser::parseConstSection(std::vector<ScriptVariable> &into)
 {
     while (token().kind == ScriptToken::Kind::Identifier && !isReserved(token())) {
         const ScriptToken name = expectIdentifier();
-        ScriptVariable v;
-        v.name = name.text;
-        v.key = name.key;
-        v.line = name.line;
-        v.column = name.column;
+        ScriptVariable v = declaration(name);
         v.isConst = true;
         if (accept(":")) {
-            parseType(v);
+            v.syntax = parseType();
             v.isConst = false; // a typed constant is an initialised variable
         }
         expect("=");
-        v.init = parseExpression();
+        v.init = parseInitializer(v.syntax);
         expect(";");
         const ScriptNode *init = v.init.get();
         if (init->kind == Kind::Constant && init->value.type() == ScriptValue::Type::Integer)
@@ -130,51 +134,241 @@ void PascalParser::parseConstSection(std::vector<ScriptVariable> &into)
     }
 }
 
-void PascalParser::parseType(ScriptVariable &variable)
+void PascalParser::parseTypeSection(std::vector<ScriptVariable> &into)
 {
+    while (token().kind == ScriptToken::Kind::Identifier && !isReserved(token())) {
+        const ScriptToken name = expectIdentifier();
+        expect("=");
+        accept("type");
+        if (at("class") || at("interface") || at("object"))
+            fail(QStringLiteral("Classes cannot be declared in scripts"));
+        ScriptVariable declared = declaration(name);
+        declared.syntax = parseType();
+        expect(";");
+        m_declaredTypes.insert(declared.key, declared.syntax);
+        into.push_back(std::move(declared));
+    }
+}
+
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseType()
+{
+    Nesting nesting(*this);
+    const ScriptToken t = token();
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->line = t.line;
+    syntax->column = t.column;
     if (accept("array")) {
-        variable.isArray = true;
+        syntax->kind = ScriptTypeSyntax::Kind::Array;
         if (accept("[")) {
-            variable.isStaticArray = true;
-            variable.low = parseConstInteger();
-            expect("..");
-            variable.high = parseConstInteger();
+            do {
+                ScriptTypeSyntax::Dimension dimension;
+                dimension.isStatic = true;
+                dimension.low = parseConstInteger();
+                expect("..");
+                dimension.high = parseConstInteger();
+                if (dimension.high < dimension.low)
+                    fail(QStringLiteral("Invalid array bounds"));
+                syntax->dimensions.push_back(dimension);
+            } while (accept(","));
             expect("]");
-            if (variable.high < variable.low)
-                fail(QStringLiteral("Invalid array bounds"));
+        } else {
+            syntax->dimensions.push_back({});
         }
         expect("of");
-        if (at("array"))
-            fail(QStringLiteral("Arrays of arrays are not supported"));
-        ScriptVariable element;
-        parseType(element);
-        variable.elementKey = element.typeKey;
-        return;
+        if (accept("const"))
+            syntax->element = ScriptTypeSyntax::named(QStringLiteral("Variant"));
+        else
+            syntax->element = parseType();
+        return syntax;
     }
-    if (token().kind != ScriptToken::Kind::Identifier)
+    if (accept("record"))
+        return parseRecord();
+    if (accept("set")) {
+        expect("of");
+        parseType();
+        syntax->kind = ScriptTypeSyntax::Kind::Array;
+        syntax->dimensions.push_back({});
+        syntax->element = ScriptTypeSyntax::named(QStringLiteral("Variant"));
+        return syntax;
+    }
+    if (at("("))
+        return parseEnumeration();
+    if (at("^") || at("class") || at("procedure") || at("function"))
+        fail(QStringLiteral("Pointer, class and routine types are not supported"));
+    if (t.kind == ScriptToken::Kind::String && t.text.size() == 1) {
+        next();
+        expect("..");
+        next();
+        return ScriptTypeSyntax::named(QStringLiteral("Char"), t.line, t.column);
+    }
+    if (t.kind == ScriptToken::Kind::Integer || t.is("-")
+        || (t.kind == ScriptToken::Kind::Identifier && token(1).is(".."))) {
+        syntax->kind = ScriptTypeSyntax::Kind::Subrange;
+        syntax->low = parseConstInteger();
+        expect("..");
+        syntax->high = parseConstInteger();
+        return syntax;
+    }
+    if (t.kind != ScriptToken::Kind::Identifier)
         failExpected(QStringLiteral("Type name"));
-    variable.typeKey = next().key;
-    if (variable.typeKey == QLatin1String("string") && accept("[")) {
+    next();
+    ScriptToken name = t;
+    while (accept("."))   // unit-qualified names: System.Integer
+        name = next();
+    syntax = ScriptTypeSyntax::named(name.text, t.line, t.column);
+    if ((syntax->key == QLatin1String("string") || syntax->key == QLatin1String("shortstring")) && accept("[")) {
         parseConstInteger();
         expect("]");
     }
+    return syntax;
+}
+
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseRecord()
+{
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->kind = ScriptTypeSyntax::Kind::Record;
+    syntax->line = token().line;
+    syntax->column = token().column;
+    while (!at("end")) {
+        if (at("case"))
+            fail(QStringLiteral("Variant records are not supported"));
+        std::vector<ScriptToken> names{expectIdentifier()};
+        while (accept(","))
+            names.push_back(expectIdentifier());
+        expect(":");
+        const std::shared_ptr<ScriptTypeSyntax> type = parseType();
+        for (const ScriptToken &name : names) {
+            for (const ScriptTypeSyntax::Field &field : syntax->fields)
+                if (field.name.compare(name.text, Qt::CaseInsensitive) == 0)
+                    throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(name.text), name.line, name.column);
+            syntax->fields.push_back({name.text, type});
+        }
+        if (!accept(";"))
+            break;
+    }
+    expect("end");
+    return syntax;
+}
+
+std::shared_ptr<ScriptTypeSyntax> PascalParser::parseEnumeration()
+{
+    auto syntax = std::make_shared<ScriptTypeSyntax>();
+    syntax->kind = ScriptTypeSyntax::Kind::Enumeration;
+    syntax->line = token().line;
+    syntax->column = token().column;
+    expect("(");
+    do {
+        const ScriptToken name = expectIdentifier();
+        qint64 ordinal = syntax->names.size();
+        if (accept("="))
+            fail(QStringLiteral("Enumerations with explicit values are not supported"));
+        syntax->names.append(name.text);
+        m_integerConstants.insert(name.key, ordinal);
+    } while (accept(","));
+    expect(")");
+    return syntax;
 }
 
 qint64 PascalParser::parseConstInteger()
 {
-    const bool negative = accept("-");
-    const ScriptToken t = next();
-    qint64 value = 0;
-    if (t.kind == ScriptToken::Kind::Integer)
-        value = t.integer;
-    else if (t.kind == ScriptToken::Kind::Identifier && m_integerConstants.contains(t.key))
-        value = m_integerConstants.value(t.key);
-    else
-        throw ScriptCompileError(QStringLiteral("Integer constant expected"), t.line, t.column);
-    return negative ? -value : value;
+    // Integer literals and constants with + - * div mod and parentheses: "0..N - 1".
+    const ScriptNodePtr expression = parseSimpleExpression();
+    const std::function<qint64(const ScriptNode &)> value = [&](const ScriptNode &n) -> qint64 {
+        switch (n.kind) {
+        case Kind::Constant:
+            if (const qint64 *integer = n.value.intPtr())
+                return *integer;
+            break;
+        case Kind::Name:
+            if (m_integerConstants.contains(n.key))
+                return m_integerConstants.value(n.key);
+            break;
+        case Kind::Unary:
+            if (n.op == ScriptOperator::Negate)
+                return -value(*n.kids[0]);
+            if (n.op == ScriptOperator::Plus)
+                return value(*n.kids[0]);
+            break;
+        case Kind::Binary: {
+            const qint64 x = value(*n.kids[0]), y = value(*n.kids[1]);
+            switch (n.op) {
+            case ScriptOperator::Add: return x + y;
+            case ScriptOperator::Subtract: return x - y;
+            case ScriptOperator::Multiply: return x * y;
+            case ScriptOperator::IntDivide:
+            case ScriptOperator::Modulo:
+                if (y == 0)
+                    throw ScriptCompileError(QStringLiteral("Division by zero"), n.line, n.column);
+                return n.op == ScriptOperator::IntDivide ? x / y : x % y;
+            default: break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        throw ScriptCompileError(QStringLiteral("Integer constant expected"), n.line, n.column);
+    };
+    return value(*expression);
 }
 
-std::unique_ptr<ScriptRoutine> PascalParser::parseRoutine()
+const ScriptTypeSyntax *PascalParser::underlying(const std::shared_ptr<ScriptTypeSyntax> &syntax) const
+{
+    const ScriptTypeSyntax *current = syntax.get();
+    for (int hops = 0; current && current->kind == ScriptTypeSyntax::Kind::Named && hops < 32; ++hops) {
+        const auto it = m_declaredTypes.constFind(current->key);
+        if (it == m_declaredTypes.constEnd())
+            break;
+        current = it.value().get();
+    }
+    return current;
+}
+
+ScriptNodePtr PascalParser::parseInitializer(const std::shared_ptr<ScriptTypeSyntax> &syntax, size_t dimension)
+{
+    Nesting nesting(*this);
+    const ScriptTypeSyntax *type = underlying(syntax);
+    const ScriptToken t = token();
+    if (type && type->kind == ScriptTypeSyntax::Kind::Array && at("(")) {
+        next();
+        ScriptNodePtr array = node(Kind::ArrayLiteral, t);
+        const bool inner = dimension + 1 < type->dimensions.size();
+        do {
+            if (inner)
+                array->add(parseInitializer(syntax, dimension + 1));
+            else
+                array->add(parseInitializer(type->element));
+        } while (accept(","));
+        expect(")");
+        return array;
+    }
+    if (type && type->kind == ScriptTypeSyntax::Kind::Record && at("(")) {
+        next();
+        ScriptNodePtr record = node(Kind::RecordLiteral, t);
+        while (!at(")")) {
+            const ScriptToken name = expectIdentifier();
+            expect(":");
+            const ScriptTypeSyntax::Field *field = nullptr;
+            for (const ScriptTypeSyntax::Field &candidate : type->fields)
+                if (candidate.name.compare(name.text, Qt::CaseInsensitive) == 0)
+                    field = &candidate;
+            if (!field)
+                throw ScriptCompileError(QStringLiteral("Unknown record field '%1'").arg(name.text), name.line, name.column);
+            ScriptNodePtr init = node(Kind::FieldInit, name);
+            init->key = name.key;
+            init->name = name.text;
+            init->add(parseInitializer(field->type));
+            record->add(std::move(init));
+            if (!accept(";"))
+                break;
+        }
+        expect(")");
+        return record;
+    }
+    return parseExpression();
+}
+
+int PascalParser::parseRoutine(int owner, int level)
 {
     auto routine = std::make_unique<ScriptRoutine>();
     routine->isFunction = next().is("function");
@@ -183,39 +377,33 @@ std::unique_ptr<ScriptRoutine> PascalParser::parseRoutine()
     routine->key = name.key;
     routine->line = name.line;
     routine->column = name.column;
+    routine->parent = owner;
+    routine->level = level;
     if (accept("(")) {
         if (!at(")"))
             parseParams(*routine);
         expect(")");
     }
-    if (routine->isFunction && accept(":")) {
-        ScriptVariable result;
-        parseType(result);
-        if (result.isArray)
-            fail(QStringLiteral("Functions cannot return arrays"));
-        routine->resultTypeKey = result.typeKey;
-    }
+    if (routine->isFunction && accept(":"))
+        routine->resultSyntax = parseType();
     expect(";");
+    const int index = int(m_program->routines.size());
+    ScriptRoutine *declared = routine.get();
+    m_program->routines.push_back(std::move(routine));
     while (at("forward") || at("overload") || at("stdcall") || at("register")) {
         const bool forward = next().is("forward");
         expect(";");
-        if (forward)
-            return routine;
+        if (forward) {
+            if (level > 0)
+                fail(QStringLiteral("Forward declarations are only allowed for top-level routines"));
+            return -1;
+        }
     }
-    for (;;) {
-        if (accept("var"))
-            parseVarSection(routine->locals);
-        else if (accept("const"))
-            parseConstSection(routine->locals);
-        else if (at("procedure") || at("function"))
-            fail(QStringLiteral("Nested routines are not supported"));
-        else
-            break;
-    }
-    routine->body = parseBeginEnd();
+    parseDeclarations(declared->locals, declared->types, index, level + 1);
+    declared->body = parseBeginEnd();
     if (token().kind != ScriptToken::Kind::End)
         expect(";");
-    return routine;
+    return index;
 }
 
 void PascalParser::parseParams(ScriptRoutine &routine)
@@ -227,20 +415,16 @@ void PascalParser::parseParams(ScriptRoutine &routine)
         std::vector<ScriptToken> names{expectIdentifier()};
         while (accept(","))
             names.push_back(expectIdentifier());
-        ScriptVariable type;
+        std::shared_ptr<ScriptTypeSyntax> type;
         if (accept(":"))
-            parseType(type);
+            type = parseType();
         ScriptNodePtr defaultValue;
         if (names.size() == 1 && accept("="))
             defaultValue = parseExpression();
         for (const ScriptToken &name : names) {
-            ScriptVariable p;
-            p.name = name.text;
-            p.key = name.key;
-            p.line = name.line;
-            p.column = name.column;
+            ScriptVariable p = declaration(name);
             p.byRef = byRef;
-            copyType(type, p);
+            p.syntax = type;
             p.init = std::move(defaultValue);
             routine.params.push_back(std::move(p));
         }
@@ -265,7 +449,7 @@ ScriptNodePtr PascalParser::parseStatementList(std::initializer_list<const char 
         if (token().kind == ScriptToken::Kind::End)
             return block;
         if (ScriptNodePtr statement = parseStatement())
-            block->kids.push_back(std::move(statement));
+            block->add(std::move(statement));
         if (!accept(";"))
             return block;
     }
@@ -273,6 +457,7 @@ ScriptNodePtr PascalParser::parseStatementList(std::initializer_list<const char 
 
 ScriptNodePtr PascalParser::parseStatement()
 {
+    Nesting nesting(*this);
     const ScriptToken t = token();
     if (t.is(";") || t.is("end") || t.is("until") || t.is("except") || t.is("finally") || t.is("else")
         || t.kind == ScriptToken::Kind::End)
@@ -291,19 +476,19 @@ ScriptNodePtr PascalParser::parseStatement()
         return parseWith();
     if (accept("while")) {
         ScriptNodePtr loop = node(Kind::Loop, t);
-        loop->kids.push_back(parseExpression());
+        loop->add(parseExpression());
         expect("do");
         ScriptNodePtr body = parseStatement();
-        loop->kids.push_back(body ? std::move(body) : node(Kind::Block, t));
-        loop->kids.push_back(nullptr);
+        loop->add(body ? std::move(body) : node(Kind::Block, t));
+        loop->add(nullptr);
         return loop;
     }
     if (accept("repeat")) {
         ScriptNodePtr loop = node(Kind::Loop, t);
-        loop->kids.push_back(nullptr);
-        loop->kids.push_back(parseStatementList({"until"}));
+        loop->add(nullptr);
+        loop->add(parseStatementList({"until"}));
         expect("until");
-        loop->kids.push_back(parseExpression());
+        loop->add(parseExpression());
         loop->flags = 2;
         return loop;
     }
@@ -311,14 +496,14 @@ ScriptNodePtr PascalParser::parseStatement()
         ScriptNodePtr raise = node(Kind::Raise, t);
         if (!at(";") && !at("end") && !at("else") && !at("except") && !at("finally") && !at("until")
             && token().kind != ScriptToken::Kind::End)
-            raise->kids.push_back(parseExpression());
+            raise->add(parseExpression());
         return raise;
     }
     if (accept("exit")) {
         ScriptNodePtr exit = node(Kind::Exit, t);
         if (accept("(")) {
             if (!at(")"))
-                exit->kids.push_back(parseExpression());
+                exit->add(parseExpression());
             expect(")");
         }
         return exit;
@@ -333,48 +518,59 @@ ScriptNodePtr PascalParser::parseStatement()
     if (at(":=")) {
         const ScriptToken assign = next();
         ScriptNodePtr statement = node(Kind::Assign, assign);
-        statement->kids.push_back(std::move(target));
-        statement->kids.push_back(parseExpression());
+        statement->add(std::move(target));
+        statement->add(parseExpression());
         return statement;
     }
     if (at("=") && target->kind == Kind::Name)
         failExpected(QStringLiteral("':='"));
     ScriptNodePtr statement = node(Kind::ExprStatement, t);
-    statement->kids.push_back(std::move(target));
+    statement->add(std::move(target));
     return statement;
 }
 
 ScriptNodePtr PascalParser::parseIf()
 {
     ScriptNodePtr n = node(Kind::If, next());
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     expect("then");
     ScriptNodePtr thenPart = parseStatement();
-    n->kids.push_back(thenPart ? std::move(thenPart) : node(Kind::Block, token()));
+    n->add(thenPart ? std::move(thenPart) : node(Kind::Block, token()));
     if (accept("else")) {
         ScriptNodePtr elsePart = parseStatement();
-        n->kids.push_back(elsePart ? std::move(elsePart) : node(Kind::Block, token()));
+        n->add(elsePart ? std::move(elsePart) : node(Kind::Block, token()));
     } else {
-        n->kids.push_back(nullptr);
+        n->add(nullptr);
     }
     return n;
 }
 
 ScriptNodePtr PascalParser::parseFor()
 {
-    ScriptNodePtr n = node(Kind::For, next());
-    n->kids.push_back(nameNode(expectIdentifier()));
+    const ScriptToken t = next();
+    ScriptNodePtr variable = nameNode(expectIdentifier());
+    if (accept("in")) {
+        ScriptNodePtr n = node(Kind::ForEach, t);
+        n->add(std::move(variable));
+        n->add(parseExpression());
+        expect("do");
+        ScriptNodePtr body = parseStatement();
+        n->add(body ? std::move(body) : node(Kind::Block, token()));
+        return n;
+    }
+    ScriptNodePtr n = node(Kind::For, t);
+    n->add(std::move(variable));
     expect(":=");
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     if (accept("downto"))
         n->flags = 1;
     else
         expect("to");
-    n->kids.push_back(parseExpression());
-    n->kids.push_back(nullptr);
+    n->add(parseExpression());
+    n->add(nullptr);
     expect("do");
     ScriptNodePtr body = parseStatement();
-    n->kids.push_back(body ? std::move(body) : node(Kind::Block, token()));
+    n->add(body ? std::move(body) : node(Kind::Block, token()));
     return n;
 }
 
@@ -385,33 +581,33 @@ ScriptNodePtr PascalParser::parseSetElement()
     if (!accept(".."))
         return low;
     ScriptNodePtr range = node(Kind::Range, t);
-    range->kids.push_back(std::move(low));
-    range->kids.push_back(parseExpression());
+    range->add(std::move(low));
+    range->add(parseExpression());
     return range;
 }
 
 ScriptNodePtr PascalParser::parseCase()
 {
     ScriptNodePtr n = node(Kind::Case, next());
-    n->kids.push_back(parseExpression());
+    n->add(parseExpression());
     expect("of");
     while (!at("else") && !at("otherwise") && !at("end")) {
         ScriptNodePtr branch = node(Kind::CaseBranch, token());
         do
-            branch->kids.push_back(parseSetElement());
+            branch->add(parseSetElement());
         while (accept(","));
         expect(":");
         ScriptNodePtr body = parseStatement();
-        branch->kids.push_back(body ? std::move(body) : node(Kind::Block, token()));
-        n->kids.push_back(std::move(branch));
+        branch->add(body ? std::move(body) : node(Kind::Block, token()));
+        n->add(std::move(branch));
         if (!accept(";"))
             break;
     }
     if (at("else") || at("otherwise")) {
         ScriptNodePtr branch = node(Kind::CaseBranch, next());
         branch->flags = 1;
-        branch->kids.push_back(parseStatementList({"end"}));
-        n->kids.push_back(std::move(branch));
+        branch->add(parseStatementList({"end"}));
+        n->add(std::move(branch));
     }
     expect("end");
     return n;
@@ -423,14 +619,14 @@ ScriptNodePtr PascalParser::parseTry()
     ScriptNodePtr body = parseStatementList({"except", "finally"});
     if (accept("finally")) {
         ScriptNodePtr n = node(Kind::TryFinally, t);
-        n->kids.push_back(std::move(body));
-        n->kids.push_back(parseStatementList({"end"}));
+        n->add(std::move(body));
+        n->add(parseStatementList({"end"}));
         expect("end");
         return n;
     }
     expect("except");
     ScriptNodePtr n = node(Kind::TryExcept, t);
-    n->kids.push_back(std::move(body));
+    n->add(std::move(body));
     if (at("on")) {
         while (at("on")) {
             ScriptNodePtr handler = node(Kind::ExceptHandler, next());
@@ -443,19 +639,19 @@ ScriptNodePtr PascalParser::parseTry()
             handler->key = name.key;
             expect("do");
             ScriptNodePtr handlerBody = parseStatement();
-            handler->kids.push_back(handlerBody ? std::move(handlerBody) : node(Kind::Block, token()));
-            n->kids.push_back(std::move(handler));
+            handler->add(handlerBody ? std::move(handlerBody) : node(Kind::Block, token()));
+            n->add(std::move(handler));
             accept(";");
         }
         if (at("else")) {
             ScriptNodePtr handler = node(Kind::ExceptHandler, next());
-            handler->kids.push_back(parseStatementList({"end"}));
-            n->kids.push_back(std::move(handler));
+            handler->add(parseStatementList({"end"}));
+            n->add(std::move(handler));
         }
     } else {
         ScriptNodePtr handler = node(Kind::ExceptHandler, token());
-        handler->kids.push_back(parseStatementList({"end"}));
-        n->kids.push_back(std::move(handler));
+        handler->add(parseStatementList({"end"}));
+        n->add(std::move(handler));
     }
     expect("end");
     return n;
@@ -474,8 +670,8 @@ ScriptNodePtr PascalParser::parseWith()
         body = node(Kind::Block, t);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         ScriptNodePtr with = node(Kind::With, t);
-        with->kids.push_back(std::move(*it));
-        with->kids.push_back(std::move(body));
+        with->add(std::move(*it));
+        with->add(std::move(body));
         body = std::move(with);
     }
     return body;
@@ -483,6 +679,7 @@ ScriptNodePtr PascalParser::parseWith()
 
 ScriptNodePtr PascalParser::parseExpression()
 {
+    Nesting nesting(*this);
     ScriptNodePtr left = parseSimpleExpression();
     for (;;) {
         const ScriptToken t = token();
@@ -497,16 +694,16 @@ ScriptNodePtr PascalParser::parseExpression()
         else if (t.is("in")) {
             next();
             ScriptNodePtr set = node(Kind::InSet, t);
-            set->kids.push_back(std::move(left));
+            set->add(std::move(left));
             if (accept("[")) {
                 if (!at("]")) {
                     do
-                        set->kids.push_back(parseSetElement());
+                        set->add(parseSetElement());
                     while (accept(","));
                 }
                 expect("]");
             } else {
-                set->kids.push_back(parseSimpleExpression());
+                set->add(parseSimpleExpression());
             }
             left = std::move(set);
             continue;
@@ -561,6 +758,7 @@ ScriptNodePtr PascalParser::parseTerm()
 
 ScriptNodePtr PascalParser::parseFactor()
 {
+    Nesting nesting(*this);
     const ScriptToken t = token();
     if (accept("not"))
         return unary(ScriptOperator::Not, parseFactor(), t);
@@ -585,7 +783,7 @@ ScriptNodePtr PascalParser::parseFactor()
         ScriptNodePtr array = node(Kind::ArrayLiteral, t);
         if (!at("]")) {
             do
-                array->kids.push_back(parseSetElement());
+                array->add(parseSetElement());
             while (accept(","));
         }
         expect("]");
@@ -608,8 +806,8 @@ ScriptNodePtr PascalParser::parseDesignator(ScriptNodePtr base)
         } else if (accept("[")) {
             do {
                 ScriptNodePtr index = node(Kind::Index, t);
-                index->kids.push_back(std::move(base));
-                index->kids.push_back(parseExpression());
+                index->add(std::move(base));
+                index->add(parseExpression());
                 base = std::move(index);
             } while (accept(","));
             expect("]");

@@ -2,24 +2,51 @@
 
 #include "ScriptValue.h"
 
-// Elements of a script array with its low bound; elements hold values of the element type.
+struct ScriptType;
+
+// Elements of a script array with its low bound; elements hold values of the element type. Arrays are
+// shared by reference; one that holds others is freed without recursion, however deep the nesting.
 class ScriptArray {
 public:
     ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType);
+    ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element);
+    ~ScriptArray();
+    ScriptArray(const ScriptArray &) = delete;
+    ScriptArray &operator=(const ScriptArray &) = delete;
 
     qint64 low() const { return m_low; }
     qint64 high() const { return m_low + qint64(m_items.size()) - 1; }
     qint64 count() const { return qint64(m_items.size()); }
+    const std::shared_ptr<const ScriptType> &elementType() const { return m_element; }
 
     // Raises ScriptRuntimeError when index is out of bounds.
-    ScriptValue &at(qint64 index);
+    ScriptValue &at(qint64 index)
+    {
+        const quint64 i = quint64(index - m_low);
+        if (i >= quint64(m_items.size()))
+            outOfBounds(index);
+        return m_items[size_t(i)];
+    }
     void set(qint64 index, const ScriptValue &value);
+    // Raises ScriptRuntimeError beyond the largest array scripts may make.
     void resize(qint64 count);
-    void append(const ScriptValue &value) { m_items.push_back(value); }
+    void append(const ScriptValue &value);
     const std::vector<ScriptValue> &items() const { return m_items; }
+    // A copy whose records and static arrays are copies too (depth: how many records and arrays it is in).
+    std::shared_ptr<ScriptArray> clone(int depth = 0) const;
+
+    // Elements one array, and all arrays of the process together, may hold.
+    static constexpr qint64 kMaxCount = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxTotal = 16 * 1024 * 1024;
 
 private:
+    ScriptValue fresh() const;
+    // Grows or shrinks the count of elements all arrays hold; raises ScriptRuntimeError beyond the limits.
+    static void account(qint64 change, qint64 newCount);
+    [[noreturn]] void outOfBounds(qint64 index) const;
+
     qint64 m_low;
     ScriptValue::Type m_elementType;
+    std::shared_ptr<const ScriptType> m_element;
     std::vector<ScriptValue> m_items;
 };

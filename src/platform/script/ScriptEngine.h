@@ -1,16 +1,13 @@
 #pragma once
 
 #include "ScriptDialect.h"
+#include "ScriptFormatting.h"
 #include "ScriptHostFunction.h"
 #include "ScriptRegistry.h"
 
 #include <QStringList>
 
 #include <memory>
-
-class ScriptInterpreter;
-class ScriptObjectBinding;
-struct ScriptProgram;
 
 // A script engine with a Pascal and a Basic dialect over one runtime.
 //
@@ -19,11 +16,22 @@ struct ScriptProgram;
 // the main block or a routine by name. Errors while running raise ScriptRuntimeError with the message,
 // line and routine; exceptions thrown by host functions and Qt methods become script exceptions that
 // try/except can catch. Scripts reach nothing but what is registered: no files, processes or network.
-// Objects are seen through their meta-objects (see ScriptObjectBinding). Used on one thread, except
-// requestStop().
+// Objects are seen through their meta-objects (see ScriptObjectBinding).
+//
+// Scripts are data: any text must leave the host running. Nesting too deep for the native stack is a
+// compile error, recursion deeper than the thread's stack allows a script error, and every run (the
+// outermost runMain or call, with everything it calls) has a budget: an instruction limit, a time limit
+// and a stop request, each ending the run with ScriptStoppedError ("Script detenido"), which scripts
+// cannot catch. The engine may even be destroyed by the host while it runs (from an event handled during
+// the run): the run then stops the same way.
+//
+// Used on one thread, except requestStop().
 class ScriptEngine {
 public:
     using MessageHook = std::function<void(const QString &text)>;
+    // Made when an outermost run begins and released when it ends: the host's guards for the run.
+    using RunGuard = std::function<std::shared_ptr<void>()>;
+    using ProgressHook = std::function<void(qint64 elapsedMsecs)>;
 
     explicit ScriptEngine(ScriptDialect dialect = ScriptDialect::Pascal);
     ~ScriptEngine();
@@ -36,13 +44,15 @@ public:
     void setSource(const QString &source);
     QString source() const { return m_source; }
     void compile();
-    bool isCompiled() const { return m_program != nullptr; }
+    // Compiles in the dialect the text is written in (ScriptDialectChooser); dialect() then tells which.
+    void compileAnyDialect();
+    bool isCompiled() const;
     // Drops the source, the compiled script and the objects the script created; keeps registrations.
     void clear();
 
     // Makes a class known by its class name: as a variable type, for "is" tests and for Create when it
-    // has Q_INVOKABLE constructors. With ancestors, its base classes become known too. Objects always
-    // show all members of their meta-object.
+    // has Q_INVOKABLE constructors. With ancestors, its base classes become known too. Objects show the
+    // members their classes declare for scripts (ScriptObjectBinding).
     void registerClass(const QMetaObject *meta, bool withAncestors = true);
     void addConstant(const QString &name, const ScriptValue &value);
     void addObject(const QString &name, QObject *object);
@@ -61,8 +71,14 @@ public:
     // Consulted for members an object does not have.
     void setMemberResolver(const ScriptRegistry::MemberResolver &resolver);
     // ShowMessage and MsgBox call the hook; without one their texts are kept in messages().
-    void setMessageHook(const MessageHook &hook) { m_messageHook = hook; }
-    QStringList messages() const { return m_messages; }
+    void setMessageHook(const MessageHook &hook);
+    QStringList messages() const;
+    // Print, WriteLn and Write call the hook with their text (WriteLn and Print add "\n"); without one
+    // the text is kept in output().
+    void setOutputHook(const MessageHook &hook);
+    QString output() const;
+    // The separators Format and FormatFloat write (the dialect's locale separators); '.' and ',' by default.
+    void setFormatSettings(const ScriptFormatting::Settings &settings);
 
     bool hasRoutine(const QString &name) const;
     // Runs the main block; answers Empty.
@@ -75,18 +91,31 @@ public:
     // Steps (statements and loop passes) one run may take; 0 means no limit (the default).
     void setInstructionLimit(qint64 steps);
     qint64 instructionLimit() const;
+    // Milliseconds one run may take; 0 means no limit (the default).
+    void setTimeLimit(qint64 msecs);
+    qint64 timeLimit() const;
+    // Called about every 100 ms while a run lasts, between two statements: the host may show that the
+    // script still runs and let the user stop it (requestStop).
+    void setProgressHook(const ProgressHook &hook);
+    void setRunGuard(const RunGuard &guard);
     // Thread-safe: the running script stops with ScriptStoppedError ("Script detenido").
     void requestStop();
+    // For host code working long for the running script (an SQL statement, from the running thread):
+    // true when the run must stop; the run then stops as soon as the host code returns.
+    bool checkpoint();
+    bool isRunning() const;
+    // Expires when the engine is destroyed: for hosts that keep a pointer to the engine beyond it.
+    std::weak_ptr<ScriptEngine *> handle() const { return m_self; }
 
 private:
+    struct State;
+    template <typename Run>
+    ScriptValue run(Run body);
     void requireCompiled() const;
+    void requireIdle() const;
 
     ScriptDialect m_dialect;
     QString m_source;
-    ScriptRegistry m_registry;
-    std::unique_ptr<ScriptObjectBinding> m_binding;
-    std::unique_ptr<ScriptInterpreter> m_interpreter;
-    std::unique_ptr<ScriptProgram> m_program;
-    MessageHook m_messageHook;
-    QStringList m_messages;
+    std::shared_ptr<State> d;
+    std::shared_ptr<ScriptEngine *> m_self;
 };

@@ -61,18 +61,25 @@ QString ScriptFormatting::fixed(double value, int decimals)
     return negative && !zero ? QLatin1Char('-') + result : result;
 }
 
-QString ScriptFormatting::groupThousands(const QString &digits)
+QString ScriptFormatting::groupThousands(const QString &digits, QChar separator)
 {
     QString grouped;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.append(QLatin1Char(','));
+            grouped.append(separator);
         grouped.append(digits.at(i));
     }
     return grouped;
 }
 
-QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue> &args)
+QString ScriptFormatting::localized(const QString &fixedText, const Settings &settings)
+{
+    QString text = fixedText;
+    text.replace(QLatin1Char('.'), settings.decimalSeparator);
+    return text;
+}
+
+QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue> &args, const Settings &settings)
 {
     QString out;
     qsizetype next = 0;
@@ -95,13 +102,19 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
         const bool left = pattern.at(i) == QLatin1Char('-');
         if (left)
             ++i;
+        // Widths beyond the longest text and precisions beyond 64 digits are refused.
         int width = 0, precision = -1;
-        while (i < pattern.size() && pattern.at(i).isDigit())
+        while (i < pattern.size() && pattern.at(i).isDigit()) {
             width = width * 10 + pattern.at(i++).digitValue();
+            ScriptValue::checkTextLength(out.size() + width);
+        }
         if (i < pattern.size() && pattern.at(i) == QLatin1Char('.')) {
             precision = 0;
-            while (++i < pattern.size() && pattern.at(i).isDigit())
+            while (++i < pattern.size() && pattern.at(i).isDigit()) {
                 precision = precision * 10 + pattern.at(i).digitValue();
+                if (precision > 64)
+                    throw invalid();
+            }
         }
         if (i >= pattern.size() || next >= args.size())
             throw invalid();
@@ -122,7 +135,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             text = QString::number(quint64(arg.toInt()), 16).toUpper().rightJustified(std::max(precision, 0), QLatin1Char('0'));
             break;
         case 'f':
-            text = fixed(arg.toFloat(), precision < 0 ? 2 : precision);
+            text = localized(fixed(arg.toFloat(), precision < 0 ? 2 : precision), settings);
             break;
         case 'n':
         case 'm': {
@@ -130,15 +143,16 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             const bool negative = text.startsWith(QLatin1Char('-'));
             const QString body = negative ? text.mid(1) : text;
             const qsizetype point = body.indexOf(QLatin1Char('.'));
-            text = (negative ? QStringLiteral("-") : QString()) + groupThousands(body.left(point < 0 ? body.size() : point))
-                 + (point < 0 ? QString() : body.mid(point));
+            text = (negative ? QStringLiteral("-") : QString())
+                 + groupThousands(body.left(point < 0 ? body.size() : point), settings.thousandSeparator)
+                 + (point < 0 ? QString() : localized(body.mid(point), settings));
             break;
         }
         case 'e':
-            text = QString::number(arg.toFloat(), 'E', precision < 0 ? 14 : std::max(precision - 1, 0));
+            text = localized(QString::number(arg.toFloat(), 'E', precision < 0 ? 14 : std::max(precision - 1, 0)), settings);
             break;
         case 'g':
-            text = ScriptValue(arg.toFloat()).toText();
+            text = localized(ScriptValue(arg.toFloat()).toText(), settings);
             break;
         case 's':
             text = arg.toText();
@@ -153,7 +167,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
     return out;
 }
 
-QString ScriptFormatting::formatFloat(const QString &pattern, double value)
+QString ScriptFormatting::formatFloat(const QString &pattern, double value, const Settings &settings)
 {
     QStringList sections;
     QString current;
@@ -220,7 +234,7 @@ QString ScriptFormatting::formatFloat(const QString &pattern, double value)
         return prefix + suffix;
     QString digits = fixed(std::fabs(value), maxDecimals);
     if (sections.size() > 2 && !sections.at(2).isEmpty() && !hasNonZeroDigit(digits))
-        return formatFloat(sections.at(2), 0);
+        return formatFloat(sections.at(2), 0, settings);
     const bool negative = value < 0 && hasNonZeroDigit(digits);
     const qsizetype dot = digits.indexOf(QLatin1Char('.'));
     QString whole = dot < 0 ? digits : digits.left(dot);
@@ -231,10 +245,8 @@ QString ScriptFormatting::formatFloat(const QString &pattern, double value)
         whole.clear();
     whole = whole.rightJustified(minWhole, QLatin1Char('0'));
     if (thousands)
-        whole = groupThousands(whole);
-    QString body = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
-    if (body.isEmpty())
-        body = QStringLiteral("0");
+        whole = groupThousands(whole, settings.thousandSeparator);
+    const QString body = fraction.isEmpty() ? whole : whole + settings.decimalSeparator + fraction;
     return (negative && useSign ? QStringLiteral("-") : QString()) + prefix + body + suffix;
 }
 

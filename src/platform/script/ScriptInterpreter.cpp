@@ -1,58 +1,91 @@
 #include "ScriptInterpreter.h"
 
 #include "ScriptArray.h"
+#include "ScriptErrObject.h"
 #include "ScriptExceptionObject.h"
 #include "ScriptOperators.h"
+#include "ScriptRecord.h"
 #include "ScriptRegistry.h"
+#include "ScriptStackLimit.h"
 #include "ScriptStoppedError.h"
 
-#include <array>
+#include <cstring>
 #include <memory>
 
 using Kind = ScriptNodeKind;
 using Type = ScriptValue::Type;
 
 namespace {
-// Deep enough for recursive scripts, shallow enough for the C++ stack of a secondary thread.
-constexpr int kMaxDepth = 1000;
+
+// Steps between two looks at the clock and the stop request.
+constexpr qint64 kCheckInterval = 512;
+constexpr qint64 kProgressInterval = 100;
+
+// Basic's error numbers for the errors of the runtime.
+int errorNumber(const ScriptRuntimeError &error)
+{
+    if (error.number() != 0)
+        return error.number();
+    const QString className = error.className();
+    if (className == QLatin1String("EDivByZero") || className == QLatin1String("EZeroDivide"))
+        return 11;
+    if (className == QLatin1String("EConvertError"))
+        return 13;
+    if (className == QLatin1String("ERangeError"))
+        return 9;
+    if (className == QLatin1String("EStackOverflow"))
+        return 28;
+    return 5;
+}
+
 } // namespace
 
-// Saves the caller's frame, routine and line on a call and restores them when the call ends.
+// Saves the caller's frame, activation and line on a call and restores them when the call ends.
 class ScriptInterpreter::CallGuard {
 public:
     explicit CallGuard(ScriptInterpreter &interpreter)
-        : m_interpreter(interpreter), m_frame(interpreter.m_frame), m_routine(interpreter.m_routine), m_line(interpreter.m_line)
+        : m_interpreter(interpreter), m_frame(interpreter.m_frame), m_activation(interpreter.m_activation),
+          m_line(interpreter.m_line)
     {
         ++interpreter.m_depth;
     }
     ~CallGuard()
     {
         m_interpreter.m_frame = m_frame;
-        m_interpreter.m_routine = m_routine;
+        m_interpreter.m_activation = m_activation;
         m_interpreter.m_line = m_line;
         --m_interpreter.m_depth;
     }
+    CallGuard(const CallGuard &) = delete;
+    CallGuard &operator=(const CallGuard &) = delete;
 
 private:
     ScriptInterpreter &m_interpreter;
     ScriptValue *m_frame;
-    const ScriptRoutine *m_routine;
+    Activation *m_activation;
     int m_line;
 };
 
-// The slots of one call, set to the routine's initial values: inside the object for small frames.
+// The slots of one call, set to the routine's initial values, taken from the interpreter's frame stack
+// (chunks that keep their place, so that slots never move) and given back when the call ends.
 class ScriptInterpreter::Frame {
 public:
-    explicit Frame(const ScriptRoutine &routine)
+    Frame(ScriptInterpreter &interpreter, const ScriptRoutine &routine)
+        : m_stack(interpreter.m_frames), m_size(routine.frameTemplate.size())
     {
-        if (routine.frameTemplate.size() > m_inline.size()) {
-            m_heap = routine.frameTemplate;
-            m_slots = m_heap.data();
-        } else {
-            std::copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_inline.begin());
+        m_slots = m_stack.take(m_size);
+        if (routine.trivialFrame) {
+            std::memcpy(static_cast<void *>(m_slots), routine.frameTemplate.data(), m_size * sizeof(ScriptValue));
+            return;
         }
-        for (size_t i = 0; i < routine.arraySlots.size(); ++i)
-            m_slots[routine.arraySlots[i]] = routine.arrayDecls[i]->initialValue();
+        std::uninitialized_copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_slots);
+        for (const auto &[slot, type] : routine.freshSlots)
+            m_slots[slot] = type->initialValue();
+    }
+    ~Frame()
+    {
+        std::destroy_n(m_slots, m_size);
+        m_stack.give(m_size);
     }
     Frame(const Frame &) = delete;
     Frame &operator=(const Frame &) = delete;
@@ -61,12 +94,62 @@ public:
     ScriptValue &operator[](size_t i) { return m_slots[i]; }
 
 private:
-    std::array<ScriptValue, 8> m_inline;
-    std::vector<ScriptValue> m_heap;
-    ScriptValue *m_slots = m_inline.data();
+    FrameStack &m_stack;
+    size_t m_size;
+    ScriptValue *m_slots;
 };
 
-ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding) : m_registry(registry), m_binding(binding) {}
+ScriptValue *ScriptInterpreter::FrameStack::takeFromNextChunk(size_t count)
+{
+    if (count == 0)
+        return nullptr;
+    while (m_chunk < m_chunks.size() && m_chunks[m_chunk].used + count > m_chunks[m_chunk].capacity)
+        ++m_chunk;
+    if (m_chunk == m_chunks.size()) {
+        const size_t capacity = std::max<size_t>(count, 4096);
+        m_chunks.push_back({std::make_unique<Slot[]>(capacity), capacity, 0});
+    }
+    Chunk &chunk = m_chunks[m_chunk];
+    ScriptValue *values = reinterpret_cast<ScriptValue *>(chunk.storage.get() + chunk.used);
+    chunk.used += count;
+    return values;
+}
+
+// Arguments of a host call or method call, in a list kept for reuse: calls allocate nothing once the
+// lists of each nesting depth have grown.
+class ScriptInterpreter::ArgList {
+public:
+    explicit ArgList(ScriptInterpreter &interpreter) : m_interpreter(interpreter)
+    {
+        if (interpreter.m_argDepth == interpreter.m_argPool.size())
+            interpreter.m_argPool.push_back(std::make_unique<QList<ScriptValue>>());
+        m_list = interpreter.m_argPool[interpreter.m_argDepth++].get();
+    }
+    ~ArgList()
+    {
+        m_list->clear();
+        --m_interpreter.m_argDepth;
+    }
+    ArgList(const ArgList &) = delete;
+    ArgList &operator=(const ArgList &) = delete;
+
+    // The values of the kids of n from the first one on.
+    void evaluate(const ScriptNode *n, size_t first)
+    {
+        for (size_t i = first; i < n->kids.size(); ++i)
+            m_list->append(m_interpreter.eval(n->kids[i].get()));
+    }
+    QList<ScriptValue> &list() { return *m_list; }
+
+private:
+    ScriptInterpreter &m_interpreter;
+    QList<ScriptValue> *m_list;
+};
+
+ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format)
+    : m_registry(registry), m_binding(binding), m_format(format), m_err(std::make_unique<ScriptErrObject>())
+{
+}
 
 ScriptInterpreter::~ScriptInterpreter()
 {
@@ -83,14 +166,18 @@ void ScriptInterpreter::load(const ScriptProgram *program)
 {
     m_program = program;
     m_globals.clear();
-    for (size_t slot = 0; slot < program->globalTypes.size(); ++slot) {
-        const ScriptVariable *decl = program->globalDecls[slot];
-        m_globals.push_back(decl ? decl->initialValue() : ScriptValue::defaultOf(program->globalTypes[slot]));
-    }
+    for (const auto &type : program->globalTypes)
+        m_globals.push_back(type->initialValue());
+    m_loading = true;
+    struct Loaded {
+        bool &loading;
+        ~Loaded() { loading = false; }
+    } loaded{m_loading};
     runOutermost([&] {
         for (const auto &[slot, init] : program->globalInits) {
             m_line = init->line;
-            store(m_globals[size_t(slot)], eval(init), program->globalTypes[size_t(slot)]);
+            const ScriptType &type = *program->globalTypes[size_t(slot)];
+            store(m_globals[size_t(slot)], eval(init), type.value, type.intKind);
         }
         return ScriptValue();
     });
@@ -99,7 +186,7 @@ void ScriptInterpreter::load(const ScriptProgram *program)
 void ScriptInterpreter::unload()
 {
     m_program = nullptr;
-    m_globals.clear();
+    ScriptValue::dispose(m_globals);
 }
 
 template <typename Body>
@@ -107,15 +194,25 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
 {
     if (m_depth == 0) {
         m_steps = 0;
+        m_nextCheck = std::min(kCheckInterval, m_limit);
         m_stopping = false;
+        m_stopDue = false;
+        m_lastProgress = 0;
+        m_clock.start();
+        m_stackLimit = ScriptStackLimit::current();
+        m_err->Clear();
     }
     try {
         return body();
     } catch (ScriptRuntimeError &error) {
+        if (m_stopDue && !m_stopping)
+            stop();
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         throw;
     } catch (const std::exception &e) {
+        if (m_stopDue)
+            stop();
         ScriptRuntimeError error(QString::fromUtf8(e.what()));
         error.setLocation(m_line, routineName());
         throw error;
@@ -125,8 +222,8 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
 ScriptValue ScriptInterpreter::runMain()
 {
     return runOutermost([&] {
-        Frame frame(*m_program->main);
-        return enter(*m_program->main, frame.data());
+        Frame frame(*this, *m_program->main);
+        return enter(*m_program->main, frame.data(), nullptr);
     });
 }
 
@@ -139,12 +236,13 @@ ScriptValue ScriptInterpreter::call(int index, QList<ScriptValue> &args)
                                          .arg(routine.name)
                                          .arg(routine.params.size())
                                          .arg(args.size()));
-        Frame frame(routine);
+        Frame frame(*this, routine);
         for (size_t i = 0; i < routine.params.size(); ++i) {
             const ScriptVariable &param = routine.params[i];
-            store(frame[i], qsizetype(i) < args.size() ? ScriptValue(args[qsizetype(i)]) : eval(param.init.get()), param.type);
+            store(frame[i], qsizetype(i) < args.size() ? args[qsizetype(i)].assignable() : eval(param.init.get()), param.valueType(),
+                  param.intKind());
         }
-        ScriptValue result = enter(routine, frame.data());
+        ScriptValue result = enter(routine, frame.data(), nullptr);
         for (qsizetype i = 0; i < args.size(); ++i)
             if (routine.params[size_t(i)].byRef)
                 args[i] = frame[size_t(i)];
@@ -152,32 +250,154 @@ ScriptValue ScriptInterpreter::call(int index, QList<ScriptValue> &args)
     });
 }
 
-ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *frame)
+ScriptInterpreter::Activation *ScriptInterpreter::outerOf(const ScriptRoutine &callee) const
 {
-    if (m_depth >= kMaxDepth)
-        throw ScriptRuntimeError(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
+    if (callee.level == 0)
+        return nullptr;
+    // The callee's parent is the current routine or one of the routines around it.
+    Activation *activation = m_activation;
+    for (int hops = m_activation->routine->level - callee.level + 1; hops > 0 && activation; --hops)
+        activation = activation->outer;
+    return activation;
+}
+
+inline ScriptValue ScriptInterpreter::enter(const ScriptRoutine &routine, ScriptValue *frame, Activation *outer)
+{
+    checkStack(routine.body.get());
     CallGuard guard(*this);
+    Activation activation;
+    activation.frame = frame;
+    activation.outer = outer;
+    activation.routine = &routine;
     m_frame = frame;
-    m_routine = &routine;
+    m_activation = &activation;
     try {
-        exec(routine.body.get());
+        if (routine.handlesErrors)
+            runBodyWithErrorHandler(routine.body.get());
+        else
+            execBlock(routine.body.get());
+    } catch (...) {
+        rethrowInRoutine(routine);
+    }
+    return routine.resultSlot >= 0 ? std::move(frame[routine.resultSlot]) : ScriptValue();
+}
+
+void ScriptInterpreter::rethrowInRoutine(const ScriptRoutine &routine)
+{
+    try {
+        throw;
     } catch (ScriptRuntimeError &error) {
         if (!error.hasLocation())
             error.setLocation(m_line, routine.name);
         throw;
     } catch (const std::exception &e) {
+        if (m_stopDue)
+            stop();
         ScriptRuntimeError error(QString::fromUtf8(e.what()));
         error.setLocation(m_line, routine.name);
         throw error;
     }
-    return routine.resultSlot >= 0 ? std::move(frame[routine.resultSlot]) : ScriptValue();
+}
+
+// The body of a routine with "On Error": an error while "On Error GoTo" is on continues at the label, and
+// "Resume Next" there continues after the statement that failed; under "On Error Resume Next" a failing
+// statement of the body is left for the next one.
+ScriptInterpreter::Flow ScriptInterpreter::runBodyWithErrorHandler(const ScriptNode *body)
+{
+    Activation &activation = *m_activation;
+    const int count = int(body->kids.size());
+    int next = 0;
+    for (;;) {
+        try {
+            int i = next;
+            for (; i < count; ++i) {
+                activation.statement = i;
+                const Flow flow = exec(body->kids[size_t(i)].get());
+                if (flow == Flow::Resume) {
+                    if (activation.resumeAt < 0)
+                        fail(body->kids[size_t(i)].get(), QStringLiteral("Resume without error"));
+                    next = activation.resumeAt;
+                    activation.resumeAt = -1;
+                    activation.errorMode = 2;
+                    break;
+                }
+                if (flow != Flow::Normal)
+                    return flow;
+            }
+            if (i >= count)
+                return Flow::Normal;
+        } catch (const ScriptStoppedError &) {
+            throw;
+        } catch (ScriptRuntimeError &error) {
+            if (m_stopDue)
+                stop();
+            if (activation.errorMode == 0)
+                throw;
+            if (!error.hasLocation())
+                error.setLocation(m_line, routineName());
+            noteError(error);
+            m_frame = activation.frame;
+            m_activation = &activation;
+            if (activation.errorMode == 1) {
+                next = activation.statement + 1;
+            } else {
+                activation.resumeAt = activation.statement + 1;
+                activation.errorMode = 0;   // an error inside the handler goes to the caller
+                next = activation.errorLabel;
+            }
+        }
+    }
+}
+
+void ScriptInterpreter::noteError(const ScriptRuntimeError &error)
+{
+    m_err->setNumber(errorNumber(error));
+    m_err->setDescription(error.message());
+    m_err->setSource(error.routine());
+}
+
+bool ScriptInterpreter::checkpoint()
+{
+    if (m_stopRequest.load(std::memory_order_relaxed) || m_steps > m_limit
+        || (m_timeLimit > 0 && m_clock.isValid() && m_clock.elapsed() > m_timeLimit))
+        m_stopDue = true;
+    return m_stopDue;
+}
+
+void ScriptInterpreter::checkBudget()
+{
+    m_nextCheck = m_steps + std::min(kCheckInterval, std::max<qint64>(m_limit - m_steps, 1));
+    if (m_steps > m_limit || m_stopDue || m_stopping || m_stopRequest.load(std::memory_order_relaxed))
+        stop();
+    const qint64 elapsed = m_clock.elapsed();
+    if (m_timeLimit > 0 && elapsed > m_timeLimit)
+        stop();
+    if (m_progressHook && !m_inProgressHook && elapsed - m_lastProgress >= kProgressInterval) {
+        m_lastProgress = elapsed;
+        m_inProgressHook = true;
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{m_inProgressHook};
+        m_progressHook(elapsed);
+        if (m_stopRequest.load(std::memory_order_relaxed))
+            stop();
+    }
 }
 
 void ScriptInterpreter::stop()
 {
     m_stopping = true;
+    m_stopDue = false;
     m_stopRequest.store(false, std::memory_order_relaxed);
     throw ScriptStoppedError();
+}
+
+void ScriptInterpreter::stackOverflow(const ScriptNode *n) const
+{
+    ScriptRuntimeError error(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
+    error.setLocation(n->line, routineName());
+    throw error;
 }
 
 void ScriptInterpreter::fail(const ScriptNode *n, const QString &message) const
@@ -189,15 +409,55 @@ void ScriptInterpreter::fail(const ScriptNode *n, const QString &message) const
 
 QString ScriptInterpreter::routineName() const
 {
-    return m_routine ? m_routine->name : QString();
+    return m_activation && m_activation->routine ? m_activation->routine->name : QString();
 }
 
-void ScriptInterpreter::store(ScriptValue &slot, ScriptValue &&value, Type type)
+ScriptValue &ScriptInterpreter::variable(const ScriptNode *n)
 {
-    if (type == Type::Empty || value.type() == type)
-        slot = std::move(value);
-    else
-        slot = value.convertedTo(type);
+    switch (n->kind) {
+    case Kind::LocalVar:
+        return m_frame[n->slot];
+    case Kind::GlobalVar:
+        return m_globals[size_t(n->slot)];
+    default: {
+        const Activation *activation = m_activation;
+        for (int hops = n->flags; hops > 0; --hops)
+            activation = activation->outer;
+        return activation->frame[n->slot];
+    }
+    }
+}
+
+void ScriptInterpreter::storeConverted(ScriptValue &slot, ScriptValue &&value, Type type, ScriptIntKind intKind)
+{
+    ScriptValue converted = std::move(value).assignable().convertedTo(type);
+    if (intKind != ScriptIntKind::Int64)
+        if (const qint64 *integer = converted.intPtr())
+            converted = ScriptValue(ScriptType::wrap(*integer, intKind));
+    slot = std::move(converted);
+}
+
+bool ScriptInterpreter::test(const ScriptNode *n)
+{
+    if (n->kind == Kind::Binary && n->op >= ScriptOperator::Equal && n->op <= ScriptOperator::GreaterEqual) {
+        ScriptValue leftTemp, rightTemp;
+        const ScriptValue &left = operand(n->kids[0].get(), leftTemp);
+        const ScriptValue &right = operand(n->kids[1].get(), rightTemp);
+        const qint64 *x = left.intPtr();
+        const qint64 *y = right.intPtr();
+        if (x && y) {
+            switch (n->op) {
+            case ScriptOperator::Equal: return *x == *y;
+            case ScriptOperator::NotEqual: return *x != *y;
+            case ScriptOperator::Less: return *x < *y;
+            case ScriptOperator::Greater: return *x > *y;
+            case ScriptOperator::LessEqual: return *x <= *y;
+            default: return *x >= *y;
+            }
+        }
+        return ScriptOperators::test(n->op, left, right);
+    }
+    return eval(n).toBool();
 }
 
 // ---- statements
@@ -207,29 +467,42 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
     step(n);
     switch (n->kind) {
     case Kind::Block:
-        for (const ScriptNodePtr &k : n->kids) {
-            const Flow flow = exec(k.get());
-            if (flow != Flow::Normal)
-                return flow;
-        }
+        return execBlock(n);
+    case Kind::Assign: {
+        const ScriptNode *target = n->kids[0].get();
+        if (target->kind == Kind::LocalVar)
+            store(m_frame[target->slot], eval(n->kids[1].get()), target->type, target->intKind);
+        else if (target->kind == Kind::GlobalVar)
+            store(m_globals[size_t(target->slot)], eval(n->kids[1].get()), target->type, target->intKind);
+        else
+            assign(target, eval(n->kids[1].get()));
         return Flow::Normal;
-    case Kind::Assign:
-        assign(n->kids[0].get(), eval(n->kids[1].get()));
-        return Flow::Normal;
+    }
+    case Kind::If:
+        if (test(n->kids[0].get()))
+            return exec(n->kids[1].get());
+        return n->kids[2] ? exec(n->kids[2].get()) : Flow::Normal;
+    default:
+        return execOther(n);
+    }
+}
+
+// The statements less frequent than assignments and ifs; kept apart so that exec stays small.
+ScriptInterpreter::Flow ScriptInterpreter::execOther(const ScriptNode *n)
+{
+    switch (n->kind) {
     case Kind::AddAssign:
         addAssign(n);
         return Flow::Normal;
     case Kind::ExprStatement:
         eval(n->kids[0].get());
         return Flow::Normal;
-    case Kind::If:
-        if (eval(n->kids[0].get()).toBool())
-            return exec(n->kids[1].get());
-        return n->kids[2] ? exec(n->kids[2].get()) : Flow::Normal;
     case Kind::Loop:
         return execLoop(n);
     case Kind::For:
         return execFor(n);
+    case Kind::ForEach:
+        return execForEach(n);
     case Kind::Case:
         return execCase(n);
     case Kind::TryExcept:
@@ -240,20 +513,89 @@ ScriptInterpreter::Flow ScriptInterpreter::exec(const ScriptNode *n)
         execRaise(n);
     case Kind::Exit:
         if (!n->kids.empty())
-            store(m_frame[n->slot], eval(n->kids[0].get()), n->type);
+            store(m_frame[n->slot], eval(n->kids[0].get()), n->type, n->intKind);
         return Flow::Exit;
     case Kind::Break:
         return Flow::Break;
     case Kind::Continue:
         return Flow::Continue;
-    case Kind::With: {
-        ScriptValue object = eval(n->kids[0].get());
-        objectOf(object, n);
-        m_frame[n->slot] = std::move(object);
-        return exec(n->kids[1].get());
-    }
+    case Kind::With:
+        return execWith(n);
+    case Kind::OnError:
+        return execOnError(n);
+    case Kind::Label:
+        return Flow::Normal;
+    case Kind::Resume:
+        return Flow::Resume;
     default:
         fail(n, QStringLiteral("Statement expected"));
+    }
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::execBlock(const ScriptNode *n, size_t from)
+{
+    checkStack(n);
+    const size_t count = n->kids.size();
+    for (size_t i = from; i < count; ++i) {
+        if ((n->flags & 1) && m_activation->errorMode == 1)
+            return execBlockResumingNext(n, i);
+        const Flow flow = exec(n->kids[i].get());
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+// On Error Resume Next: a failing statement is left for the next one.
+ScriptInterpreter::Flow ScriptInterpreter::execBlockResumingNext(const ScriptNode *n, size_t from)
+{
+    for (size_t i = from; i < n->kids.size(); ++i) {
+        try {
+            const Flow flow = exec(n->kids[i].get());
+            if (flow != Flow::Normal)
+                return flow;
+        } catch (const ScriptStoppedError &) {
+            throw;
+        } catch (ScriptRuntimeError &error) {
+            if (m_stopDue)
+                stop();
+            noteError(error);
+        } catch (const std::exception &e) {
+            if (m_stopDue)
+                stop();
+            noteError(ScriptRuntimeError(QString::fromUtf8(e.what())));
+        }
+        if (m_activation->errorMode != 1)
+            return execBlock(n, i + 1);
+    }
+    return Flow::Normal;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::execOnError(const ScriptNode *n)
+{
+    m_err->Clear();
+    m_activation->errorMode = quint8(n->flags);
+    if (n->flags == 2) {
+        const std::vector<ScriptNodePtr> &statements = m_activation->routine->body->kids;
+        for (int i = 0; i < int(statements.size()); ++i)
+            if (statements[size_t(i)]->kind == Kind::Label && statements[size_t(i)]->key == n->key)
+                m_activation->errorLabel = i;
+    }
+    return Flow::Normal;
+}
+
+bool ScriptInterpreter::endsLoop(Flow flow, Flow &result)
+{
+    switch (flow) {
+    case Flow::Normal:
+    case Flow::Continue:
+        return false;
+    case Flow::Break:
+        result = Flow::Normal;
+        return true;
+    default:
+        result = flow;
+        return true;
     }
 }
 
@@ -263,18 +605,16 @@ ScriptInterpreter::Flow ScriptInterpreter::execLoop(const ScriptNode *n)
     const ScriptNode *body = n->kids[1].get();
     const ScriptNode *after = n->kids[2].get();
     const bool untilBefore = n->flags & 1, untilAfter = n->flags & 2;
+    Flow result = Flow::Normal;
     for (;;) {
         if (before) {
             m_line = n->line;
-            if (eval(before).toBool() == untilBefore)
+            if (test(before) == untilBefore)
                 return Flow::Normal;
         }
-        const Flow flow = exec(body);
-        if (flow == Flow::Break)
-            return Flow::Normal;
-        if (flow == Flow::Exit)
-            return flow;
-        if (after && eval(after).toBool() == untilAfter)
+        if (endsLoop(exec(body), result))
+            return result;
+        if (after && test(after) == untilAfter)
             return Flow::Normal;
     }
 }
@@ -286,8 +626,22 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
     const ScriptValue last = eval(n->kids[2].get());
     const ScriptValue stepValue = n->kids[3] ? eval(n->kids[3].get()) : ScriptValue(qint64(n->flags ? -1 : 1));
     const ScriptNode *body = n->kids[4].get();
-    ScriptValue &counter = variable(counterNode);
     const Type type = counterNode->type;
+    Flow result = Flow::Normal;
+    // for c := 'a' to 'e': over character codes.
+    const QString *firstText = first.textPtr();
+    const QString *lastText = last.textPtr();
+    if (firstText && lastText && firstText->size() == 1 && lastText->size() == 1) {
+        const qint64 end = lastText->at(0).unicode(), by = stepValue.toInt();
+        if (by == 0)
+            fail(n, QStringLiteral("For loop step cannot be zero"));
+        for (qint64 code = firstText->at(0).unicode(); by > 0 ? code <= end : code >= end; code += by) {
+            store(variable(counterNode), ScriptValue(QString(QChar(char16_t(code)))), type, counterNode->intKind);
+            if (endsLoop(exec(body), result))
+                return result;
+        }
+        return Flow::Normal;
+    }
     const bool integral = type != Type::Float && first.type() != Type::Float && last.type() != Type::Float
                           && stepValue.type() != Type::Float;
     if (integral) {
@@ -295,12 +649,9 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
         if (by == 0)
             fail(n, QStringLiteral("For loop step cannot be zero"));
         for (qint64 i = first.toInt(); by > 0 ? i <= end : i >= end; i += by) {
-            store(counter, ScriptValue(i), type);
-            const Flow flow = exec(body);
-            if (flow == Flow::Break)
-                break;
-            if (flow == Flow::Exit)
-                return flow;
+            store(variable(counterNode), ScriptValue(i), type, counterNode->intKind);
+            if (endsLoop(exec(body), result))
+                return result;
             if ((by > 0 && i > std::numeric_limits<qint64>::max() - by) || (by < 0 && i < std::numeric_limits<qint64>::min() - by))
                 break;
         }
@@ -310,14 +661,50 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
     if (by == 0)
         fail(n, QStringLiteral("For loop step cannot be zero"));
     for (double x = first.toFloat(); by > 0 ? x <= end : x >= end; x += by) {
-        store(counter, ScriptValue(x), type);
-        const Flow flow = exec(body);
-        if (flow == Flow::Break)
-            break;
-        if (flow == Flow::Exit)
-            return flow;
+        store(variable(counterNode), ScriptValue(x), type, counterNode->intKind);
+        if (endsLoop(exec(body), result))
+            return result;
     }
     return Flow::Normal;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::execForEach(const ScriptNode *n)
+{
+    const ScriptNode *counterNode = n->kids[0].get();
+    const ScriptValue collection = eval(n->kids[1].get());
+    const ScriptNode *body = n->kids[2].get();
+    Flow result = Flow::Normal;
+    auto visit = [&](ScriptValue item) {
+        store(variable(counterNode), std::move(item), counterNode->type, counterNode->intKind);
+        return endsLoop(exec(body), result);
+    };
+    if (const ScriptArray *array = collection.toArray()) {
+        // The array may change inside the loop: each pass reads the element at its position.
+        for (qint64 i = 0; i < array->count(); ++i)
+            if (visit(array->items()[size_t(i)]))
+                return result;
+        return Flow::Normal;
+    }
+    if (const QString *text = collection.textPtr()) {
+        const QString characters = *text;
+        for (const QChar c : characters)
+            if (visit(ScriptValue(QString(c))))
+                return result;
+        return Flow::Normal;
+    }
+    if (QObject *object = collection.toObject()) {
+        const ScriptObjectBinding::Member *count = m_binding.member(object->metaObject(), QStringLiteral("count"));
+        const ScriptObjectBinding::Member *items = m_binding.defaultMember(object->metaObject());
+        if (count && items) {
+            for (qint64 i = 0; i < m_binding.call(object, *count, {}).toInt(); ++i)
+                if (visit(m_binding.call(object, *items, {ScriptValue(i)})))
+                    return result;
+            return Flow::Normal;
+        }
+    }
+    if (collection.isEmpty() || collection.isNull())
+        return Flow::Normal;
+    fail(n, QStringLiteral("%1 cannot be enumerated").arg(ScriptValue::typeName(collection.type())));
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::execCase(const ScriptNode *n)
@@ -349,10 +736,14 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryExcept(const ScriptNode *n)
     } catch (const ScriptStoppedError &) {
         throw;
     } catch (ScriptRuntimeError &error) {
+        if (m_stopDue)
+            stop();
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         return handle(n, error);
     } catch (const std::exception &e) {
+        if (m_stopDue)
+            stop();
         ScriptRuntimeError error(QString::fromUtf8(e.what()));
         error.setLocation(m_line, routineName());
         return handle(n, error);
@@ -387,12 +778,21 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryFinally(const ScriptNode *n)
     try {
         flow = exec(n->kids[0].get());
     } catch (...) {
-        if (!m_stopping)
+        if (!m_stopping && !m_stopDue)
             exec(n->kids[1].get());
         throw;
     }
     const Flow after = exec(n->kids[1].get());
     return after != Flow::Normal ? after : flow;
+}
+
+ScriptInterpreter::Flow ScriptInterpreter::execWith(const ScriptNode *n)
+{
+    ScriptValue object = eval(n->kids[0].get());
+    if (object.type() != Type::Record)
+        objectOf(object, n);
+    m_frame[n->slot] = std::move(object);
+    return exec(n->kids[1].get());
 }
 
 void ScriptInterpreter::execRaise(const ScriptNode *n)
@@ -433,17 +833,25 @@ ScriptValue ScriptInterpreter::eval(const ScriptNode *n)
         return callRoutine(n);
     case Kind::CallHost:
         return callHost(n);
+    default:
+        return evalOther(n);
+    }
+}
+
+// The expressions less frequent than variables, operators and calls; kept apart so that eval stays small.
+ScriptValue ScriptInterpreter::evalOther(const ScriptNode *n)
+{
+    switch (n->kind) {
+    case Kind::OuterVar:
+        return variable(n);
     case Kind::ObjectRef:
         return ScriptValue(m_registry.object(n->slot));
     case Kind::NewObject:
         return newObject(n);
     case Kind::Member:
-        return getMember(objectOf(eval(n->kids[0].get()), n), n, nullptr);
-    case Kind::MethodCall: {
-        QObject *object = objectOf(eval(n->kids[0].get()), n);
-        const QList<ScriptValue> args = evalArgs(n, 1);
-        return getMember(object, n, &args);
-    }
+        return evalMember(n);
+    case Kind::MethodCall:
+        return evalMethodCall(n);
     case Kind::WithMember:
         return withMember(n);
     case Kind::Index:
@@ -454,8 +862,14 @@ ScriptValue ScriptInterpreter::eval(const ScriptNode *n)
         return ScriptValue(evalInSet(n));
     case Kind::ArrayLiteral:
         return evalArray(n);
+    case Kind::TypedValue:
+        return evalTypedValue(n->kids[0].get(), *n->declared);
+    case Kind::Convert:
+        return evalConvert(n);
     case Kind::ExceptionMessage:
         return m_handling.empty() ? ScriptValue(QString()) : ScriptValue(m_handling.back().message());
+    case Kind::ErrObject:
+        return ScriptValue(static_cast<QObject *>(m_err.get()));
     case Kind::ClassRef:
         fail(n, QStringLiteral("Class '%1' cannot be used as a value").arg(n->name));
     default:
@@ -465,6 +879,7 @@ ScriptValue ScriptInterpreter::eval(const ScriptNode *n)
 
 ScriptValue ScriptInterpreter::evalBinary(const ScriptNode *n)
 {
+    checkStack(n);
     switch (n->op) {
     case ScriptOperator::And:
     case ScriptOperator::Or: {
@@ -478,27 +893,46 @@ ScriptValue ScriptInterpreter::evalBinary(const ScriptNode *n)
         return ScriptOperators::binary(n->op, left, eval(n->kids[1].get()));
     }
     case ScriptOperator::InstanceOf: {
-        const QObject *object = eval(n->kids[0].get()).toObject();
-        return ScriptValue(object && object->metaObject()->inherits(m_registry.classAt(n->kids[1]->slot)));
+        QObject *object = eval(n->kids[0].get()).toObject();
+        const int classIndex = n->kids[1]->slot;
+        if (auto *exception = qobject_cast<ScriptExceptionObject *>(object)) {
+            const QString name = m_registry.classNameAt(classIndex);
+            return ScriptValue(name.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0
+                               || name.compare(exception->className(), Qt::CaseInsensitive) == 0);
+        }
+        return ScriptValue(object && object->metaObject()->inherits(m_registry.classAt(classIndex)));
     }
     default: {
         ScriptValue leftTemp, rightTemp;
         const ScriptValue &left = operand(n->kids[0].get(), leftTemp);
         const ScriptValue &right = operand(n->kids[1].get(), rightTemp);
-        if (const qint64 *x = left.intPtr()) {
-            if (const qint64 *y = right.intPtr()) {
-                switch (n->op) {
-                case ScriptOperator::Add: return ScriptValue(qint64(quint64(*x) + quint64(*y)));
-                case ScriptOperator::Subtract: return ScriptValue(qint64(quint64(*x) - quint64(*y)));
-                case ScriptOperator::Multiply: return ScriptValue(qint64(quint64(*x) * quint64(*y)));
-                case ScriptOperator::Equal: return ScriptValue(*x == *y);
-                case ScriptOperator::NotEqual: return ScriptValue(*x != *y);
-                case ScriptOperator::Less: return ScriptValue(*x < *y);
-                case ScriptOperator::Greater: return ScriptValue(*x > *y);
-                case ScriptOperator::LessEqual: return ScriptValue(*x <= *y);
-                case ScriptOperator::GreaterEqual: return ScriptValue(*x >= *y);
-                default: break;
-                }
+        const Type leftType = left.type(), rightType = right.type();
+        if (leftType == Type::Integer && rightType == Type::Integer) {
+            const qint64 x = *left.intPtr(), y = *right.intPtr();
+            switch (n->op) {
+            case ScriptOperator::Add: return ScriptValue(qint64(quint64(x) + quint64(y)));
+            case ScriptOperator::Subtract: return ScriptValue(qint64(quint64(x) - quint64(y)));
+            case ScriptOperator::Multiply: return ScriptValue(qint64(quint64(x) * quint64(y)));
+            case ScriptOperator::Equal: return ScriptValue(x == y);
+            case ScriptOperator::NotEqual: return ScriptValue(x != y);
+            case ScriptOperator::Less: return ScriptValue(x < y);
+            case ScriptOperator::Greater: return ScriptValue(x > y);
+            case ScriptOperator::LessEqual: return ScriptValue(x <= y);
+            case ScriptOperator::GreaterEqual: return ScriptValue(x >= y);
+            default: break;
+            }
+        } else if ((leftType == Type::Float || leftType == Type::Integer) && (rightType == Type::Float || rightType == Type::Integer)) {
+            // Floats, or a float and an integer.
+            const double x = left.toFloat(), y = right.toFloat();
+            switch (n->op) {
+            case ScriptOperator::Add: return ScriptValue(x + y);
+            case ScriptOperator::Subtract: return ScriptValue(x - y);
+            case ScriptOperator::Multiply: return ScriptValue(x * y);
+            case ScriptOperator::Less: return ScriptValue(x < y);
+            case ScriptOperator::Greater: return ScriptValue(x > y);
+            case ScriptOperator::LessEqual: return ScriptValue(x <= y);
+            case ScriptOperator::GreaterEqual: return ScriptValue(x >= y);
+            default: break;
             }
         }
         return ScriptOperators::binary(n->op, left, right);
@@ -506,14 +940,16 @@ ScriptValue ScriptInterpreter::evalBinary(const ScriptNode *n)
     }
 }
 
-const ScriptValue &ScriptInterpreter::operand(const ScriptNode *n, ScriptValue &temporary)
+ScriptValue ScriptInterpreter::evalConvert(const ScriptNode *n)
 {
-    switch (n->kind) {
-    case Kind::Constant: return n->value;
-    case Kind::LocalVar: return m_frame[n->slot];
-    case Kind::GlobalVar: return m_globals[size_t(n->slot)];
-    default: return temporary = eval(n);
-    }
+    ScriptValue value = eval(n->kids[0].get());
+    if ((n->flags & 1) && value.isNumber())
+        return ScriptValue(QString(QChar(char16_t(value.toInt()))));
+    ScriptValue converted = value.convertedTo(n->type);
+    if (n->intKind != ScriptIntKind::Int64)
+        if (const qint64 *integer = converted.intPtr())
+            return ScriptValue(ScriptType::wrap(*integer, n->intKind));
+    return converted;
 }
 
 bool ScriptInterpreter::evalInSet(const ScriptNode *n)
@@ -544,8 +980,23 @@ ScriptValue ScriptInterpreter::evalArray(const ScriptNode *n)
     auto array = std::make_shared<ScriptArray>(0, 0, Type::Empty);
     for (const ScriptNodePtr &element : n->kids) {
         if (element->kind == Kind::Range) {
-            const qint64 high = eval(element->kids[1].get()).toInt();
-            for (qint64 i = eval(element->kids[0].get()).toInt(); i <= high; ++i)
+            const ScriptValue lowValue = eval(element->kids[0].get());
+            const ScriptValue highValue = eval(element->kids[1].get());
+            const QString *lowText = lowValue.textPtr();
+            const QString *highText = highValue.textPtr();
+            if (lowText && highText && lowText->size() == 1 && highText->size() == 1) {
+                for (char16_t c = lowText->at(0).unicode(); c <= highText->at(0).unicode(); ++c) {
+                    array->append(ScriptValue(QString(QChar(c))));
+                    if (c == 0xFFFF)
+                        break;
+                }
+                continue;
+            }
+            const qint64 high = highValue.toInt();
+            const qint64 low = lowValue.toInt();
+            if (high - low >= ScriptArray::kMaxCount)
+                fail(n, QStringLiteral("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount));
+            for (qint64 i = low; i <= high; ++i)
                 array->append(ScriptValue(i));
         } else {
             array->append(eval(element.get()));
@@ -554,57 +1005,143 @@ ScriptValue ScriptInterpreter::evalArray(const ScriptNode *n)
     return ScriptValue(std::move(array));
 }
 
-ScriptValue ScriptInterpreter::evalIndex(const ScriptNode *n)
+ScriptValue ScriptInterpreter::evalTypedValue(const ScriptNode *literal, const ScriptType &type)
 {
-    const ScriptValue container = eval(n->kids[0].get());
-    const qint64 index = eval(n->kids[1].get()).toInt();
-    if (const QString *text = container.textPtr()) {
-        if (index < 1 || index > text->size())
-            fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
-        return ScriptValue(QString(text->at(index - 1)));
+    if (literal->kind == Kind::RecordLiteral && type.record) {
+        auto record = std::make_shared<ScriptRecord>(type.record);
+        for (const ScriptNodePtr &field : literal->kids) {
+            const int index = type.record->indexOf(field->key);
+            if (index < 0)
+                fail(field.get(), QStringLiteral("Unknown record field '%1'").arg(field->name));
+            const ScriptType &fieldType = *type.record->fieldTypes[size_t(index)];
+            const ScriptNode *value = field->kids[0].get();
+            record->set(index, value->kind == Kind::ArrayLiteral || value->kind == Kind::RecordLiteral ? evalTypedValue(value, fieldType)
+                                                                                                          : eval(value));
+        }
+        return ScriptValue(std::move(record));
     }
-    if (ScriptArray *array = container.toArray())
-        return array->at(index);
-    fail(n, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(container.type())));
+    if (literal->kind == Kind::ArrayLiteral && type.value == Type::Array) {
+        const qint64 count = qint64(literal->kids.size());
+        if (type.isStatic && count != type.count)
+            fail(literal, QStringLiteral("%1 values given for an array of %2").arg(count).arg(type.count));
+        auto array = std::make_shared<ScriptArray>(type.low, count, type.element);
+        for (qint64 i = 0; i < count; ++i) {
+            const ScriptNode *value = literal->kids[size_t(i)].get();
+            const bool nested = (value->kind == Kind::ArrayLiteral || value->kind == Kind::RecordLiteral) && type.element;
+            array->set(type.low + i, nested ? evalTypedValue(value, *type.element) : eval(value));
+        }
+        return ScriptValue(std::move(array));
+    }
+    return eval(literal);
 }
 
-QList<ScriptValue> ScriptInterpreter::evalArgs(const ScriptNode *n, size_t from)
+ScriptValue ScriptInterpreter::indexValue(const ScriptValue &container, const QList<ScriptValue> &indexes, const ScriptNode *n)
 {
-    QList<ScriptValue> args;
-    args.reserve(qsizetype(n->kids.size() - from));
-    for (size_t i = from; i < n->kids.size(); ++i)
-        args.append(eval(n->kids[i].get()));
-    return args;
+    ScriptValue current = container;
+    for (const ScriptValue &indexValue : indexes) {
+        if (const QString *text = current.textPtr()) {
+            const qint64 index = indexValue.toInt();
+            if (index < 1 || index > text->size())
+                fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
+            current = ScriptValue(QString(text->at(index - 1)));
+        } else if (ScriptArray *array = current.toArray()) {
+            current = array->at(indexValue.toInt());
+        } else if (current.type() == Type::Object) {
+            QObject *object = objectOf(current, n);
+            const ScriptObjectBinding::Member *member = m_binding.defaultMember(object->metaObject());
+            if (!member)
+                fail(n, QStringLiteral("Class %1 has no default property").arg(QLatin1String(object->metaObject()->className())));
+            current = m_binding.call(object, *member, {indexValue});
+        } else {
+            fail(n, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(current.type())));
+        }
+    }
+    return current;
+}
+
+ScriptValue ScriptInterpreter::evalIndex(const ScriptNode *n)
+{
+    ScriptValue containerTemp, indexTemp;
+    const ScriptValue &container = operand(n->kids[0].get(), containerTemp);
+    const ScriptValue &index = operand(n->kids[1].get(), indexTemp);
+    if (ScriptArray *array = container.toArray())
+        return array->at(index.toInt());
+    if (const QString *text = container.textPtr()) {
+        const qint64 i = index.toInt();
+        if (i < 1 || i > text->size())
+            fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
+        return ScriptValue(QString(text->at(i - 1)));
+    }
+    return indexValue(container, {index}, n);
+}
+
+ScriptValue ScriptInterpreter::evalMember(const ScriptNode *n)
+{
+    const ScriptValue base = eval(n->kids[0].get());
+    if (const ScriptRecord *record = base.toRecord())
+        return record->fields()[size_t(fieldOf(*record, n))];
+    if (n->key == QLatin1String("free") && !base.toObject())
+        return ScriptValue();   // Free of nil does nothing
+    return getMember(objectOf(base, n), n, nullptr);
+}
+
+ScriptValue ScriptInterpreter::evalMethodCall(const ScriptNode *n)
+{
+    const ScriptValue base = eval(n->kids[0].get());
+    ArgList args(*this);
+    args.evaluate(n, 1);
+    if (ScriptRecord *record = base.toRecord()) {
+        if (!(n->flags & 2))
+            fail(n, QStringLiteral("Records have no methods"));
+        return indexValue(record->fields()[size_t(fieldOf(*record, n))], args.list(), n);
+    }
+    if (n->key == QLatin1String("free") && args.list().isEmpty() && !base.toObject())
+        return ScriptValue();   // Free of nil does nothing
+    return getMember(objectOf(base, n), n, &args.list());
 }
 
 ScriptValue ScriptInterpreter::callRoutine(const ScriptNode *n)
 {
     const ScriptRoutine &routine = *m_program->routines[size_t(n->slot)];
-    Frame frame(routine);
+    Frame frame(*this, routine);
     const size_t count = n->kids.size();
-    for (size_t i = 0; i < routine.params.size(); ++i) {
-        const ScriptVariable &param = routine.params[i];
-        store(frame[i], eval(i < count ? n->kids[i].get() : param.init.get()), param.type);
+    const size_t params = routine.paramInfo.size();
+    for (size_t i = 0; i < params; ++i) {
+        const ScriptRoutine::Param &param = routine.paramInfo[i];
+        store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init), param.type, param.intKind);
     }
-    ScriptValue result = enter(routine, frame.data());
-    for (size_t i = 0; i < count; ++i)
-        if (routine.params[i].byRef)
-            assign(n->kids[i].get(), std::move(frame[i]));
+    ScriptValue result = enter(routine, frame.data(), routine.level == 0 ? nullptr : outerOf(routine));
+    if (routine.hasVarParams)
+        for (size_t i = 0; i < count; ++i)
+            if (routine.params[i].byRef)
+                assign(n->kids[i].get(), std::move(frame[i]));
     return result;
 }
 
 ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
 {
     const ScriptHostFunction &function = m_registry.function(n->slot);
-    QList<ScriptValue> args = evalArgs(n, 0);
+    ArgList argList(*this);
+    argList.evaluate(n, 0);
+    QList<ScriptValue> &args = argList.list();
     ScriptValue result;
     try {
         result = function.body(args);
+    } catch (const ScriptStoppedError &) {
+        throw;
     } catch (const ScriptRuntimeError &) {
+        if (m_stopDue)
+            stop();
         throw;
     } catch (const std::exception &e) {
+        if (m_stopDue)
+            stop();
         fail(n, QString::fromUtf8(e.what()));
     }
+    if (m_stopDue)
+        stop();
+    if (const QString *text = result.textPtr())
+        ScriptValue::checkTextLength(text->size());
     if (function.byRefArgs)
         for (qsizetype i = 0; i < args.size() && i < 32; ++i)
             if (function.byRefArgs & (1u << i))
@@ -614,8 +1151,22 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
 
 ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
 {
-    QObject *object = m_binding.construct(m_registry.classAt(n->slot), evalArgs(n, 0));
-    m_owned.emplace_back(object);
+    ArgList argList(*this);
+    argList.evaluate(n, 0);
+    QList<ScriptValue> &args = argList.list();
+    const QMetaObject *meta = m_registry.classAt(n->slot);
+    QObject *object = nullptr;
+    if (meta == &ScriptExceptionObject::staticMetaObject) {
+        if (args.isEmpty())
+            fail(n, QStringLiteral("Exception.Create needs a message"));
+        const QString message = n->key == QLatin1String("createfmt") && args.size() > 1
+                                    ? ScriptFormatting::format(args[0].toText(), args[1].toList(), m_format)
+                                    : args[0].toText();
+        object = new ScriptExceptionObject(message, n->name);
+    } else {
+        object = m_binding.construct(meta, args);
+    }
+    keepOwned(object);
     return ScriptValue(object);
 }
 
@@ -625,20 +1176,33 @@ void ScriptInterpreter::assign(const ScriptNode *target, ScriptValue value)
 {
     switch (target->kind) {
     case Kind::LocalVar:
-        store(m_frame[target->slot], std::move(value), target->type);
+        store(m_frame[target->slot], std::move(value), target->type, target->intKind);
         return;
     case Kind::GlobalVar:
-        store(m_globals[size_t(target->slot)], std::move(value), target->type);
+        store(m_globals[size_t(target->slot)], std::move(value), target->type, target->intKind);
+        return;
+    case Kind::OuterVar:
+        store(variable(target), std::move(value), target->type, target->intKind);
         return;
     case Kind::Index:
         assignIndex(target, value);
         return;
     case Kind::Member: {
-        QObject *object = objectOf(eval(target->kids[0].get()), target);
+        const ScriptValue base = eval(target->kids[0].get());
+        if (ScriptRecord *record = base.toRecord()) {
+            record->set(fieldOf(*record, target), value);
+            return;
+        }
+        QObject *object = objectOf(base, target);
         if (!trySetMember(object, target, value))
-            fail(target, QStringLiteral("Cannot assign to '%1' of class %2").arg(target->name, QLatin1String(object->metaObject()->className())));
+            fail(target, QStringLiteral("%1 '%2' of class %3")
+                             .arg(memberOf(object, target) ? QStringLiteral("Cannot assign to") : QStringLiteral("Unknown member"), target->name,
+                                  QLatin1String(object->metaObject()->className())));
         return;
     }
+    case Kind::MethodCall:
+        assignMethodCall(target, value);
+        return;
     case Kind::WithMember:
         setWithMember(target, std::move(value));
         return;
@@ -650,45 +1214,147 @@ void ScriptInterpreter::assign(const ScriptNode *target, ScriptValue value)
 void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue &value)
 {
     const ScriptNode *base = target->kids[0].get();
-    const qint64 index = eval(target->kids[1].get()).toInt();
-    if (base->kind == Kind::LocalVar || base->kind == Kind::GlobalVar) {
+    const ScriptValue index = eval(target->kids[1].get());
+    if (base->kind == Kind::LocalVar || base->kind == Kind::GlobalVar || base->kind == Kind::OuterVar) {
         if (QString *text = variable(base).textPtr()) {
+            const qint64 i = index.toInt();
             const QString character = value.toText();
-            if (index < 1 || index > text->size())
-                fail(target, QStringLiteral("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
+            if (i < 1 || i > text->size())
+                fail(target, QStringLiteral("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
             if (character.size() != 1)
                 fail(target, QStringLiteral("A single character expected"));
-            (*text)[index - 1] = character.at(0);
+            (*text)[i - 1] = character.at(0);
             return;
         }
     }
-    const ScriptValue container = eval(base);
-    ScriptArray *array = container.toArray();
-    if (!array)
-        fail(target, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(container.type())));
-    array->set(index, value);
+    ScriptValue containerTemp;
+    const ScriptValue &container = operand(base, containerTemp);
+    if (ScriptArray *array = container.toArray()) {
+        array->set(index.toInt(), value);
+        return;
+    }
+    if (container.type() == Type::Object) {
+        QObject *object = objectOf(container, target);
+        const ScriptObjectBinding::Member *setter = m_binding.defaultSetter(object->metaObject());
+        if (!setter)
+            fail(target, QStringLiteral("Class %1 has no default property to assign").arg(QLatin1String(object->metaObject()->className())));
+        m_binding.call(object, *setter, {index, value});
+        return;
+    }
+    fail(target, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(container.type())));
+}
+
+void ScriptInterpreter::assignMethodCall(const ScriptNode *target, const ScriptValue &value)
+{
+    const ScriptValue base = eval(target->kids[0].get());
+    QList<ScriptValue> args;
+    for (size_t i = 1; i < target->kids.size(); ++i)
+        args.append(eval(target->kids[i].get()));
+    if (ScriptRecord *record = base.toRecord()) {
+        ScriptValue container = record->fields()[size_t(fieldOf(*record, target))];
+        ScriptArray *array = container.toArray();
+        if (!array || args.size() != 1)
+            fail(target, QStringLiteral("Field '%1' cannot be indexed").arg(target->name));
+        array->set(args[0].toInt(), value);
+        return;
+    }
+    QObject *object = objectOf(base, target);
+    const ScriptObjectBinding::Member *setter = m_binding.member(object->metaObject(), QStringLiteral("set") + target->key);
+    if (setter && setter->property < 0) {
+        args.append(value);
+        m_binding.call(object, *setter, args);
+        return;
+    }
+    // A property holding an array or a string list: "Obj.Items(0) = x" in Basic.
+    const ScriptValue container = getMember(object, target, nullptr);
+    if (ScriptArray *array = container.toArray(); array && args.size() == 1) {
+        array->set(args[0].toInt(), value);
+        return;
+    }
+    if (QObject *inner = container.toObject(); inner && container.type() == Type::Object && args.size() == 1) {
+        if (const ScriptObjectBinding::Member *innerSetter = m_binding.defaultSetter(inner->metaObject())) {
+            m_binding.call(inner, *innerSetter, {args[0], value});
+            return;
+        }
+    }
+    fail(target, QStringLiteral("Cannot assign to '%1' of class %2").arg(target->name, QLatin1String(object->metaObject()->className())));
 }
 
 void ScriptInterpreter::addAssign(const ScriptNode *n)
 {
-    const ScriptValue addend = eval(n->kids[1].get());
-    ScriptValue &slot = variable(n->kids[0].get());
-    if (QString *text = slot.textPtr()) {
-        if (const QString *other = addend.textPtr())
-            text->append(*other);
-        else
-            text->append(addend.toText());
-        return;
-    }
-    if (const qint64 *x = slot.intPtr())
-        if (const qint64 *y = addend.intPtr()) {
-            slot = ScriptValue(qint64(quint64(*x) + quint64(*y)));
+    const ScriptNode *target = n->kids[0].get();
+    const size_t addends = n->kids.size() - 1;
+    const bool join = n->op == ScriptOperator::Concat;
+    ScriptValue *slot = &variable(target);
+    // Appending to text in place keeps building a long text linear. The addends may change the variable
+    // (a called routine assigning it): the text it held before they ran is kept, as the dialects do.
+    if (QString *text = slot->textPtr()) {
+        QString before = *text;
+        ScriptValue single;
+        std::vector<ScriptValue> values;
+        if (addends == 1) {
+            single = eval(n->kids[1].get());
+        } else {
+            values.reserve(addends);
+            for (size_t i = 1; i <= addends; ++i)
+                values.push_back(eval(n->kids[i].get()));
+        }
+        auto value = [&](size_t i) -> const ScriptValue & { return addends == 1 ? single : values[i]; };
+        slot = &variable(target);
+        text = slot->textPtr();
+        const bool unchanged = text && text->constData() == before.constData() && text->size() == before.size();
+        if (!unchanged) {
+            ScriptValue result(std::move(before));
+            for (size_t i = 0; i < addends; ++i)
+                result = join ? ScriptOperators::binary(ScriptOperator::Concat, result, value(i))
+                              : ScriptOperators::binary(ScriptOperator::Add, result, value(i));
+            store(*slot, std::move(result), n->type, n->intKind);
             return;
         }
-    store(slot, ScriptOperators::binary(ScriptOperator::Add, slot, addend), n->type);
+        before = QString();
+        for (size_t i = 0; i < addends; ++i) {
+            const ScriptValue &addend = value(i);
+            if (!join && addend.isNumber()) {
+                // Variant arithmetic: '12' + 3 is 15.
+                const ScriptValue number = ScriptValue::numberInText(*slot->textPtr());
+                if (!number.isEmpty()) {
+                    ScriptValue result = ScriptOperators::binary(ScriptOperator::Add, *slot, addend);
+                    for (size_t j = i + 1; j < addends; ++j)
+                        result = ScriptOperators::binary(ScriptOperator::Add, result, value(j));
+                    store(*slot, std::move(result), n->type, n->intKind);
+                    return;
+                }
+            }
+            QString *current = slot->textPtr();
+            if (!current) {
+                store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type,
+                      n->intKind);
+                continue;
+            }
+            if (const QString *other = addend.textPtr()) {
+                ScriptValue::checkTextLength(current->size() + other->size());
+                current->append(*other);
+            } else {
+                const QString text = addend.toText();
+                ScriptValue::checkTextLength(current->size() + text.size());
+                current->append(text);
+            }
+        }
+        return;
+    }
+    for (size_t i = 1; i <= addends; ++i) {
+        const ScriptValue addend = eval(n->kids[i].get());
+        slot = &variable(target);
+        if (const qint64 *x = slot->intPtr())
+            if (const qint64 *y = addend.intPtr()) {
+                store(*slot, ScriptValue(qint64(quint64(*x) + quint64(*y))), n->type, n->intKind);
+                continue;
+            }
+        store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type, n->intKind);
+    }
 }
 
-// ---- objects
+// ---- objects and records
 
 QObject *ScriptInterpreter::objectOf(const ScriptValue &value, const ScriptNode *n) const
 {
@@ -696,6 +1362,18 @@ QObject *ScriptInterpreter::objectOf(const ScriptValue &value, const ScriptNode 
     if (!object)
         fail(n, QStringLiteral("Access to a nil object ('%1')").arg(n->name));
     return object;
+}
+
+int ScriptInterpreter::fieldOf(const ScriptRecord &record, const ScriptNode *n) const
+{
+    if (n->cachedClass == &record.type())
+        return int(reinterpret_cast<quintptr>(n->cachedMember));
+    const int index = record.type().indexOf(n->key);
+    if (index < 0)
+        fail(n, QStringLiteral("Record %1 has no field '%2'").arg(record.type().name, n->name));
+    n->cachedClass = &record.type();
+    n->cachedMember = reinterpret_cast<const void *>(quintptr(index));
+    return index;
 }
 
 const ScriptObjectBinding::Member *ScriptInterpreter::memberOf(QObject *object, const ScriptNode *n)
@@ -718,22 +1396,18 @@ ScriptValue ScriptInterpreter::getMember(QObject *object, const ScriptNode *n, c
 {
     const bool noArgs = !args || args->isEmpty();
     if (const ScriptObjectBinding::Member *member = memberOf(object, n)) {
-        if (member->property < 0)
-            return m_binding.invoke(object, *member, args ? *args : QList<ScriptValue>());
+        if (member->property < 0) {
+            if (noArgs || m_binding.takes(*member, int(args->size())))
+                return m_binding.call(object, *member, noArgs ? QList<ScriptValue>() : *args);
+            if (!m_binding.takes(*member, 0))
+                return m_binding.call(object, *member, *args);   // raises the argument-count error
+            // "Query.Fields[0]": the member's value, then indexed.
+            return indexValue(m_binding.call(object, *member, {}), *args, n);
+        }
         ScriptValue value = m_binding.read(object, *member);
         if (noArgs)
             return value;
-        if (args->size() == 1) {
-            if (const QString *text = value.textPtr()) {
-                const qint64 index = args->front().toInt();
-                if (index < 1 || index > text->size())
-                    fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
-                return ScriptValue(QString(text->at(index - 1)));
-            }
-            if (ScriptArray *array = value.toArray())
-                return array->at(args->front().toInt());
-        }
-        fail(n, QStringLiteral("Property '%1' takes no arguments").arg(n->name));
+        return indexValue(value, *args, n);
     }
     if (noArgs && n->key == QLatin1String("classname"))
         return ScriptValue(QString::fromLatin1(object->metaObject()->className()));
@@ -741,9 +1415,8 @@ ScriptValue ScriptInterpreter::getMember(QObject *object, const ScriptNode *n, c
         freeObject(object);
         return ScriptValue();
     }
-    if (noArgs)
-        if (QObject *child = ScriptObjectBinding::findChild(object, n->name))
-            return ScriptValue(child);
+    if (QObject *child = ScriptObjectBinding::findChild(object, n->name))
+        return noArgs ? ScriptValue(child) : indexValue(ScriptValue(child), *args, n);
     ScriptValue result;
     if (noArgs && m_registry.memberResolver() && m_registry.memberResolver()(object, n->name, result))
         return result;
@@ -766,10 +1439,23 @@ bool ScriptInterpreter::trySetMember(QObject *object, const ScriptNode *n, const
 
 ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
 {
-    if (QObject *object = m_frame[n->slot].toObject()) {
+    const ScriptValue &with = m_frame[n->slot];
+    if (const ScriptRecord *record = with.toRecord()) {
+        const int index = record->type().indexOf(n->key);
+        if (index >= 0) {
+            const ScriptValue &field = record->fields()[size_t(index)];
+            if (n->kids.size() <= 1)
+                return field;
+            QList<ScriptValue> indexes;
+            for (size_t i = 1; i < n->kids.size(); ++i)
+                indexes.append(eval(n->kids[i].get()));
+            return indexValue(field, indexes, n);
+        }
+    } else if (QObject *object = with.toObject()) {
         if (hasMember(object, n)) {
-            const QList<ScriptValue> args = evalArgs(n, 1);
-            return getMember(object, n, &args);
+            ArgList args(*this);
+            args.evaluate(n, 1);
+            return getMember(object, n, &args.list());
         }
         ScriptValue result;
         if (!(n->flags & 1) && m_registry.memberResolver() && m_registry.memberResolver()(object, n->name, result))
@@ -782,9 +1468,16 @@ ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
 
 void ScriptInterpreter::setWithMember(const ScriptNode *n, ScriptValue value)
 {
-    QObject *object = m_frame[n->slot].toObject();
-    if (object && memberOf(object, n) && trySetMember(object, n, value))
+    const ScriptValue &with = m_frame[n->slot];
+    if (ScriptRecord *record = with.toRecord()) {
+        const int index = record->type().indexOf(n->key);
+        if (index >= 0) {
+            record->set(index, value);
+            return;
+        }
+    } else if (QObject *object = with.toObject(); object && memberOf(object, n) && trySetMember(object, n, value)) {
         return;
+    }
     if (n->kids[0]) {
         assign(n->kids[0].get(), std::move(value));
         return;
@@ -792,11 +1485,25 @@ void ScriptInterpreter::setWithMember(const ScriptNode *n, ScriptValue value)
     fail(n, QStringLiteral("Cannot assign to '%1'").arg(n->name));
 }
 
+void ScriptInterpreter::keepOwned(QObject *object)
+{
+    // Objects freed meanwhile leave room; a script that only creates objects meets the limit.
+    if (m_owned.size() >= kMaxObjects)
+        m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(), [](const QPointer<QObject> &owned) { return owned.isNull(); }),
+                      m_owned.end());
+    if (m_owned.size() >= kMaxObjects) {
+        delete object;
+        throw ScriptRuntimeError(QStringLiteral("Too many objects (more than %1)").arg(kMaxObjects), QStringLiteral("EOutOfMemory"));
+    }
+    m_owned.emplace_back(object);
+}
+
 bool ScriptInterpreter::disown(QObject *object)
 {
-    for (auto it = m_owned.begin(); it != m_owned.end(); ++it) {
+    // The newest first: objects are usually freed soon after they are created.
+    for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) {
         if (it->data() == object) {
-            m_owned.erase(it);
+            m_owned.erase(std::next(it).base());
             return true;
         }
     }

@@ -41,7 +41,10 @@ std::vector<ScriptToken> ScriptLexer::tokenize()
 {
     std::vector<ScriptToken> tokens;
     for (;;) {
+        const qsizetype before = m_pos;
         skipSpaceAndComments();
+        const bool spaced = m_pos > before;
+        const size_t first = tokens.size();
         const QChar c = peek();
         if (c.isNull()) {
             tokens.push_back(start(ScriptToken::Kind::End));
@@ -70,6 +73,8 @@ std::vector<ScriptToken> ScriptLexer::tokenize()
         } else {
             tokens.push_back(readSymbol());
         }
+        if (tokens.size() > first)
+            tokens[first].spaceBefore = spaced;
     }
 }
 
@@ -228,6 +233,9 @@ ScriptToken ScriptLexer::readIdentifier()
         advance();
     token.text = m_source.mid(begin, m_pos - begin);
     token.key = token.text.toLower();
+    // Basic's string suffix: Left$ is Left.
+    if (m_dialect == ScriptDialect::Basic && peek() == QLatin1Char('$'))
+        advance();
     return token;
 }
 

@@ -1,40 +1,150 @@
 #include "ScriptObjectBinding.h"
 
+#include "ScriptArray.h"
 #include "ScriptRuntimeError.h"
 
 #include <QDateTime>
 #include <QMetaObject>
+#include <QSet>
 #include <QStringList>
+
+#include <array>
 
 #include <queue>
 
-const ScriptObjectBinding::Member *ScriptObjectBinding::member(const QMetaObject *meta, const QString &key)
+namespace {
+
+// Qt's own classes are named Q followed by a capital; the application's classes never are.
+bool isQtClass(const QMetaObject *meta)
+{
+    const char *name = meta->className();
+    return name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z';
+}
+
+// The nearest ancestor (or the class itself) that is one of Qt's classes: its members are Qt's.
+const QMetaObject *qtBase(const QMetaObject *meta)
+{
+    for (const QMetaObject *m = meta; m; m = m->superClass())
+        if (isQtClass(m))
+            return m;
+    return nullptr;
+}
+
+QSet<QString> hiddenMembers(const QMetaObject *meta)
+{
+    QSet<QString> hidden;
+    for (int i = 0; i < meta->classInfoCount(); ++i) {
+        const QMetaClassInfo info = meta->classInfo(i);
+        if (qstrcmp(info.name(), "ScriptHidden") != 0)
+            continue;
+        for (const QString &name : QString::fromLatin1(info.value()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            hidden.insert(name.trimmed().toLower());
+    }
+    return hidden;
+}
+
+} // namespace
+
+const ScriptObjectBinding::Members &ScriptObjectBinding::membersOf(const QMetaObject *meta)
 {
     auto it = m_classes.find(meta);
-    if (it == m_classes.end()) {
-        auto members = std::make_unique<Members>();
-        for (int i = 0; i < meta->propertyCount(); ++i)
-            (*members)[QString::fromLatin1(meta->property(i).name()).toLower()] = Member{i, {}};
-        for (int i = 0; i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            if (method.access() != QMetaMethod::Public || method.methodType() == QMetaMethod::Signal)
-                continue;
-            Member &m = (*members)[QString::fromLatin1(method.name()).toLower()];
-            if (m.property < 0)
-                m.methods.push_back(method);
-        }
-        if (!members->contains(QStringLiteral("name")))
-            members->insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), {}});
-        it = m_classes.emplace(meta, std::move(members)).first;
+    if (it != m_classes.end())
+        return *it->second;
+    auto members = std::make_unique<Members>();
+    const QSet<QString> hidden = hiddenMembers(meta);
+    const bool allHidden = hidden.contains(QStringLiteral("*"));
+    const QMetaObject *base = qtBase(meta);
+    const int firstProperty = base ? base->propertyCount() : 0;
+    const int firstMethod = base ? base->methodCount() : 0;
+    for (int i = firstProperty; i < meta->propertyCount() && !allHidden; ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString key = QString::fromLatin1(property.name()).toLower();
+        if (!hidden.contains(key))
+            members->byKey[key] = Member{i, property.metaType().id(), {}};
     }
-    const auto found = it->second->constFind(key);
-    return found == it->second->constEnd() ? nullptr : &found.value();
+    for (int i = firstMethod; i < meta->methodCount() && !allHidden; ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.access() != QMetaMethod::Public || method.methodType() == QMetaMethod::Signal)
+            continue;
+        const QString key = QString::fromLatin1(method.name()).toLower();
+        if (hidden.contains(key))
+            continue;
+        Member &m = members->byKey[key];
+        if (m.property >= 0)
+            continue;
+        Method overload{method, i, method.returnMetaType(), {}};
+        for (int p = 0; p < method.parameterCount(); ++p)
+            overload.parameters.push_back(method.parameterMetaType(p));
+        m.methods.push_back(std::move(overload));
+    }
+    if (!members->byKey.contains(QStringLiteral("name")) && !hidden.contains(QStringLiteral("name")))
+        members->byKey.insert(QStringLiteral("name"), Member{meta->indexOfProperty("objectName"), QMetaType::QString, {}});
+    const int defaultIndex = meta->indexOfClassInfo("DefaultProperty");
+    if (defaultIndex >= 0)
+        members->defaultKey = QString::fromLatin1(meta->classInfo(defaultIndex).value()).toLower();
+    it = m_classes.emplace(meta, std::move(members)).first;
+    return *it->second;
 }
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::member(const QMetaObject *meta, const QString &key)
+{
+    const Members &members = membersOf(meta);
+    const auto found = members.byKey.constFind(key);
+    return found == members.byKey.constEnd() ? nullptr : &found.value();
+}
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::defaultMember(const QMetaObject *meta)
+{
+    const QString key = membersOf(meta).defaultKey;
+    return key.isEmpty() ? nullptr : member(meta, key);
+}
+
+const ScriptObjectBinding::Member *ScriptObjectBinding::defaultSetter(const QMetaObject *meta)
+{
+    const QString key = membersOf(meta).defaultKey;
+    return key.isEmpty() ? nullptr : member(meta, QStringLiteral("set") + key);
+}
+
+bool ScriptObjectBinding::takes(const Member &member, int count)
+{
+    for (const Method &method : member.methods)
+        if (int(method.parameters.size()) == count)
+            return true;
+    return false;
+}
+
+ScriptValue ScriptObjectBinding::call(QObject *object, const Member &member, const QList<ScriptValue> &args) const
+{
+    if (member.property >= 0)
+        return read(object, member);
+    return invoke(object, member, args);
+}
+
+namespace {
+
+// A property read straight into a value of its own type, without a QVariant in between.
+template <typename T>
+ScriptValue readAs(QObject *object, int property)
+{
+    T value{};
+    int status = -1;
+    void *argv[] = {&value, nullptr, &status};
+    QMetaObject::metacall(object, QMetaObject::ReadProperty, property, argv);
+    return ScriptValue(value);
+}
+
+} // namespace
 
 ScriptValue ScriptObjectBinding::read(QObject *object, const Member &member) const
 {
-    const QMetaProperty property = object->metaObject()->property(member.property);
-    return ScriptValue::fromVariant(property.read(object));
+    switch (member.propertyType) {
+    case QMetaType::Bool: return readAs<bool>(object, member.property);
+    case QMetaType::Int: return readAs<int>(object, member.property);
+    case QMetaType::LongLong: return readAs<qint64>(object, member.property);
+    case QMetaType::Double: return readAs<double>(object, member.property);
+    case QMetaType::QString: return readAs<QString>(object, member.property);
+    default: return ScriptValue::fromVariant(object->metaObject()->property(member.property).read(object));
+    }
 }
 
 void ScriptObjectBinding::write(QObject *object, const Member &member, const ScriptValue &value) const
@@ -47,11 +157,11 @@ void ScriptObjectBinding::write(QObject *object, const Member &member, const Scr
         throw ScriptRuntimeError(QStringLiteral("Property '%1' could not be set").arg(QLatin1String(property.name())));
 }
 
-int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptValue> &args)
+int ScriptObjectBinding::fitness(const Method &method, const QList<ScriptValue> &args)
 {
     int score = 0;
     for (int i = 0; i < args.size(); ++i) {
-        const QMetaType type = method.parameterMetaType(i);
+        const QMetaType type = method.parameters[size_t(i)];
         const ScriptValue &arg = args[i];
         switch (type.id()) {
         case QMetaType::Int:
@@ -78,45 +188,137 @@ int ScriptObjectBinding::fitness(const QMetaMethod &method, const QList<ScriptVa
     return score;
 }
 
+namespace {
+
+// Storage for one argument of a meta-call: the common types without a QVariant.
+class Argument {
+public:
+    Argument() {}
+    ~Argument()
+    {
+        if (m_kind == Kind::Text)
+            m_text.~QString();
+        else if (m_kind == Kind::Variant)
+            m_variant.~QVariant();
+    }
+    Argument(const Argument &) = delete;
+    Argument &operator=(const Argument &) = delete;
+
+    void *set(const ScriptValue &value, QMetaType type)
+    {
+        switch (type.id()) {
+        case QMetaType::Int: m_kind = Kind::Int; m_int = int(value.toInt()); return &m_int;
+        case QMetaType::LongLong: m_kind = Kind::Long; m_long = value.toInt(); return &m_long;
+        case QMetaType::Double: m_kind = Kind::Double; m_double = value.toFloat(); return &m_double;
+        case QMetaType::Bool: m_kind = Kind::Bool; m_bool = value.toBool(); return &m_bool;
+        case QMetaType::QString:
+            new (&m_text) QString(value.toText());
+            m_kind = Kind::Text;
+            return &m_text;
+        case QMetaType::QVariant:
+            new (&m_variant) QVariant(value.toVariant());
+            m_kind = Kind::Variant;
+            return &m_variant;
+        default:
+            new (&m_variant) QVariant(ScriptObjectBinding::toQt(value, type));
+            m_kind = Kind::Variant;
+            return m_variant.data();
+        }
+    }
+
+private:
+    enum class Kind { None, Int, Long, Double, Bool, Text, Variant };
+    Kind m_kind = Kind::None;
+    union {
+        int m_int;
+        qint64 m_long;
+        double m_double;
+        bool m_bool;
+        QString m_text;
+        QVariant m_variant;
+    };
+};
+
+} // namespace
+
 ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, const QList<ScriptValue> &args) const
 {
-    const QMetaMethod *chosen = nullptr;
-    int best = -1;
-    for (const QMetaMethod &method : member.methods) {
-        if (method.parameterCount() != args.size())
-            continue;
-        const int score = fitness(method, args);
-        if (score > best) {
-            best = score;
-            chosen = &method;
+    const Method *chosen = nullptr;
+    if (member.methods.size() == 1) {
+        if (qsizetype(member.methods.front().parameters.size()) == args.size())
+            chosen = &member.methods.front();
+    } else {
+        int best = -1;
+        for (const Method &method : member.methods) {
+            if (qsizetype(method.parameters.size()) != args.size())
+                continue;
+            const int score = fitness(method, args);
+            if (score > best) {
+                best = score;
+                chosen = &method;
+            }
         }
     }
     if (!chosen)
         throw ScriptRuntimeError(QStringLiteral("Method '%1' does not take %2 argument(s)")
-                                     .arg(QLatin1String(member.methods.front().name()))
+                                     .arg(QLatin1String(member.methods.front().meta.name()))
                                      .arg(args.size()));
-    std::vector<QVariant> holders(size_t(args.size()));
-    std::vector<void *> argv(size_t(args.size()) + 1, nullptr);
-    for (int i = 0; i < args.size(); ++i) {
-        const QMetaType type = chosen->parameterMetaType(i);
-        if (type.id() == QMetaType::QVariant) {
-            holders[size_t(i)] = args[i].toVariant();
-            argv[size_t(i) + 1] = &holders[size_t(i)];
-        } else {
-            holders[size_t(i)] = toQt(args[i], type);
-            argv[size_t(i) + 1] = holders[size_t(i)].data();
-        }
+    // A meta-method takes at most ten arguments.
+    constexpr int kMaxArgs = 10;
+    if (args.size() > kMaxArgs)
+        throw ScriptRuntimeError(QStringLiteral("Too many arguments"));
+    Argument holders[kMaxArgs];
+    void *argv[kMaxArgs + 1] = {};
+    for (int i = 0; i < args.size(); ++i)
+        argv[i + 1] = holders[i].set(args[i], chosen->parameters[size_t(i)]);
+    const QMetaType returnType = chosen->result;
+    const int returnId = returnType.isValid() ? returnType.id() : int(QMetaType::Void);
+    auto call = [&] {
+        if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->index, argv) >= 0)
+            throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->meta.name())));
+    };
+    switch (returnId) {
+    case QMetaType::Void:
+        call();
+        return ScriptValue();
+    case QMetaType::Bool: {
+        bool result = false;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
     }
-    const QMetaType returnType = chosen->returnMetaType();
-    const bool hasResult = returnType.isValid() && returnType.id() != QMetaType::Void;
-    QVariant result;
-    if (hasResult && returnType.id() != QMetaType::QVariant)
-        result = QVariant(returnType);
-    if (hasResult)
-        argv[0] = returnType.id() == QMetaType::QVariant ? static_cast<void *>(&result) : result.data();
-    if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->methodIndex(), argv.data()) >= 0)
-        throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->name())));
-    return hasResult ? ScriptValue::fromVariant(result) : ScriptValue();
+    case QMetaType::Int: {
+        int result = 0;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    case QMetaType::Double: {
+        double result = 0;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    case QMetaType::QString: {
+        QString result;
+        argv[0] = &result;
+        call();
+        ScriptValue::checkTextLength(result.size());
+        return ScriptValue(std::move(result));
+    }
+    default:
+        break;
+    }
+    if (returnType.flags().testFlag(QMetaType::PointerToQObject)) {
+        QObject *result = nullptr;
+        argv[0] = &result;
+        call();
+        return ScriptValue(result);
+    }
+    QVariant result = returnId == QMetaType::QVariant ? QVariant() : QVariant(returnType);
+    argv[0] = returnId == QMetaType::QVariant ? static_cast<void *>(&result) : result.data();
+    call();
+    return ScriptValue::fromVariant(result);
 }
 
 QObject *ScriptObjectBinding::construct(const QMetaObject *meta, const QList<ScriptValue> &args) const
@@ -202,6 +404,18 @@ QVariant ScriptObjectBinding::toQt(const ScriptValue &value, QMetaType type)
     case QMetaType::QVariantList: return QVariant(value.toVariant().toList());
     default:
         break;
+    }
+    if (type.flags().testFlag(QMetaType::IsEnumeration) || QByteArray(type.name()).startsWith("QFlags<")) {
+        // An enumeration or a set of flags: a number, or a set of numbers ("[loCaseInsensitive]", "[]").
+        int bits = 0;
+        if (const ScriptArray *set = value.toArray()) {
+            for (const ScriptValue &item : set->items())
+                bits |= int(item.toInt());
+        } else {
+            bits = int(value.toInt());
+        }
+        if (type.sizeOf() == sizeof(int))
+            return QVariant(type, &bits);
     }
     if (type.flags().testFlag(QMetaType::PointerToQObject)) {
         QObject *object = value.toObject();

@@ -1,5 +1,6 @@
 #include "ScriptOperators.h"
 
+#include "ScriptArray.h"
 #include "ScriptRuntimeError.h"
 
 #include <cmath>
@@ -17,6 +18,12 @@ ScriptRuntimeError divisionByZero()
 qint64 wrapAdd(qint64 x, qint64 y) { return qint64(quint64(x) + quint64(y)); }
 qint64 wrapSub(qint64 x, qint64 y) { return qint64(quint64(x) - quint64(y)); }
 qint64 wrapMul(qint64 x, qint64 y) { return qint64(quint64(x) * quint64(y)); }
+
+QString joined(const QString &a, const QString &b)
+{
+    ScriptValue::checkTextLength(a.size() + b.size());
+    return a + b;
+}
 
 bool isObjectLike(Type t)
 {
@@ -79,6 +86,8 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
     if (ia && ib && op != ScriptOperator::Concat && op != ScriptOperator::Is)
         return integerOperation(op, *ia, *ib);
     const Type ta = a.type(), tb = b.type();
+    if (ta == Type::Array && tb == Type::Array && (op == ScriptOperator::Add || op == ScriptOperator::Multiply || op == ScriptOperator::Subtract))
+        return setOperation(op, *a.toArray(), *b.toArray());
     switch (op) {
     case ScriptOperator::Equal:
     case ScriptOperator::NotEqual:
@@ -92,7 +101,7 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
             return ScriptValue(a.toObject() == b.toObject());
         return ScriptValue(a == b);
     case ScriptOperator::Concat:
-        return ScriptValue(a.toText() + b.toText());
+        return ScriptValue(joined(a.toText(), b.toText()));
     case ScriptOperator::And:
     case ScriptOperator::Or:
     case ScriptOperator::Xor:
@@ -109,8 +118,19 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
             return ScriptValue::null();
         return integerOperation(op, a.toInt(), b.toInt());
     case ScriptOperator::Add:
-        if (ta == Type::Text || tb == Type::Text)
-            return ScriptValue(a.toText() + b.toText());
+        if (ta == Type::Text && tb == Type::Text)
+            return ScriptValue(joined(a.toText(), b.toText()));
+        if (ta == Type::Text || tb == Type::Text) {
+            // Variant arithmetic: '12' + 3 is 15; a text that is no number joins the other value.
+            const ScriptValue &text = ta == Type::Text ? a : b;
+            const ScriptValue &other = ta == Type::Text ? b : a;
+            if (other.isNumber()) {
+                const ScriptValue number = ScriptValue::numberInText(text.toText());
+                if (!number.isEmpty())
+                    return ta == Type::Text ? binary(op, number, other) : binary(op, other, number);
+            }
+            return ScriptValue(joined(a.toText(), b.toText()));
+        }
         if ((ta == Type::DateTime) != (tb == Type::DateTime) && ta != Type::Null && tb != Type::Null)
             return ScriptValue::dateTime(a.toFloat() + b.toFloat());
         break;
@@ -140,6 +160,28 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
     default:
         throw ScriptRuntimeError(QStringLiteral("Invalid operation on %1 and %2").arg(ScriptValue::typeName(ta), ScriptValue::typeName(tb)));
     }
+}
+
+ScriptValue ScriptOperators::setOperation(ScriptOperator op, const ScriptArray &a, const ScriptArray &b)
+{
+    auto contains = [](const ScriptArray &set, const ScriptValue &value) {
+        for (const ScriptValue &item : set.items())
+            if (test(ScriptOperator::Equal, item, value))
+                return true;
+        return false;
+    };
+    // Sets are small (the dialects' hold 256 elements at most); larger arrays are no sets.
+    if (a.count() + b.count() > 65536)
+        throw ScriptRuntimeError(QStringLiteral("Sets too large"), QStringLiteral("EInvalidOperation"));
+    auto result = std::make_shared<ScriptArray>(0, 0, Type::Empty);
+    for (const ScriptValue &item : a.items())
+        if ((op == ScriptOperator::Multiply) == contains(b, item) && !contains(*result, item))
+            result->append(item);
+    if (op == ScriptOperator::Add)
+        for (const ScriptValue &item : b.items())
+            if (!contains(*result, item))
+                result->append(item);
+    return ScriptValue(std::move(result));
 }
 
 ScriptValue ScriptOperators::unary(ScriptOperator op, const ScriptValue &a)

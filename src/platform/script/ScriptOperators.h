@@ -2,9 +2,13 @@
 
 #include "ScriptNode.h"
 
-// Arithmetic, comparison and logic on script values with variant rules: text joins text (and any value
-// added to text), numbers promote integer -> float, date-time plus a number stays a date-time, null
-// propagates through arithmetic, "/" always gives a float. Errors raise ScriptRuntimeError.
+class ScriptArray;
+
+// Arithmetic, comparison and logic on script values with variant rules: text joins text, text plus a
+// number adds when the text reads as a number and joins otherwise ('12' + 3 is 15), numbers promote
+// integer -> float, date-time plus a number stays a date-time, null propagates through arithmetic, "/"
+// always gives a float; on two sets (arrays) + - * are union, difference and intersection. Errors raise
+// ScriptRuntimeError.
 class ScriptOperators {
 public:
     static ScriptValue binary(ScriptOperator op, const ScriptValue &a, const ScriptValue &b);
@@ -16,5 +20,6 @@ public:
 
 private:
     static ScriptValue numeric(const ScriptValue &v);
+    static ScriptValue setOperation(ScriptOperator op, const ScriptArray &a, const ScriptArray &b);
     static ScriptValue integerOperation(ScriptOperator op, qint64 x, qint64 y);
 };

@@ -1,8 +1,17 @@
 #include "ScriptParser.h"
 
 #include "ScriptCompileError.h"
+#include "ScriptStackLimit.h"
 
 ScriptParser::ScriptParser(std::vector<ScriptToken> tokens) : m_tokens(std::move(tokens)) {}
+
+ScriptParser::Nesting::Nesting(ScriptParser &parser) : m_parser(parser)
+{
+    if (++parser.m_nesting > kMaxNesting || ScriptStackLimit::reached()) {
+        --parser.m_nesting;
+        parser.fail(QStringLiteral("Expression or statement nested too deeply"));
+    }
+}
 
 const ScriptToken &ScriptParser::token(size_t ahead) const
 {
@@ -64,6 +73,16 @@ ScriptNodePtr ScriptParser::nameNode(const ScriptToken &identifier)
     return n;
 }
 
+ScriptVariable ScriptParser::declaration(const ScriptToken &name)
+{
+    ScriptVariable v;
+    v.name = name.text;
+    v.key = name.key;
+    v.line = name.line;
+    v.column = name.column;
+    return v;
+}
+
 ScriptNodePtr ScriptParser::constant(const ScriptValue &value, const ScriptToken &at)
 {
     ScriptNodePtr n = node(ScriptNodeKind::Constant, at);
@@ -75,7 +94,7 @@ ScriptNodePtr ScriptParser::unary(ScriptOperator op, ScriptNodePtr operand, cons
 {
     ScriptNodePtr n = node(ScriptNodeKind::Unary, at);
     n->op = op;
-    n->kids.push_back(std::move(operand));
+    n->add(std::move(operand));
     return n;
 }
 
@@ -83,8 +102,8 @@ ScriptNodePtr ScriptParser::binary(ScriptOperator op, ScriptNodePtr left, Script
 {
     ScriptNodePtr n = node(ScriptNodeKind::Binary, at);
     n->op = op;
-    n->kids.push_back(std::move(left));
-    n->kids.push_back(std::move(right));
+    n->add(std::move(left));
+    n->add(std::move(right));
     return n;
 }
 
@@ -105,7 +124,7 @@ ScriptNodePtr ScriptParser::makeCall(ScriptNodePtr callee, std::vector<ScriptNod
         call = std::make_unique<ScriptNode>(ScriptNodeKind::Call, callee->line, callee->column);
     } else if (callee->kind == ScriptNodeKind::Member) {
         call = std::make_unique<ScriptNode>(ScriptNodeKind::MethodCall, callee->line, callee->column);
-        call->kids.push_back(std::move(callee->kids[0]));
+        call->add(std::move(callee->kids[0]));
     } else {
         throw ScriptCompileError(QStringLiteral("Only routines and methods can be called"), at.line, at.column);
     }
@@ -113,18 +132,8 @@ ScriptNodePtr ScriptParser::makeCall(ScriptNodePtr callee, std::vector<ScriptNod
     call->key = callee->key;
     call->flags = 1;
     for (ScriptNodePtr &a : args)
-        call->kids.push_back(std::move(a));
+        call->add(std::move(a));
     return call;
-}
-
-void ScriptParser::copyType(const ScriptVariable &from, ScriptVariable &to)
-{
-    to.typeKey = from.typeKey;
-    to.isArray = from.isArray;
-    to.isStaticArray = from.isStaticArray;
-    to.elementKey = from.elementKey;
-    to.low = from.low;
-    to.high = from.high;
 }
 
 std::vector<ScriptNodePtr> ScriptParser::parseExpressionList()
@@ -144,6 +153,6 @@ ScriptNodePtr ScriptParser::parseMember(ScriptNodePtr base)
     ScriptNodePtr member = node(ScriptNodeKind::Member, name);
     member->name = name.text;
     member->key = name.key;
-    member->kids.push_back(std::move(base));
+    member->add(std::move(base));
     return member;
 }

@@ -15,6 +15,23 @@ public:
 protected:
     explicit ScriptParser(std::vector<ScriptToken> tokens);
 
+    // Counts one level of recursion of the parser while alive; too many raise ScriptCompileError, long
+    // before the native stack would run out.
+    class Nesting {
+    public:
+        explicit Nesting(ScriptParser &parser);
+        ~Nesting() { --m_parser.m_nesting; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        ScriptParser &m_parser;
+    };
+    static constexpr int kMaxNesting = 200;
+
+    size_t mark() const { return m_pos; }
+    void rewind(size_t position) { m_pos = position; }
+
     const ScriptToken &token(size_t ahead = 0) const;
     bool at(const char *symbolOrKeyword, size_t ahead = 0) const { return token(ahead).is(symbolOrKeyword); }
     bool accept(const char *symbolOrKeyword);
@@ -25,6 +42,8 @@ protected:
 
     static ScriptNodePtr node(ScriptNodeKind kind, const ScriptToken &at);
     static ScriptNodePtr nameNode(const ScriptToken &identifier);
+    // A declaration of the name the token spells, at the token's place.
+    static ScriptVariable declaration(const ScriptToken &name);
     static ScriptNodePtr constant(const ScriptValue &value, const ScriptToken &at);
     static ScriptNodePtr unary(ScriptOperator op, ScriptNodePtr operand, const ScriptToken &at);
     static ScriptNodePtr binary(ScriptOperator op, ScriptNodePtr left, ScriptNodePtr right, const ScriptToken &at);
@@ -32,7 +51,6 @@ protected:
     static ScriptNodePtr literal(const ScriptToken &token);
     // Turns a designator followed by an argument list into a call: Name -> Call, Member -> MethodCall.
     ScriptNodePtr makeCall(ScriptNodePtr callee, std::vector<ScriptNodePtr> args, const ScriptToken &at) const;
-    static void copyType(const ScriptVariable &from, ScriptVariable &to);
 
     virtual ScriptNodePtr parseExpression() = 0;
     // Expressions separated by ",", at least one.
@@ -43,4 +61,5 @@ protected:
 private:
     std::vector<ScriptToken> m_tokens;
     size_t m_pos = 0;
+    int m_nesting = 0;
 };

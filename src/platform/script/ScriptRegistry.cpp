@@ -14,6 +14,38 @@ void ScriptRegistry::addFunction(const ScriptHostFunction &function)
     m_functions.push_back(function);
 }
 
+void ScriptRegistry::addFunction(const char *name, int minArgs, int maxArgs, const ScriptHostFunction::Body &body, quint32 byRefArgs)
+{
+    addFunction({QString::fromLatin1(name), minArgs, maxArgs, ScriptValue::Type::Empty, byRefArgs, body});
+}
+
+void ScriptRegistry::addAlias(const char *name, const char *existing)
+{
+    ScriptHostFunction function = this->function(functionIndex(QString::fromLatin1(existing).toLower()));
+    function.name = QString::fromLatin1(name);
+    addFunction(function);
+}
+
+void ScriptRegistry::addFunction(ScriptDialect dialect, const ScriptHostFunction &function)
+{
+    QHash<QString, int> &index = m_dialectFunctionIndex[int(dialect)];
+    const QString key = function.name.toLower();
+    if (const auto it = index.constFind(key); it != index.constEnd()) {
+        m_functions[size_t(it.value())] = function;
+        return;
+    }
+    index.insert(key, int(m_functions.size()));
+    m_functions.push_back(function);
+}
+
+int ScriptRegistry::functionIndex(const QString &key, ScriptDialect dialect) const
+{
+    const QHash<QString, int> &index = m_dialectFunctionIndex[int(dialect)];
+    if (const auto it = index.constFind(key); it != index.constEnd())
+        return it.value();
+    return functionIndex(key);
+}
+
 const ScriptValue *ScriptRegistry::constant(const QString &key) const
 {
     const auto it = m_constants.constFind(key);
@@ -34,13 +66,16 @@ void ScriptRegistry::addObject(const QString &name, QObject *object)
 
 void ScriptRegistry::addClass(const QMetaObject *meta, bool withAncestors, const QString &name)
 {
-    const QString key = (name.isEmpty() ? QString::fromLatin1(meta->className()) : name).toLower();
+    const QString className = name.isEmpty() ? QString::fromLatin1(meta->className()) : name;
+    const QString key = className.toLower();
     const int index = classIndex(key);
     if (index >= 0) {
         m_classes[size_t(index)] = meta;
+        m_classNames[size_t(index)] = className;
     } else {
         m_classIndex.insert(key, int(m_classes.size()));
         m_classes.push_back(meta);
+        m_classNames.push_back(className);
     }
     if (withAncestors && meta->superClass())
         addClass(meta->superClass(), true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptDialect.h"
 #include "ScriptHostFunction.h"
 
 #include <QHash>
@@ -21,7 +22,14 @@ public:
     using MemberResolver = std::function<bool(QObject *object, const QString &member, ScriptValue &result)>;
 
     void addFunction(const ScriptHostFunction &function);
+    // A function taking minArgs to maxArgs arguments (maxArgs -1: any number), its result as returned.
+    void addFunction(const char *name, int minArgs, int maxArgs, const ScriptHostFunction::Body &body, quint32 byRefArgs = 0);
+    // Another name for a function already added.
+    void addAlias(const char *name, const char *existing);
+    // A function seen only by scripts of one dialect; it hides a function of the same name for them.
+    void addFunction(ScriptDialect dialect, const ScriptHostFunction &function);
     int functionIndex(const QString &key) const { return m_functionIndex.value(key, -1); }
+    int functionIndex(const QString &key, ScriptDialect dialect) const;
     const ScriptHostFunction &function(int index) const { return m_functions[size_t(index)]; }
 
     void addConstant(const QString &name, const ScriptValue &value) { m_constants.insert(name.toLower(), value); }
@@ -36,6 +44,8 @@ public:
     void addClass(const QMetaObject *meta, bool withAncestors, const QString &name = QString());
     int classIndex(const QString &key) const { return m_classIndex.value(key, -1); }
     const QMetaObject *classAt(int index) const { return m_classes[size_t(index)]; }
+    // The name the class is known by.
+    QString classNameAt(int index) const { return m_classNames[size_t(index)]; }
 
     void addEventAdapter(const QString &eventName, const EventAdapter &adapter) { m_eventAdapters.insert(eventName.toLower(), adapter); }
     const EventAdapter *eventAdapter(const QString &key) const;
@@ -46,10 +56,12 @@ public:
 private:
     std::vector<ScriptHostFunction> m_functions;
     QHash<QString, int> m_functionIndex;
+    QHash<QString, int> m_dialectFunctionIndex[2];
     QHash<QString, ScriptValue> m_constants;
     std::vector<QPointer<QObject>> m_objects;
     QHash<QString, int> m_objectIndex;
     std::vector<const QMetaObject *> m_classes;
+    std::vector<QString> m_classNames;
     QHash<QString, int> m_classIndex;
     QHash<QString, EventAdapter> m_eventAdapters;
     MemberResolver m_memberResolver;

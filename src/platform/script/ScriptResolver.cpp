@@ -1,10 +1,110 @@
 #include "ScriptResolver.h"
 
+#include "ScriptArray.h"
 #include "ScriptCompileError.h"
 #include "ScriptRegistry.h"
+#include "ScriptStackLimit.h"
+
+#include <limits>
 
 using Kind = ScriptNodeKind;
 using Type = ScriptValue::Type;
+
+namespace {
+
+struct BuiltInType {
+    Type value;
+    ScriptIntKind intKind;
+};
+
+const QHash<QString, BuiltInType> &builtInTypes()
+{
+    static const QHash<QString, BuiltInType> types = {
+        {QStringLiteral("integer"), {Type::Integer, ScriptIntKind::Int32}},
+        {QStringLiteral("longint"), {Type::Integer, ScriptIntKind::Int32}},
+        {QStringLiteral("long"), {Type::Integer, ScriptIntKind::Int32}},
+        {QStringLiteral("cardinal"), {Type::Integer, ScriptIntKind::UInt32}},
+        {QStringLiteral("longword"), {Type::Integer, ScriptIntKind::UInt32}},
+        {QStringLiteral("dword"), {Type::Integer, ScriptIntKind::UInt32}},
+        {QStringLiteral("smallint"), {Type::Integer, ScriptIntKind::Int16}},
+        {QStringLiteral("short"), {Type::Integer, ScriptIntKind::Int16}},
+        {QStringLiteral("word"), {Type::Integer, ScriptIntKind::UInt16}},
+        {QStringLiteral("shortint"), {Type::Integer, ScriptIntKind::Int8}},
+        {QStringLiteral("byte"), {Type::Integer, ScriptIntKind::UInt8}},
+        {QStringLiteral("int64"), {Type::Integer, ScriptIntKind::Int64}},
+        {QStringLiteral("uint64"), {Type::Integer, ScriptIntKind::Int64}},
+        {QStringLiteral("nativeint"), {Type::Integer, ScriptIntKind::Int64}},
+        {QStringLiteral("double"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("extended"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("real"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("single"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("currency"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("decimal"), {Type::Float, ScriptIntKind::Int64}},
+        {QStringLiteral("string"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("ansistring"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("widestring"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("unicodestring"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("shortstring"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("char"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("widechar"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("ansichar"), {Type::Text, ScriptIntKind::Int64}},
+        {QStringLiteral("boolean"), {Type::Boolean, ScriptIntKind::Int64}},
+        {QStringLiteral("bool"), {Type::Boolean, ScriptIntKind::Int64}},
+        {QStringLiteral("tdatetime"), {Type::DateTime, ScriptIntKind::Int64}},
+        {QStringLiteral("tdate"), {Type::DateTime, ScriptIntKind::Int64}},
+        {QStringLiteral("ttime"), {Type::DateTime, ScriptIntKind::Int64}},
+        {QStringLiteral("date"), {Type::DateTime, ScriptIntKind::Int64}},
+        {QStringLiteral("tobject"), {Type::Object, ScriptIntKind::Int64}},
+        {QStringLiteral("object"), {Type::Object, ScriptIntKind::Int64}},
+        {QStringLiteral("variant"), {Type::Empty, ScriptIntKind::Int64}},
+        {QStringLiteral("olevariant"), {Type::Empty, ScriptIntKind::Int64}},
+    };
+    return types;
+}
+
+bool isCharType(const QString &key)
+{
+    return key == QLatin1String("char") || key == QLatin1String("widechar") || key == QLatin1String("ansichar");
+}
+
+// The range of an ordinal type: integers of each width, booleans, characters, enumerations, subranges.
+bool ordinalRange(const ScriptType &type, const QString &key, qint64 &low, qint64 &high)
+{
+    if (type.ordinalHigh >= type.ordinalLow) {
+        low = type.ordinalLow;
+        high = type.ordinalHigh;
+        return true;
+    }
+    if (type.value == Type::Array && type.isStatic) {
+        low = type.low;
+        high = type.low + type.count - 1;
+        return true;
+    }
+    if (type.value == Type::Boolean) {
+        low = 0;
+        high = 1;
+        return true;
+    }
+    if (isCharType(key)) {
+        low = 0;
+        high = 0xFFFF;
+        return true;
+    }
+    if (type.value != Type::Integer)
+        return false;
+    switch (type.intKind) {
+    case ScriptIntKind::Int32: low = std::numeric_limits<qint32>::min(); high = std::numeric_limits<qint32>::max(); break;
+    case ScriptIntKind::UInt32: low = 0; high = std::numeric_limits<quint32>::max(); break;
+    case ScriptIntKind::Int16: low = std::numeric_limits<qint16>::min(); high = std::numeric_limits<qint16>::max(); break;
+    case ScriptIntKind::UInt16: low = 0; high = std::numeric_limits<quint16>::max(); break;
+    case ScriptIntKind::Int8: low = std::numeric_limits<qint8>::min(); high = std::numeric_limits<qint8>::max(); break;
+    case ScriptIntKind::UInt8: low = 0; high = std::numeric_limits<quint8>::max(); break;
+    default: low = std::numeric_limits<qint64>::min(); high = std::numeric_limits<qint64>::max(); break;
+    }
+    return true;
+}
+
+} // namespace
 
 ScriptResolver::ScriptResolver(ScriptProgram &program, const ScriptRegistry &registry, ScriptDialect dialect)
     : m_program(program), m_registry(registry), m_dialect(dialect)
@@ -21,44 +121,115 @@ void ScriptResolver::resolve()
     declareRoutines();
     declareGlobals();
     for (const auto &routine : m_program.routines)
-        if (routine->body && m_program.routineIndex.value(routine->key) >= 0)
-            resolveRoutine(*routine, false);
-    resolveRoutine(*m_program.main, true);
+        if (routine->level == 0 && routine->body && m_program.routineIndex.value(routine->key, -1) >= 0
+            && m_program.routines[size_t(m_program.routineIndex.value(routine->key))].get() == routine.get())
+            resolveRoutine(*routine, false, nullptr);
+    resolveRoutine(*m_program.main, true, nullptr);
 }
 
-ScriptValue::Type ScriptResolver::typeOf(const QString &typeKey) const
+std::shared_ptr<const ScriptType> ScriptResolver::namedType(const QString &key) const
 {
-    static const QHash<QString, Type> builtIn = {
-        {QStringLiteral("integer"), Type::Integer}, {QStringLiteral("int64"), Type::Integer},
-        {QStringLiteral("longint"), Type::Integer}, {QStringLiteral("cardinal"), Type::Integer},
-        {QStringLiteral("longword"), Type::Integer}, {QStringLiteral("word"), Type::Integer},
-        {QStringLiteral("byte"), Type::Integer}, {QStringLiteral("smallint"), Type::Integer},
-        {QStringLiteral("shortint"), Type::Integer}, {QStringLiteral("uint64"), Type::Integer},
-        {QStringLiteral("long"), Type::Integer}, {QStringLiteral("short"), Type::Integer},
-        {QStringLiteral("double"), Type::Float}, {QStringLiteral("extended"), Type::Float},
-        {QStringLiteral("real"), Type::Float}, {QStringLiteral("single"), Type::Float},
-        {QStringLiteral("currency"), Type::Float}, {QStringLiteral("decimal"), Type::Float},
-        {QStringLiteral("string"), Type::Text}, {QStringLiteral("ansistring"), Type::Text},
-        {QStringLiteral("widestring"), Type::Text}, {QStringLiteral("unicodestring"), Type::Text},
-        {QStringLiteral("shortstring"), Type::Text}, {QStringLiteral("char"), Type::Text},
-        {QStringLiteral("widechar"), Type::Text}, {QStringLiteral("ansichar"), Type::Text},
-        {QStringLiteral("boolean"), Type::Boolean}, {QStringLiteral("bool"), Type::Boolean},
-        {QStringLiteral("tdatetime"), Type::DateTime}, {QStringLiteral("tdate"), Type::DateTime},
-        {QStringLiteral("ttime"), Type::DateTime}, {QStringLiteral("date"), Type::DateTime},
-        {QStringLiteral("tobject"), Type::Object}, {QStringLiteral("object"), Type::Object}};
-    const auto it = builtIn.constFind(typeKey);
-    if (it != builtIn.constEnd())
+    for (const Scope *scope = m_scope; scope; scope = scope->outer)
+        if (const auto it = scope->types.constFind(key); it != scope->types.constEnd())
+            return it.value();
+    if (const auto it = m_globalTypes.constFind(key); it != m_globalTypes.constEnd())
         return it.value();
-    return m_registry.classIndex(typeKey) >= 0 ? Type::Object : Type::Empty;
+    static QHash<QString, std::shared_ptr<const ScriptType>> builtIn = [] {
+        QHash<QString, std::shared_ptr<const ScriptType>> types;
+        for (auto it = builtInTypes().constBegin(); it != builtInTypes().constEnd(); ++it) {
+            auto type = std::make_shared<ScriptType>();
+            type->name = it.key();
+            type->value = it.value().value;
+            type->intKind = it.value().intKind;
+            types.insert(it.key(), type);
+        }
+        return types;
+    }();
+    if (const auto it = builtIn.constFind(key); it != builtIn.constEnd())
+        return it.value();
+    if (m_registry.classIndex(key) >= 0) {
+        auto type = std::make_shared<ScriptType>();
+        type->name = key;
+        type->value = Type::Object;
+        return type;
+    }
+    return nullptr;
 }
 
-void ScriptResolver::resolveType(ScriptVariable &variable) const
+std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<ScriptTypeSyntax> &syntax)
 {
-    if (variable.isArray) {
-        variable.type = Type::Array;
-        variable.elementType = typeOf(variable.elementKey);
-    } else {
-        variable.type = typeOf(variable.typeKey);
+    if (!syntax)
+        return ScriptType::variant();
+    switch (syntax->kind) {
+    case ScriptTypeSyntax::Kind::Named: {
+        const std::shared_ptr<const ScriptType> type = namedType(syntax->key);
+        return type ? type : ScriptType::variant();
+    }
+    case ScriptTypeSyntax::Kind::Array: {
+        std::shared_ptr<const ScriptType> element = typeOf(syntax->element);
+        qint64 elements = 1;
+        for (auto it = syntax->dimensions.rbegin(); it != syntax->dimensions.rend(); ++it) {
+            auto array = std::make_shared<ScriptType>();
+            array->value = Type::Array;
+            array->isStatic = it->isStatic;
+            array->low = it->low;
+            array->count = it->isStatic ? it->high - it->low + 1 : 0;
+            array->element = element;
+            if (it->isStatic) {
+                elements *= std::max<qint64>(array->count, 1);
+                if (array->count > ScriptArray::kMaxCount || elements > ScriptArray::kMaxCount)
+                    throw ScriptCompileError(QStringLiteral("Array too large"), syntax->line, syntax->column);
+            }
+            element = array;
+        }
+        return element;
+    }
+    case ScriptTypeSyntax::Kind::Record: {
+        auto record = std::make_shared<ScriptRecordType>();
+        for (const ScriptTypeSyntax::Field &field : syntax->fields) {
+            record->fieldIndex.insert(field.name.toLower(), int(record->fieldNames.size()));
+            record->fieldNames.push_back(field.name);
+            record->fieldTypes.push_back(typeOf(field.type));
+        }
+        auto type = std::make_shared<ScriptType>();
+        type->value = Type::Record;
+        type->record = record;
+        return type;
+    }
+    case ScriptTypeSyntax::Kind::Enumeration: {
+        QHash<QString, ScriptValue> &constants = m_scope && !m_scope->isMain ? m_scope->constants : m_globalConstants;
+        for (qsizetype i = 0; i < syntax->names.size(); ++i)
+            constants.insert(syntax->names[i].toLower(), ScriptValue(qint64(i)));
+        auto type = std::make_shared<ScriptType>();
+        type->value = Type::Integer;
+        type->ordinalLow = 0;
+        type->ordinalHigh = syntax->names.size() - 1;
+        return type;
+    }
+    case ScriptTypeSyntax::Kind::Subrange: {
+        auto type = std::make_shared<ScriptType>();
+        type->value = Type::Integer;
+        type->ordinalLow = syntax->low;
+        type->ordinalHigh = syntax->high;
+        return type;
+    }
+    }
+    return ScriptType::variant();
+}
+
+void ScriptResolver::declareTypes(std::vector<ScriptVariable> &types)
+{
+    QHash<QString, std::shared_ptr<const ScriptType>> &into = m_scope && !m_scope->isMain ? m_scope->types : m_globalTypes;
+    for (ScriptVariable &declared : types) {
+        auto type = std::make_shared<ScriptType>(*typeOf(declared.syntax));
+        type->name = declared.name;
+        if (type->record) {
+            auto record = std::make_shared<ScriptRecordType>(*type->record);
+            record->name = declared.name;
+            type->record = record;
+        }
+        declared.type = type;
+        into.insert(declared.key, type);
     }
 }
 
@@ -66,6 +237,15 @@ void ScriptResolver::declareRoutines()
 {
     for (int i = 0; i < int(m_program.routines.size()); ++i) {
         ScriptRoutine &routine = *m_program.routines[size_t(i)];
+        routine.requiredParams = 0;
+        routine.hasVarParams = false;
+        for (const ScriptVariable &p : routine.params) {
+            if (!p.init)
+                ++routine.requiredParams;
+            routine.hasVarParams = routine.hasVarParams || p.byRef;
+        }
+        if (routine.level > 0)
+            continue;
         const auto it = m_program.routineIndex.constFind(routine.key);
         if (it != m_program.routineIndex.constEnd()) {
             const ScriptRoutine &earlier = *m_program.routines[size_t(it.value())];
@@ -75,13 +255,6 @@ void ScriptResolver::declareRoutines()
                 continue;
         }
         m_program.routineIndex.insert(routine.key, i);
-        routine.resultType = typeOf(routine.resultTypeKey);
-        routine.requiredParams = 0;
-        for (ScriptVariable &p : routine.params) {
-            resolveType(p);
-            if (!p.init)
-                ++routine.requiredParams;
-        }
     }
     for (int index : std::as_const(m_program.routineIndex)) {
         const ScriptRoutine &routine = *m_program.routines[size_t(index)];
@@ -93,43 +266,44 @@ void ScriptResolver::declareRoutines()
 
 void ScriptResolver::declareGlobals()
 {
-    Scope scope;
-    scope.routine = m_program.main.get();
-    m_scope = &scope;
+    m_scope = nullptr;
+    declareTypes(m_program.types);
     for (ScriptVariable &global : m_program.globals) {
         if (m_globalNames.contains(global.key) || m_program.routineIndex.contains(global.key))
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(global.name), global.line, global.column);
-        resolveType(global);
-        if (global.init) {
-            resolveExpr(global.init);
-            if (global.isConst && global.init->kind != Kind::Constant && hasCalls(*global.init))
-                fail(*global.init, QStringLiteral("Constant expression expected"));
-        }
-        const int slot = addGlobal(global.key, global.type, &global);
+        global.type = typeOf(global.syntax);
+        const int slot = addGlobal(global.key, global.type);
         if (global.isConst)
             m_constGlobals.insert(slot);
-        if (global.init)
+        if (global.init) {
+            Scope scope;
+            scope.routine = m_program.main.get();
+            scope.isMain = true;
+            m_scope = &scope;
+            resolveExpr(global.init);
+            m_scope = nullptr;
+            if (global.isConst && global.init->kind != Kind::Constant && hasCalls(*global.init))
+                fail(*global.init, QStringLiteral("Constant expression expected"));
+            global.init = typedValue(std::move(global.init), global.type);
             m_program.globalInits.emplace_back(slot, global.init.get());
+        }
     }
-    m_scope = nullptr;
 }
 
-int ScriptResolver::addGlobal(const QString &key, ScriptValue::Type type, const ScriptVariable *decl)
+int ScriptResolver::addGlobal(const QString &key, const std::shared_ptr<const ScriptType> &type)
 {
     const int slot = int(m_program.globalTypes.size());
     m_program.globalTypes.push_back(type);
-    m_program.globalDecls.push_back(decl);
     m_globalNames.insert(key, slot);
     return slot;
 }
 
-int ScriptResolver::addSlot(const QString &key, ScriptValue::Type type, const ScriptVariable *decl)
+int ScriptResolver::addSlot(const QString &key, const std::shared_ptr<const ScriptType> &type)
 {
     if (!key.isEmpty() && m_scope->names.contains(key))
         return -1;
     const int slot = int(m_scope->slotTypes.size());
     m_scope->slotTypes.push_back(type);
-    m_scope->slotDecls.push_back(decl);
     if (!key.isEmpty())
         m_scope->names.insert(key, slot);
     return slot;
@@ -137,30 +311,62 @@ int ScriptResolver::addSlot(const QString &key, ScriptValue::Type type, const Sc
 
 int ScriptResolver::hiddenSlot()
 {
-    return addSlot(QString(), Type::Empty, nullptr);
+    return addSlot(QString(), ScriptType::variant());
 }
 
-void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain)
+ScriptNodePtr ScriptResolver::typedValue(ScriptNodePtr init, const std::shared_ptr<const ScriptType> &type) const
+{
+    if (!init || (init->kind != Kind::ArrayLiteral && init->kind != Kind::RecordLiteral))
+        return init;
+    if ((init->kind == Kind::ArrayLiteral && type->value != Type::Array)
+        || (init->kind == Kind::RecordLiteral && type->value != Type::Record))
+        return init;
+    auto typed = std::make_unique<ScriptNode>(Kind::TypedValue, init->line, init->column);
+    typed->declared = type;
+    typed->add(std::move(init));
+    return typed;
+}
+
+void ScriptResolver::collectLabels(const ScriptRoutine &routine)
+{
+    const std::vector<ScriptNodePtr> &statements = routine.body->kids;
+    for (int i = 0; i < int(statements.size()); ++i) {
+        const ScriptNode &statement = *statements[size_t(i)];
+        if (statement.kind != Kind::Label)
+            continue;
+        if (m_scope->labels.contains(statement.key))
+            fail(statement, QStringLiteral("Label redeclared: '%1'").arg(statement.name));
+        m_scope->labels.insert(statement.key, i);
+    }
+}
+
+void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *outer)
 {
     Scope scope;
+    scope.outer = outer;
     scope.routine = &routine;
     scope.isMain = isMain;
     m_scope = &scope;
+    declareTypes(routine.types);
+    routine.result = typeOf(routine.resultSyntax);
+    routine.resultType = routine.result->value;
+    routine.resultIntKind = routine.result->intKind;
     for (ScriptVariable &p : routine.params) {
-        if (addSlot(p.key, p.type, &p) < 0)
+        p.type = typeOf(p.syntax);
+        if (addSlot(p.key, p.type) < 0)
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(p.name), p.line, p.column);
         if (p.init)
             resolveExpr(p.init);
     }
     if (routine.isFunction) {
-        routine.resultSlot = addSlot(QString(), routine.resultType, nullptr);
+        routine.resultSlot = addSlot(QString(), routine.result);
         if (m_dialect == ScriptDialect::Pascal && !scope.names.contains(QStringLiteral("result")))
             scope.names.insert(QStringLiteral("result"), routine.resultSlot);
     }
     std::vector<ScriptNodePtr> initialisers;
     for (ScriptVariable &local : routine.locals) {
-        resolveType(local);
-        const int slot = addSlot(local.key, local.type, &local);
+        local.type = typeOf(local.syntax);
+        const int slot = addSlot(local.key, local.type);
         if (slot < 0)
             throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(local.name), local.line, local.column);
         if (local.isConst)
@@ -170,52 +376,78 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain)
             auto assign = std::make_unique<ScriptNode>(Kind::Assign, local.line, local.column);
             auto target = std::make_unique<ScriptNode>(Kind::LocalVar, local.line, local.column);
             target->slot = slot;
-            target->type = local.type;
-            assign->type = local.type;
-            assign->kids.push_back(std::move(target));
-            assign->kids.push_back(local.init->clone());
+            target->type = local.type->value;
+            target->intKind = local.type->intKind;
+            assign->type = target->type;
+            assign->intKind = target->intKind;
+            assign->add(std::move(target));
+            assign->add(typedValue(local.init->clone(), local.type));
             initialisers.push_back(std::move(assign));
         }
     }
+    for (int index : routine.nested) {
+        ScriptRoutine &nested = *m_program.routines[size_t(index)];
+        if (scope.routines.contains(nested.key) || scope.names.contains(nested.key))
+            throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(nested.name), nested.line, nested.column);
+        scope.routines.insert(nested.key, index);
+    }
+    for (int index : routine.nested) {
+        resolveRoutine(*m_program.routines[size_t(index)], false, &scope);
+        m_scope = &scope;
+    }
+    collectLabels(routine);
     resolveStatement(routine.body);
+    if (routine.handlesErrors)
+        markErrorHandling(*routine.body);
     routine.body->kids.insert(routine.body->kids.begin(), std::make_move_iterator(initialisers.begin()),
                               std::make_move_iterator(initialisers.end()));
     routine.frameSize = int(scope.slotTypes.size());
     routine.frameTemplate.clear();
+    routine.freshSlots.clear();
+    routine.trivialFrame = true;
     for (int slot = 0; slot < routine.frameSize; ++slot) {
-        const ScriptVariable *decl = scope.slotDecls[size_t(slot)];
-        routine.frameTemplate.push_back(ScriptValue::defaultOf(scope.slotTypes[size_t(slot)]));
-        if (decl && decl->isArray) {
-            routine.arraySlots.push_back(slot);
-            routine.arrayDecls.push_back(decl);
-        }
+        const std::shared_ptr<const ScriptType> &type = scope.slotTypes[size_t(slot)];
+        routine.frameTemplate.push_back(ScriptValue::defaultOf(type->value));
+        if (type->needsFreshValue())
+            routine.freshSlots.emplace_back(slot, type);
+        const Type value = type->value;
+        routine.trivialFrame = routine.trivialFrame && value != Type::Text && value != Type::Object && value != Type::Array
+                               && value != Type::Record;
     }
-    m_scope = nullptr;
+    routine.paramInfo.clear();
+    for (const ScriptVariable &p : routine.params)
+        routine.paramInfo.push_back({p.valueType(), p.intKind(), p.init.get()});
+    m_scope = outer;
 }
 
 ScriptResolver::Lookup ScriptResolver::lookup(const QString &key) const
 {
-    Lookup found;
-    if (m_scope) {
-        const auto it = m_scope->names.constFind(key);
-        if (it != m_scope->names.constEnd())
-            return {NameKind::Local, it.value(), nullptr};
+    int hops = 0;
+    for (const Scope *scope = m_scope; scope; scope = scope->outer, ++hops) {
+        if (const auto it = scope->names.constFind(key); it != scope->names.constEnd())
+            return {hops == 0 ? NameKind::Local : NameKind::Outer, it.value(), hops, nullptr, scope->slotTypes[size_t(it.value())]};
+        if (const auto it = scope->constants.constFind(key); it != scope->constants.constEnd())
+            return {NameKind::Constant, -1, 0, &it.value(), nullptr};
+        if (const auto it = scope->routines.constFind(key); it != scope->routines.constEnd())
+            return {NameKind::Routine, it.value(), 0, nullptr, nullptr};
     }
     if (const auto it = m_globalNames.constFind(key); it != m_globalNames.constEnd())
-        return {NameKind::Global, it.value(), nullptr};
+        return {NameKind::Global, it.value(), 0, nullptr, m_program.globalTypes[size_t(it.value())]};
+    if (const auto it = m_globalConstants.constFind(key); it != m_globalConstants.constEnd())
+        return {NameKind::Constant, -1, 0, &it.value(), nullptr};
     if (const auto it = m_program.routineIndex.constFind(key); it != m_program.routineIndex.constEnd())
-        return {NameKind::Routine, it.value(), nullptr};
+        return {NameKind::Routine, it.value(), 0, nullptr, nullptr};
     if (const ScriptValue *value = m_registry.constant(key))
-        return {NameKind::Constant, -1, value};
+        return {NameKind::Constant, -1, 0, value, nullptr};
     if (const int index = m_registry.objectIndex(key); index >= 0)
-        return {NameKind::Object, index, nullptr};
+        return {NameKind::Object, index, 0, nullptr, nullptr};
     if (key == QLatin1String("exceptionmessage"))
-        return {NameKind::ExceptionMessage, -1, nullptr};
-    if (const int index = m_registry.functionIndex(key); index >= 0)
-        return {NameKind::Host, index, nullptr};
+        return {NameKind::ExceptionMessage, -1, 0, nullptr, nullptr};
+    if (const int index = m_registry.functionIndex(key, m_dialect); index >= 0)
+        return {NameKind::Host, index, 0, nullptr, nullptr};
     if (const int index = m_registry.classIndex(key); index >= 0)
-        return {NameKind::Class, index, nullptr};
-    return found;
+        return {NameKind::Class, index, 0, nullptr, nullptr};
+    return {};
 }
 
 void ScriptResolver::checkArgumentCount(const ScriptNode &at, const QString &name, size_t count, int min, int max) const
@@ -237,13 +469,17 @@ ScriptNodePtr ScriptResolver::staticName(const ScriptNode &name, const Lookup &f
     };
     switch (found.kind) {
     case NameKind::Local:
+    case NameKind::Outer:
     case NameKind::Global: {
-        ScriptNodePtr n = make(found.kind == NameKind::Local ? Kind::LocalVar : Kind::GlobalVar, found.index);
-        n->type = found.kind == NameKind::Local ? m_scope->slotTypes[size_t(found.index)] : m_program.globalTypes[size_t(found.index)];
+        const Kind kind = found.kind == NameKind::Local ? Kind::LocalVar : found.kind == NameKind::Outer ? Kind::OuterVar : Kind::GlobalVar;
+        ScriptNodePtr n = make(kind, found.index);
+        n->flags = found.hops;
+        n->type = found.type->value;
+        n->intKind = found.type->intKind;
         for (ScriptNodePtr &arg : args) {
             ScriptNodePtr index = make(Kind::Index, -1);
-            index->kids.push_back(std::move(n));
-            index->kids.push_back(std::move(arg));
+            index->add(std::move(n));
+            index->add(std::move(arg));
             n = std::move(index);
         }
         return n;
@@ -252,14 +488,16 @@ ScriptNodePtr ScriptResolver::staticName(const ScriptNode &name, const Lookup &f
         const ScriptRoutine &routine = *m_program.routines[size_t(found.index)];
         checkArgumentCount(name, routine.name, args.size(), routine.requiredParams, int(routine.params.size()));
         ScriptNodePtr n = make(Kind::CallRoutine, found.index);
-        n->kids = std::move(args);
+        for (ScriptNodePtr &arg : args)
+            n->add(std::move(arg));
         return n;
     }
     case NameKind::Host: {
         const ScriptHostFunction &function = m_registry.function(found.index);
         checkArgumentCount(name, function.name, args.size(), function.minArgs, function.maxArgs);
         ScriptNodePtr n = make(Kind::CallHost, found.index);
-        n->kids = std::move(args);
+        for (ScriptNodePtr &arg : args)
+            n->add(std::move(arg));
         return n;
     }
     default:
@@ -274,7 +512,11 @@ ScriptNodePtr ScriptResolver::staticName(const ScriptNode &name, const Lookup &f
         return n;
     }
     case NameKind::Object: return make(Kind::ObjectRef, found.index);
-    case NameKind::Class: return make(Kind::ClassRef, found.index);
+    case NameKind::Class: {
+        ScriptNodePtr n = make(Kind::ClassRef, found.index);
+        n->name = m_registry.classNameAt(found.index);
+        return n;
+    }
     case NameKind::ExceptionMessage: return make(Kind::ExceptionMessage, -1);
     default: return nullptr;
     }
@@ -289,9 +531,9 @@ ScriptNodePtr ScriptResolver::wrapWith(ScriptNodePtr fallback, const ScriptNode 
         n->name = name.name;
         n->key = name.key;
         n->flags = called ? 1 : 0;
-        n->kids.push_back(std::move(fallback));
+        n->add(std::move(fallback));
         for (const ScriptNodePtr &arg : args)
-            n->kids.push_back(arg->clone());
+            n->add(arg->clone());
         fallback = std::move(n);
     }
     return fallback;
@@ -315,75 +557,180 @@ bool ScriptResolver::hasCalls(const ScriptNode &n)
     }
 }
 
+bool ScriptResolver::sameVariable(const ScriptNode &a, const ScriptNode &b)
+{
+    return a.kind == b.kind && a.slot == b.slot && a.flags == b.flags
+        && (a.kind == Kind::LocalVar || a.kind == Kind::GlobalVar || a.kind == Kind::OuterVar);
+}
+
 void ScriptResolver::resolveArgs(ScriptNode &n, size_t from)
 {
     for (size_t i = from; i < n.kids.size(); ++i)
-        resolveExpr(n.kids[i]);
+        if (n.kids[i])
+            resolveExpr(n.kids[i]);
+}
+
+ScriptNodePtr ScriptResolver::typeFunction(ScriptNode &call)
+{
+    if (call.kids.size() != 1)
+        return nullptr;
+    const Lookup found = lookup(call.key);
+    ScriptNode &argument = *call.kids[0];
+    // High(T) and Low(T) of a type name.
+    if ((call.key == QLatin1String("high") || call.key == QLatin1String("low")) && argument.kind == Kind::Name
+        && lookup(argument.key).kind == NameKind::None) {
+        const std::shared_ptr<const ScriptType> type = namedType(argument.key);
+        qint64 low = 0, high = 0;
+        if (!type || !ordinalRange(*type, argument.key, low, high))
+            return nullptr;
+        auto n = std::make_unique<ScriptNode>(Kind::Constant, call.line, call.column);
+        const qint64 bound = call.key == QLatin1String("high") ? high : low;
+        if (type->value == Type::Boolean)
+            n->value = ScriptValue(bound != 0);
+        else if (isCharType(argument.key))
+            n->value = ScriptValue(QString(QChar(char16_t(bound))));
+        else
+            n->value = ScriptValue(bound);
+        return n;
+    }
+    if (found.kind != NameKind::None && found.kind != NameKind::Class)
+        return nullptr;
+    std::shared_ptr<const ScriptType> type = namedType(call.key);
+    if (!type || type->value == Type::Array || type->value == Type::Record)
+        return nullptr;
+    auto n = std::make_unique<ScriptNode>(Kind::Convert, call.line, call.column);
+    n->type = type->value;
+    n->intKind = type->intKind;
+    n->flags = isCharType(call.key) ? 1 : 0;
+    n->name = call.name;
+    resolveExpr(call.kids[0]);
+    n->add(std::move(call.kids[0]));
+    return n;
+}
+
+ScriptNodePtr ScriptResolver::resultOf(const ScriptRoutine &routine, const ScriptNode &at)
+{
+    auto result = std::make_unique<ScriptNode>(Kind::LocalVar, at.line, at.column);
+    result->slot = routine.resultSlot;
+    result->type = routine.resultType;
+    result->intKind = routine.resultIntKind;
+    return result;
+}
+
+void ScriptResolver::resolveName(ScriptNodePtr &n)
+{
+    ScriptNode &node = *n;
+    const bool called = node.kind == Kind::Call;
+    const ScriptRoutine *current = m_scope->routine;
+    if (!called && m_dialect == ScriptDialect::Basic && current->isFunction && node.key == current->key) {
+        n = resultOf(*current, node);
+        return;
+    }
+    const Lookup found = lookup(node.key);
+    if (m_dialect == ScriptDialect::Basic && !called && node.key == QLatin1String("err") && found.kind == NameKind::None) {
+        n = std::make_unique<ScriptNode>(Kind::ErrObject, node.line, node.column);
+        return;
+    }
+    if (called) {
+        if (ScriptNodePtr converted = typeFunction(node)) {
+            n = std::move(converted);
+            return;
+        }
+    }
+    if (found.kind == NameKind::None && m_scope->withSlots.empty())
+        fail(node, QStringLiteral("Undeclared identifier: '%1'").arg(node.name));
+    std::vector<ScriptNodePtr> args = std::move(node.kids);
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool byRef = false;
+        if (found.kind == NameKind::Routine) {
+            const ScriptRoutine &routine = *m_program.routines[size_t(found.index)];
+            byRef = i < routine.params.size() && routine.params[i].byRef;
+        } else if (found.kind == NameKind::Host) {
+            byRef = i < 32 && (m_registry.function(found.index).byRefArgs & (1u << i));
+        }
+        if (byRef)
+            resolveTarget(args[i]);
+        else
+            resolveExpr(args[i]);
+    }
+    if (m_scope->withSlots.empty()) {
+        n = staticName(node, found, std::move(args), called);
+        return;
+    }
+    std::vector<ScriptNodePtr> withArgs;
+    for (const ScriptNodePtr &arg : args)
+        withArgs.push_back(arg->clone());
+    ScriptNodePtr fallback = found.kind == NameKind::None ? nullptr : staticName(node, found, std::move(args), called);
+    n = wrapWith(std::move(fallback), node, withArgs, called);
+}
+
+void ScriptResolver::resolveIndex(ScriptNodePtr &n)
+{
+    ScriptNode &node = *n;
+    resolveArgs(node, 0);
+    ScriptNodePtr &base = node.kids[0];
+    // "Obj.Items[i]" calls the indexed property; "Obj.Cells[i, j]" adds the second index.
+    if (base->kind == Kind::Member) {
+        base->kind = Kind::MethodCall;
+        base->flags = 2;
+        base->add(std::move(node.kids[1]));
+        n = std::move(base);
+        return;
+    }
+    if (base->kind == Kind::MethodCall && (base->flags & 2)) {
+        base->add(std::move(node.kids[1]));
+        n = std::move(base);
+        return;
+    }
+    if (base->kind == Kind::WithMember && base->flags == 0 && base->kids.size() == 1) {
+        ScriptNodePtr &fallback = base->kids[0];
+        if (fallback) {
+            auto index = std::make_unique<ScriptNode>(Kind::Index, node.line, node.column);
+            index->add(std::move(fallback));
+            index->add(node.kids[1]->clone());
+            fallback = std::move(index);
+        }
+        base->flags = 1 | 2;
+        base->add(std::move(node.kids[1]));
+        n = std::move(base);
+    }
 }
 
 void ScriptResolver::resolveExpr(ScriptNodePtr &n)
 {
+    if (ScriptStackLimit::reached())
+        fail(*n, QStringLiteral("Expression or statement nested too deeply"));
     ScriptNode &node = *n;
     switch (node.kind) {
     case Kind::Name:
-    case Kind::Call: {
-        const bool called = node.kind == Kind::Call;
-        const ScriptRoutine *current = m_scope->routine;
-        if (!called && m_dialect == ScriptDialect::Basic && current->isFunction && node.key == current->key) {
-            auto result = std::make_unique<ScriptNode>(Kind::LocalVar, node.line, node.column);
-            result->slot = current->resultSlot;
-            result->type = current->resultType;
-            n = std::move(result);
-            return;
-        }
-        const Lookup found = lookup(node.key);
-        if (found.kind == NameKind::None && m_scope->withSlots.empty())
-            fail(node, QStringLiteral("Undeclared identifier: '%1'").arg(node.name));
-        std::vector<ScriptNodePtr> args = std::move(node.kids);
-        for (size_t i = 0; i < args.size(); ++i) {
-            bool byRef = false;
-            if (found.kind == NameKind::Routine) {
-                const ScriptRoutine &routine = *m_program.routines[size_t(found.index)];
-                byRef = i < routine.params.size() && routine.params[i].byRef;
-            } else if (found.kind == NameKind::Host) {
-                byRef = i < 32 && (m_registry.function(found.index).byRefArgs & (1u << i));
-            }
-            if (byRef)
-                resolveTarget(args[i]);
-            else
-                resolveExpr(args[i]);
-        }
-        const bool local = found.kind == NameKind::Local;
-        if (m_scope->withSlots.empty() || local) {
-            n = staticName(node, found, std::move(args), called);
-            return;
-        }
-        std::vector<ScriptNodePtr> withArgs;
-        for (const ScriptNodePtr &arg : args)
-            withArgs.push_back(arg->clone());
-        ScriptNodePtr fallback = found.kind == NameKind::None ? nullptr : staticName(node, found, std::move(args), called);
-        n = wrapWith(std::move(fallback), node, withArgs, called);
+    case Kind::Call:
+        resolveName(n);
         return;
-    }
     case Kind::Member:
     case Kind::MethodCall:
         resolveExpr(node.kids[0]);
         resolveArgs(node, 1);
         if (node.kids[0]->kind == Kind::ClassRef) {
-            if (node.key != QLatin1String("create"))
+            const bool exception = m_registry.classAt(node.kids[0]->slot)->className() == QByteArray("ScriptExceptionObject");
+            if (node.key != QLatin1String("create") && !(exception && node.key == QLatin1String("createfmt")))
                 fail(node, QStringLiteral("Only the constructor Create can be called on a class"));
             node.kind = Kind::NewObject;
             node.slot = node.kids[0]->slot;
+            node.name = node.kids[0]->name;
             node.kids.erase(node.kids.begin());
         }
+        return;
+    case Kind::Index:
+        resolveIndex(n);
         return;
     case Kind::Unary:
         if (node.op == ScriptOperator::AddressOf) {
             const ScriptNode &target = *node.kids[0];
-            if (target.kind != Kind::Name || lookup(target.key).kind != NameKind::Routine)
+            const Lookup found = target.kind == Kind::Name ? lookup(target.key) : Lookup();
+            if (found.kind != NameKind::Routine)
                 fail(target, QStringLiteral("Routine name expected"));
             auto value = std::make_unique<ScriptNode>(Kind::Constant, node.line, node.column);
-            value->value = ScriptValue(m_program.routines[size_t(lookup(target.key).index)]->name);
+            value->value = ScriptValue(m_program.routines[size_t(found.index)]->name);
             n = std::move(value);
             return;
         }
@@ -395,14 +742,27 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
         if (node.op == ScriptOperator::InstanceOf && node.kids[1]->kind != Kind::ClassRef)
             fail(*node.kids[1], QStringLiteral("Class name expected"));
         return;
-    case Kind::Index:
     case Kind::InSet:
     case Kind::Range:
     case Kind::CaseIs:
     case Kind::ArrayLiteral:
+    case Kind::RecordLiteral:
+    case Kind::FieldInit:
+    case Kind::TypedValue:
+    case Kind::Convert:
         resolveArgs(node, 0);
         return;
+    case Kind::WithObject:
+        if (m_scope->basicWithSlots.empty())
+            fail(node, QStringLiteral("'.' outside With"));
+        node.kind = Kind::LocalVar;
+        node.slot = m_scope->basicWithSlots.back();
+        return;
     case Kind::Constant:
+    case Kind::LocalVar:
+    case Kind::OuterVar:
+    case Kind::GlobalVar:
+    case Kind::ErrObject:
         return;
     default:
         fail(node, QStringLiteral("Expression expected"));
@@ -416,25 +776,30 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
     if (node.kind == Kind::Name) {
         ScriptNodePtr target;
         if (current->isFunction && node.key == current->key) {
-            target = std::make_unique<ScriptNode>(Kind::LocalVar, node.line, node.column);
-            target->slot = current->resultSlot;
-            target->type = current->resultType;
-            n = std::move(target);
+            n = resultOf(*current, node);
             return;
         }
         const Lookup found = lookup(node.key);
-        if (found.kind == NameKind::Local || found.kind == NameKind::Global) {
-            const bool isConst = found.kind == NameKind::Local ? m_scope->constSlots.contains(found.index)
-                                                               : m_constGlobals.contains(found.index);
+        if (found.kind == NameKind::Local || found.kind == NameKind::Outer || found.kind == NameKind::Global) {
+            bool isConst = false;
+            if (found.kind == NameKind::Global) {
+                isConst = m_constGlobals.contains(found.index);
+            } else {
+                const Scope *scope = m_scope;
+                for (int hop = 0; hop < found.hops; ++hop)
+                    scope = scope->outer;
+                isConst = scope->constSlots.contains(found.index);
+            }
             if (isConst)
                 fail(node, QStringLiteral("Cannot assign to constant '%1'").arg(node.name));
             target = staticName(node, found, {}, false);
-            if (found.kind == NameKind::Local || m_scope->withSlots.empty()) {
+            if (m_scope->withSlots.empty()) {
                 n = std::move(target);
                 return;
             }
         } else if (found.kind == NameKind::None && m_scope->withSlots.empty()) {
-            const int slot = m_scope->isMain ? addGlobal(node.key, Type::Empty, nullptr) : addSlot(node.key, Type::Empty, nullptr);
+            auto type = ScriptType::variant();
+            const int slot = m_scope->isMain ? addGlobal(node.key, type) : addSlot(node.key, type);
             target = std::make_unique<ScriptNode>(m_scope->isMain ? Kind::GlobalVar : Kind::LocalVar, node.line, node.column);
             target->slot = slot;
             n = std::move(target);
@@ -448,19 +813,49 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
     switch (node.kind) {
     case Kind::Call: {
         const Lookup found = lookup(node.key);
-        if (found.kind != NameKind::Local && found.kind != NameKind::Global)
+        if (found.kind != NameKind::Local && found.kind != NameKind::Outer && found.kind != NameKind::Global)
             fail(node, QStringLiteral("Cannot assign to '%1'").arg(node.name));
         resolveArgs(node, 0);
         n = staticName(node, found, std::move(node.kids), true);
         return;
     }
     case Kind::Index:
+        resolveIndex(n);
+        return;
     case Kind::Member:
+    case Kind::MethodCall:
         resolveArgs(node, 0);
         return;
     default:
         fail(node, QStringLiteral("Invalid assignment target"));
     }
+}
+
+void ScriptResolver::makeAppend(ScriptNode &assign)
+{
+    const ScriptNode &target = *assign.kids[0];
+    ScriptNode *value = assign.kids[1].get();
+    if (value->kind != Kind::Binary || (value->op != ScriptOperator::Add && value->op != ScriptOperator::Concat))
+        return;
+    const ScriptOperator op = value->op;
+    std::vector<ScriptNode *> spine;
+    ScriptNode *leftmost = value;
+    while (leftmost->kind == Kind::Binary && leftmost->op == op) {
+        spine.push_back(leftmost);
+        leftmost = leftmost->kids[0].get();
+    }
+    if (!sameVariable(*leftmost, target))
+        return;
+    std::vector<ScriptNodePtr> addends;
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+        addends.push_back(std::move((*it)->kids[1]));
+    ScriptNodePtr variable = std::move(assign.kids[0]);
+    assign.kids.clear();
+    assign.kind = Kind::AddAssign;
+    assign.op = op;
+    assign.add(std::move(variable));
+    for (ScriptNodePtr &addend : addends)
+        assign.add(std::move(addend));
 }
 
 void ScriptResolver::resolveAssign(ScriptNode &n)
@@ -477,13 +872,8 @@ void ScriptResolver::resolveAssign(ScriptNode &n)
         resolveExpr(value);
     }
     n.type = target.type;
-    const bool variable = target.kind == Kind::LocalVar || target.kind == Kind::GlobalVar;
-    if (variable && value->kind == Kind::Binary && value->op == ScriptOperator::Add && value->kids[0]->kind == target.kind
-        && value->kids[0]->slot == target.slot && !hasCalls(*value->kids[1])) {
-        n.kind = Kind::AddAssign;
-        ScriptNodePtr addend = std::move(value->kids[1]);
-        value = std::move(addend);
-    }
+    n.intKind = target.intKind;
+    makeAppend(n);
 }
 
 void ScriptResolver::resolveHandler(ScriptNode &handler)
@@ -504,20 +894,75 @@ void ScriptResolver::resolveHandler(ScriptNode &handler)
         m_scope->names.remove(key);
 }
 
+void ScriptResolver::markErrorHandling(ScriptNode &n)
+{
+    if (n.kind == Kind::Block)
+        n.flags = 1;
+    for (const ScriptNodePtr &kid : n.kids)
+        if (kid)
+            markErrorHandling(*kid);
+}
+
+void ScriptResolver::resolveWith(ScriptNode &n)
+{
+    resolveExpr(n.kids[0]);
+    n.slot = hiddenSlot();
+    std::vector<int> &objects = m_dialect == ScriptDialect::Basic ? m_scope->basicWithSlots : m_scope->withSlots;
+    objects.push_back(n.slot);
+    resolveStatement(n.kids[1]);
+    objects.pop_back();
+}
+
+void ScriptResolver::resolveLoopBody(ScriptNodePtr &body)
+{
+    ++m_scope->loopDepth;
+    resolveStatement(body);
+    --m_scope->loopDepth;
+}
+
 void ScriptResolver::resolveStatement(ScriptNodePtr &n)
 {
     if (!n)
         return;
+    if (ScriptStackLimit::reached())
+        fail(*n, QStringLiteral("Expression or statement nested too deeply"));
     ScriptNode &node = *n;
     switch (node.kind) {
     case Kind::Block:
         for (ScriptNodePtr &k : node.kids)
             resolveStatement(k);
+        // A block of one statement is that statement (a routine's body stays a block).
+        if (node.kids.size() == 1 && &n != &m_scope->routine->body && node.kids[0]->kind != Kind::Label) {
+            ScriptNodePtr only = std::move(node.kids[0]);
+            n = std::move(only);
+        }
         return;
     case Kind::Assign:
         resolveAssign(node);
         return;
     case Kind::ExprStatement: {
+        // FreeAndNil(x): x.Free; x := nil
+        const ScriptNode &call = *node.kids[0];
+        if (call.kind == Kind::Call && call.key == QLatin1String("freeandnil") && call.kids.size() == 1
+            && lookup(call.key).kind == NameKind::None) {
+            auto free = std::make_unique<ScriptNode>(Kind::ExprStatement, node.line, node.column);
+            auto method = std::make_unique<ScriptNode>(Kind::MethodCall, node.line, node.column);
+            method->name = QStringLiteral("Free");
+            method->key = QStringLiteral("free");
+            method->add(call.kids[0]->clone());
+            free->add(std::move(method));
+            auto clear = std::make_unique<ScriptNode>(Kind::Assign, node.line, node.column);
+            clear->add(call.kids[0]->clone());
+            auto nil = std::make_unique<ScriptNode>(Kind::Constant, node.line, node.column);
+            nil->value = ScriptValue::nil();
+            clear->add(std::move(nil));
+            auto block = std::make_unique<ScriptNode>(Kind::Block, node.line, node.column);
+            block->add(std::move(free));
+            block->add(std::move(clear));
+            n = std::move(block);
+            resolveStatement(n);
+            return;
+        }
         resolveExpr(node.kids[0]);
         const Kind k = node.kids[0]->kind;
         if (k != Kind::CallRoutine && k != Kind::CallHost && k != Kind::Member && k != Kind::MethodCall
@@ -535,22 +980,20 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
             resolveExpr(node.kids[0]);
         if (node.kids[2])
             resolveExpr(node.kids[2]);
-        ++m_scope->loopDepth;
-        resolveStatement(node.kids[1]);
-        --m_scope->loopDepth;
+        resolveLoopBody(node.kids[1]);
         return;
     case Kind::For:
+    case Kind::ForEach: {
         resolveTarget(node.kids[0]);
-        if (node.kids[0]->kind != Kind::LocalVar && node.kids[0]->kind != Kind::GlobalVar)
+        const Kind counter = node.kids[0]->kind;
+        if (counter != Kind::LocalVar && counter != Kind::GlobalVar && counter != Kind::OuterVar)
             fail(node, QStringLiteral("For loop control variable must be a simple variable"));
-        resolveExpr(node.kids[1]);
-        resolveExpr(node.kids[2]);
-        if (node.kids[3])
-            resolveExpr(node.kids[3]);
-        ++m_scope->loopDepth;
-        resolveStatement(node.kids[4]);
-        --m_scope->loopDepth;
+        for (size_t i = 1; i + 1 < node.kids.size(); ++i)
+            if (node.kids[i])
+                resolveExpr(node.kids[i]);
+        resolveLoopBody(node.kids.back());
         return;
+    }
     case Kind::Case:
         resolveExpr(node.kids[0]);
         for (size_t i = 1; i < node.kids.size(); ++i) {
@@ -580,6 +1023,7 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
             resolveExpr(node.kids[0]);
             node.slot = m_scope->routine->resultSlot;
             node.type = m_scope->routine->resultType;
+            node.intKind = m_scope->routine->resultIntKind;
         }
         return;
     case Kind::Break:
@@ -588,11 +1032,21 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
             fail(node, QStringLiteral("BREAK or CONTINUE outside of a loop"));
         return;
     case Kind::With:
-        resolveExpr(node.kids[0]);
-        node.slot = hiddenSlot();
-        m_scope->withSlots.push_back(node.slot);
-        resolveStatement(node.kids[1]);
-        m_scope->withSlots.pop_back();
+        resolveWith(node);
+        return;
+    case Kind::OnError:
+        if (node.flags == 2 && !m_scope->labels.contains(node.key))
+            fail(node, QStringLiteral("Label '%1' not found at the top level of the routine").arg(node.name));
+        m_scope->routine->handlesErrors = true;
+        return;
+    case Kind::Label: {
+        const auto it = m_scope->labels.constFind(node.key);
+        const std::vector<ScriptNodePtr> &top = m_scope->routine->body->kids;
+        if (it == m_scope->labels.constEnd() || top[size_t(it.value())].get() != &node)
+            fail(node, QStringLiteral("Labels must be at the top level of a routine"));
+        return;
+    }
+    case Kind::Resume:
         return;
     default:
         fail(node, QStringLiteral("Statement expected"));

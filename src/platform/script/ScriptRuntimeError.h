@@ -15,6 +15,9 @@ public:
 
     QString message() const { return m_message; }
     QString className() const { return m_className; }
+    // The error number Basic's Err shows; 0 when the error did not set one.
+    int number() const { return m_number; }
+    void setNumber(int number) { m_number = number; }
     int line() const { return m_line; }
     QString routine() const { return m_routine; }
     bool hasLocation() const { return m_line > 0; }
@@ -33,6 +36,7 @@ public:
 private:
     QString m_message;
     QString m_className;
+    int m_number = 0;
     int m_line = 0;
     QString m_routine;
     std::string m_what;

@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QString>
+#include "ScriptFormatting.h"
 
 #include <functional>
 
 class ScriptRegistry;
 
-// The routines and constants every script sees, in both dialects: text (IntToStr, Copy, Pos, Format...,
-// and Basic's Len, Mid, InStr, CStr...), dates (Now, FormatDateTime, EncodeDate, DecodeDate...), numbers
-// (Round, Trunc, Abs...), variants (Assigned, VarIsNull...), Inc/Dec/SetLength, ShowMessage and MsgBox
-// (through showMessage), True, False, nil, Null, Unassigned, Nothing, Empty, rfReplaceAll, rfIgnoreCase.
+// The routines and constants every script sees: text (ScriptTextFunctions), dates (ScriptDateFunctions),
+// numbers (ScriptMathFunctions), Basic's own names (ScriptBasicFunctions), and here variants, objects,
+// Inc/Dec/SetLength/Include/Exclude, ShowMessage and MsgBox (through showMessage), WriteLn, Write and
+// Print (through write), Abort, and the constants True, False, nil, Null, Unassigned, Nothing, Empty,
+// rfReplaceAll, rfIgnoreCase, MaxInt, sLineBreak and Basic's vb constants.
 class ScriptStandardLibrary {
 public:
-    static void install(ScriptRegistry &registry, const std::function<void(const QString &)> &showMessage);
+    using Sink = std::function<void(const QString &)>;
+    static void install(ScriptRegistry &registry, const ScriptFormatting::Settings &format, const Sink &showMessage,
+                        const Sink &write);
 };

@@ -14,6 +14,7 @@ struct ScriptToken {
     double number = 0;
     int line = 1;
     int column = 1;
+    bool spaceBefore = false;   // blanks or a comment came before the token on its line
 
     bool is(const char *symbolOrKeyword) const
     {

@@ -1,6 +1,8 @@
 #include "ScriptValue.h"
 
 #include "ScriptArray.h"
+#include "ScriptObjectHandles.h"
+#include "ScriptRecord.h"
 #include "ScriptRuntimeError.h"
 
 #include <QDate>
@@ -15,13 +17,7 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr double kMsecsPerDay = 86400000.0;
 
-ScriptRuntimeError convertError(const QString &text, const char *what)
-{
-    return ScriptRuntimeError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)),
-                              QStringLiteral("EConvertError"));
-}
-
-bool parseInt(const QString &text, qint64 &out)
+bool readInteger(const QString &text, qint64 &out)
 {
     const QString t = text.trimmed();
     bool ok = false;
@@ -32,15 +28,59 @@ bool parseInt(const QString &text, qint64 &out)
     return ok;
 }
 
-bool parseFloat(const QString &text, double &out)
+// Reads "1.5", "1,5" and the grouped forms "1.234,5" and "1,234.5".
+bool readNumber(const QString &text, double &out)
 {
     QString t = text.trimmed();
-    if (!t.contains(QLatin1Char('.')))
+    const qsizetype comma = t.lastIndexOf(QLatin1Char(','));
+    const qsizetype point = t.lastIndexOf(QLatin1Char('.'));
+    if (comma >= 0 && point >= 0) {
+        t.remove(comma > point ? QLatin1Char('.') : QLatin1Char(','));
         t.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else if (comma >= 0) {
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    }
     bool ok = false;
     out = t.toDouble(&ok);
     return ok;
 }
+
+// Arrays nested deeper than this do not convert to Qt values.
+constexpr int kMaxVariantDepth = 64;
+
+QVariant variantOf(const ScriptValue &value, int depth);
+
+QVariant listVariant(const ScriptArray &array, int depth)
+{
+    if (depth > kMaxVariantDepth)
+        throw ScriptRuntimeError(QStringLiteral("Arrays nested too deeply"), QStringLiteral("EConvertError"));
+    QVariantList list;
+    list.reserve(qsizetype(array.count()));
+    for (const ScriptValue &item : array.items())
+        list.append(variantOf(item, depth + 1));
+    return list;
+}
+
+QVariant recordVariant(const ScriptRecord &record, int depth)
+{
+    if (depth > kMaxVariantDepth)
+        throw ScriptRuntimeError(QStringLiteral("Records nested too deeply"), QStringLiteral("EConvertError"));
+    QVariantMap map;
+    for (size_t i = 0; i < record.fields().size(); ++i)
+        map.insert(record.type().fieldNames[i], variantOf(record.fields()[i], depth + 1));
+    return map;
+}
+
+QVariant variantOf(const ScriptValue &value, int depth)
+{
+    if (const ScriptArray *array = value.toArray())
+        return listVariant(*array, depth);
+    if (const ScriptRecord *record = value.toRecord())
+        return recordVariant(*record, depth);
+    return value.toVariant();
+}
+
+thread_local std::vector<ScriptValue> *t_disposing = nullptr;
 
 QString floatText(double v)
 {
@@ -64,6 +104,7 @@ void ScriptValue::copyFrom(const ScriptValue &other)
     case Type::Text: new (&m_text) QString(other.m_text); break;
     case Type::Object: new (&m_object) QPointer<QObject>(other.m_object); break;
     case Type::Array: new (&m_array) std::shared_ptr<ScriptArray>(other.m_array); break;
+    case Type::Record: new (&m_record) std::shared_ptr<ScriptRecord>(other.m_record); break;
     default: copyRaw(other); break;
     }
 }
@@ -75,6 +116,7 @@ void ScriptValue::moveFrom(ScriptValue &&other) noexcept
     case Type::Text: new (&m_text) QString(std::move(other.m_text)); break;
     case Type::Object: new (&m_object) QPointer<QObject>(std::move(other.m_object)); break;
     case Type::Array: new (&m_array) std::shared_ptr<ScriptArray>(std::move(other.m_array)); break;
+    case Type::Record: new (&m_record) std::shared_ptr<ScriptRecord>(std::move(other.m_record)); break;
     default: copyRaw(other); break;
     }
 }
@@ -85,6 +127,7 @@ void ScriptValue::destroy() noexcept
     case Type::Text: m_text.~QString(); break;
     case Type::Object: m_object.~QPointer<QObject>(); break;
     case Type::Array: m_array.~shared_ptr<ScriptArray>(); break;
+    case Type::Record: m_record.~shared_ptr<ScriptRecord>(); break;
     default: break;
     }
     m_type = Type::Empty;
@@ -200,7 +243,7 @@ ScriptValue ScriptValue::defaultOf(Type type)
     }
 }
 
-qint64 ScriptValue::toInt() const
+qint64 ScriptValue::convertedToInt() const
 {
     switch (type()) {
     case Type::Integer: return m_int;
@@ -210,23 +253,25 @@ qint64 ScriptValue::toInt() const
     case Type::Text: {
         const QString &t = m_text;
         qint64 i = 0;
-        if (parseInt(t, i))
+        if (readInteger(t, i))
             return i;
         double d = 0;
-        if (parseFloat(t, d))
+        if (readNumber(t, d))
             return qint64(std::nearbyint(d));
         throw convertError(t, "integer value");
     }
     case Type::Object:
-        return qint64(reinterpret_cast<quintptr>(toObject()));
+        return ScriptObjectHandles::handleOf(toObject());
     case Type::Array:
         throw ScriptRuntimeError(QStringLiteral("An array is not a number"), QStringLiteral("EConvertError"));
+    case Type::Record:
+        throw ScriptRuntimeError(QStringLiteral("A record is not a number"), QStringLiteral("EConvertError"));
     default:
         return 0;
     }
 }
 
-double ScriptValue::toFloat() const
+double ScriptValue::convertedToFloat() const
 {
     switch (type()) {
     case Type::Integer: return double(m_int);
@@ -235,7 +280,7 @@ double ScriptValue::toFloat() const
     case Type::Text: {
         const QString &t = m_text;
         double d = 0;
-        if (parseFloat(t, d))
+        if (readNumber(t, d))
             return d;
         throw convertError(t, "floating point value");
     }
@@ -244,7 +289,7 @@ double ScriptValue::toFloat() const
     }
 }
 
-bool ScriptValue::toBool() const
+bool ScriptValue::convertedToBool() const
 {
     switch (type()) {
     case Type::Boolean: return m_bool;
@@ -253,6 +298,7 @@ bool ScriptValue::toBool() const
     case Type::DateTime: return m_float != 0;
     case Type::Object: return toObject() != nullptr;
     case Type::Array: return toArray()->count() > 0;
+    case Type::Record: throw ScriptRuntimeError(QStringLiteral("A record is not a boolean"), QStringLiteral("EConvertError"));
     case Type::Text: {
         const QString t = m_text.trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -260,7 +306,7 @@ bool ScriptValue::toBool() const
         if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.isEmpty())
             return false;
         double d = 0;
-        if (parseFloat(t, d))
+        if (readNumber(t, d))
             return d != 0;
         throw convertError(t, "boolean value");
     }
@@ -273,7 +319,7 @@ QString ScriptValue::toText() const
 {
     switch (type()) {
     case Type::Text: return m_text;
-    case Type::Integer: return QString::number(m_int);
+    case Type::Integer: return integerText(m_int);
     case Type::Float: return floatText(m_float);
     case Type::Boolean: return m_bool ? QStringLiteral("True") : QStringLiteral("False");
     case Type::DateTime: {
@@ -291,6 +337,8 @@ QString ScriptValue::toText() const
         throw ScriptRuntimeError(QStringLiteral("An object is not a text"), QStringLiteral("EConvertError"));
     case Type::Array:
         throw ScriptRuntimeError(QStringLiteral("An array is not a text"), QStringLiteral("EConvertError"));
+    case Type::Record:
+        throw ScriptRuntimeError(QStringLiteral("A record is not a text"), QStringLiteral("EConvertError"));
     default:
         return QString();
     }
@@ -327,6 +375,12 @@ QObject *ScriptValue::toObject() const
         return m_object.data();
     if (type() == Type::Empty || type() == Type::Null)
         return nullptr;
+    if (type() == Type::Integer) {
+        bool known = false;
+        QObject *object = ScriptObjectHandles::objectOf(m_int, &known);
+        if (known)
+            return object;
+    }
     throw ScriptRuntimeError(QStringLiteral("%1 is not an object").arg(typeName(type())), QStringLiteral("EConvertError"));
 }
 
@@ -356,12 +410,8 @@ QVariant ScriptValue::toVariant() const
     case Type::Text: return QVariant(m_text);
     case Type::DateTime: return QVariant(toDateTime());
     case Type::Object: return QVariant::fromValue(toObject());
-    case Type::Array: {
-        QVariantList list;
-        for (const ScriptValue &item : toArray()->items())
-            list.append(item.toVariant());
-        return list;
-    }
+    case Type::Array: return listVariant(*toArray(), 0);
+    case Type::Record: return recordVariant(*toRecord(), 0);
     default:
         return QVariant();
     }
@@ -379,9 +429,11 @@ ScriptValue ScriptValue::convertedTo(Type target) const
     case Type::DateTime: return dateTime(toDateValue());
     case Type::Object: return ScriptValue(toObject());
     case Type::Array:
-        if (type() == Type::Empty || type() == Type::Null)
+        if (type() == Type::Empty || type() == Type::Null || (type() == Type::Object && !toObject()))
             return fromList({});
         throw ScriptRuntimeError(QStringLiteral("%1 is not an array").arg(typeName(type())), QStringLiteral("EConvertError"));
+    case Type::Record:
+        throw ScriptRuntimeError(QStringLiteral("%1 is not a record").arg(typeName(type())), QStringLiteral("EConvertError"));
     default:
         return *this;
     }
@@ -399,13 +451,14 @@ bool ScriptValue::operator==(const ScriptValue &other) const
     case Type::Text: return m_text == other.m_text;
     case Type::Object: return m_object.data() == other.m_object.data();
     case Type::Array: return m_array == other.m_array;
+    case Type::Record: return m_record == other.m_record;
     default: return true;
     }
 }
 
 QString ScriptValue::typeName(Type type)
 {
-    static const char *const names[] = {"Empty", "Null", "Integer", "Float", "Boolean", "Text", "DateTime", "Object", "Array"};
+    static const char *const names[] = {"Empty", "Null", "Integer", "Float", "Boolean", "Text", "DateTime", "Object", "Array", "Record"};
     return QLatin1String(names[int(type)]);
 }
 
@@ -425,4 +478,101 @@ QDateTime ScriptValue::dateTimeOf(double days)
         day += days < 0 ? -1 : 1;
     }
     return QDateTime(kDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+}
+
+ScriptValue ScriptValue::copiedRecord() const
+{
+    return ScriptValue(m_record->clone());
+}
+
+void ScriptValue::checkTextLength(qsizetype length)
+{
+    if (length > kMaxTextLength)
+        throw ScriptRuntimeError(QStringLiteral("Text too long (more than %1 characters)").arg(kMaxTextLength),
+                                 QStringLiteral("EOutOfMemory"));
+}
+
+ScriptValue ScriptValue::numberInText(const QString &text)
+{
+    // Most texts fail at their first character or by their length; only those that could be numbers are parsed.
+    if (text.size() > 64)
+        return ScriptValue();
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i == text.size())
+        return ScriptValue();
+    const QChar first = text.at(i);
+    if (!first.isDigit() && first != QLatin1Char('-') && first != QLatin1Char('+') && first != QLatin1Char('.')
+        && first != QLatin1Char('$'))
+        return ScriptValue();
+    qint64 integer = 0;
+    if (readInteger(text, integer))
+        return ScriptValue(integer);
+    double number = 0;
+    if (readNumber(text, number))
+        return ScriptValue(number);
+    return ScriptValue();
+}
+
+bool ScriptValue::isSoleOwner() const
+{
+    if (m_type == Type::Array)
+        return m_array.use_count() == 1;
+    if (m_type == Type::Record)
+        return m_record.use_count() == 1;
+    return false;
+}
+
+void ScriptValue::dispose(std::vector<ScriptValue> &values) noexcept
+{
+    if (t_disposing) {
+        for (ScriptValue &value : values)
+            if (value.isSoleOwner())
+                t_disposing->push_back(std::move(value));
+        values.clear();
+        return;
+    }
+    std::vector<ScriptValue> pending;
+    t_disposing = &pending;
+    for (ScriptValue &value : values)
+        if (value.isSoleOwner())
+            pending.push_back(std::move(value));
+    values.clear();
+    while (!pending.empty()) {
+        ScriptValue last = std::move(pending.back());
+        pending.pop_back();
+    }
+    t_disposing = nullptr;
+}
+
+bool ScriptValue::parseInteger(const QString &text, qint64 &value)
+{
+    return readInteger(text, value);
+}
+
+bool ScriptValue::parseNumber(const QString &text, double &value)
+{
+    return readNumber(text, value);
+}
+
+ScriptRuntimeError ScriptValue::convertError(const QString &text, const char *what)
+{
+    return ScriptRuntimeError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)),
+                              QStringLiteral("EConvertError"));
+}
+
+QString ScriptValue::integerText(qint64 value)
+{
+    char16_t digits[24];
+    char16_t *end = digits + 24;
+    char16_t *begin = end;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--begin = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--begin = u'-';
+    return QString(reinterpret_cast<const QChar *>(begin), end - begin);
 }

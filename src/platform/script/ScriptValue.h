@@ -11,15 +11,18 @@
 #include <vector>
 
 class ScriptArray;
+class ScriptRecord;
+class ScriptRuntimeError;
 
 // One script value: empty (unassigned), null, 64-bit integer, float, boolean, text, date-time (a day
 // count from 1899-12-30 whose fraction is the time of day), object (a guarded QObject pointer; nil is a
-// null object) or array (shared by reference).
+// null object), array (shared by reference) or record (copied when assigned).
 // Conversions follow variant rules: empty reads as 0, '' or false; text converts to numbers when it
-// holds one and raises ScriptRuntimeError otherwise.
+// holds one and raises ScriptRuntimeError otherwise. An object converts to a number that stands for it
+// (ScriptObjectHandles), never to its address, and such a number converts back to the object.
 class ScriptValue {
 public:
-    enum class Type { Empty, Null, Integer, Float, Boolean, Text, DateTime, Object, Array };
+    enum class Type { Empty, Null, Integer, Float, Boolean, Text, DateTime, Object, Array, Record };
 
     ScriptValue() : m_raw(0) {}
     ScriptValue(int v) : m_type(Type::Integer), m_int(v) {}
@@ -31,6 +34,7 @@ public:
     ScriptValue(const char *v) : m_type(Type::Text), m_text(QString::fromUtf8(v)) {}
     ScriptValue(QObject *v) : m_type(Type::Object), m_object(v) {}
     ScriptValue(std::shared_ptr<ScriptArray> v) : m_type(Type::Array), m_array(std::move(v)) {}
+    ScriptValue(std::shared_ptr<ScriptRecord> v) : m_type(Type::Record), m_record(std::move(v)) {}
     ScriptValue(const ScriptValue &other)
     {
         if (isTrivial(other.m_type))
@@ -82,14 +86,15 @@ public:
     bool isNumber() const { return type() == Type::Integer || type() == Type::Float; }
     bool isText() const { return type() == Type::Text; }
 
-    qint64 toInt() const;
-    double toFloat() const;
-    bool toBool() const;
+    qint64 toInt() const { return m_type == Type::Integer ? m_int : convertedToInt(); }
+    double toFloat() const { return m_type == Type::Float ? m_float : m_type == Type::Integer ? double(m_int) : convertedToFloat(); }
+    bool toBool() const { return m_type == Type::Boolean ? m_bool : convertedToBool(); }
     QString toText() const;
     double toDateValue() const;
     QDateTime toDateTime() const;
     QObject *toObject() const;
     ScriptArray *toArray() const;
+    ScriptRecord *toRecord() const { return m_type == Type::Record ? m_record.get() : nullptr; }
     QList<ScriptValue> toList() const;
     QVariant toVariant() const;
     // Converts to a declared type; Empty stands for variant and keeps the value as it is.
@@ -97,8 +102,27 @@ public:
 
     // Direct access for the interpreter's fast paths.
     const qint64 *intPtr() const { return m_type == Type::Integer ? &m_int : nullptr; }
+    const double *floatPtr() const { return m_type == Type::Float ? &m_float : nullptr; }
     QString *textPtr() { return m_type == Type::Text ? &m_text : nullptr; }
     const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
+    // A record is copied, other values are kept as they are: what an assignment stores.
+    ScriptValue assignable() const & { return m_type == Type::Record ? copiedRecord() : *this; }
+    ScriptValue assignable() && { return m_type == Type::Record ? copiedRecord() : std::move(*this); }
+
+    // The longest text scripts may build; longer raises ScriptRuntimeError.
+    static constexpr qsizetype kMaxTextLength = 16 * 1024 * 1024;
+    static void checkTextLength(qsizetype length);
+    // The number a text reads as (integer or float), or Empty when it does not read as one.
+    static ScriptValue numberInText(const QString &text);
+    // The decimal digits of value, with a leading '-' when negative.
+    static QString integerText(qint64 value);
+    // An integer ("12", "$FF") or a number ("1.5", "1,5", "1.234,5") read from text.
+    static bool parseInteger(const QString &text, qint64 &value);
+    static bool parseNumber(const QString &text, double &value);
+    // The EConvertError for text that is not a valid what ("integer value").
+    static ScriptRuntimeError convertError(const QString &text, const char *what);
+    // Destroys values without recursing into the arrays and records they alone hold.
+    static void dispose(std::vector<ScriptValue> &values) noexcept;
 
     // Same type and value; objects by identity, arrays by identity.
     bool operator==(const ScriptValue &other) const;
@@ -109,6 +133,11 @@ public:
 
 private:
     static bool isTrivial(Type type) { return type < Type::Text || type == Type::DateTime; }
+    bool isSoleOwner() const;
+    qint64 convertedToInt() const;
+    double convertedToFloat() const;
+    bool convertedToBool() const;
+    ScriptValue copiedRecord() const;
     void copyRaw(const ScriptValue &other)
     {
         m_type = other.m_type;
@@ -129,5 +158,9 @@ private:
         QString m_text;
         QPointer<QObject> m_object;
         std::shared_ptr<ScriptArray> m_array;
+        std::shared_ptr<ScriptRecord> m_record;
     };
 };
+
+// Moved by copying its bytes: QList<ScriptValue> grows and inserts without calling constructors.
+Q_DECLARE_TYPEINFO(ScriptValue, Q_RELOCATABLE_TYPE);

@@ -1,27 +1,22 @@
 #pragma once
 
 #include "ScriptNode.h"
+#include "ScriptType.h"
+#include "ScriptTypeSyntax.h"
 
-// A declared variable, constant or parameter. typeKey is the declared type name in lower case (empty:
-// variant); the resolver turns it into type. Arrays: elementKey names the element type; a static array
-// spans low..high.
+// A declared variable, constant, parameter, record field or type name. syntax is the type as written
+// (null: variant); the resolver sets type from it.
 struct ScriptVariable {
     QString name;
     QString key;
-    QString typeKey;
-    ScriptValue::Type type = ScriptValue::Type::Empty;
-    bool isArray = false;
-    bool isStaticArray = false;
-    QString elementKey;
-    ScriptValue::Type elementType = ScriptValue::Type::Empty;
-    qint64 low = 0;
-    qint64 high = -1;
+    std::shared_ptr<ScriptTypeSyntax> syntax;
+    std::shared_ptr<const ScriptType> type;
     bool isConst = false;
     bool byRef = false;
     ScriptNodePtr init; // initial value, or a parameter's default
     int line = 0;
     int column = 0;
 
-    // The value a fresh slot of this variable holds.
-    ScriptValue initialValue() const;
+    ScriptValue::Type valueType() const { return type ? type->value : ScriptValue::Type::Empty; }
+    ScriptIntKind intKind() const { return type ? type->intKind : ScriptIntKind::Int64; }
 };

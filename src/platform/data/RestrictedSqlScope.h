@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+struct sqlite3;
+
+// While one lives on a thread, the SQL that thread prepares on the connections runs restricted, as SQL
+// written by scripts must: no ATTACH or DETACH (nor VACUUM INTO a file), no PRAGMA except the read-only
+// questions about a table's columns and indexes, no functions that load code or touch files. A statement
+// refused this way fails to prepare with SQLite's "not authorized". Every statement the thread runs also
+// asks shouldStop now and then and is interrupted when it answers true, so that a script's budget and
+// stop request reach a long query. Scopes nest; the innermost one's shouldStop is asked.
+class RestrictedSqlScope {
+public:
+    explicit RestrictedSqlScope(std::function<bool()> shouldStop = {});
+    ~RestrictedSqlScope();
+    RestrictedSqlScope(const RestrictedSqlScope &) = delete;
+    RestrictedSqlScope &operator=(const RestrictedSqlScope &) = delete;
+
+    // True when a scope lives on the calling thread.
+    static bool active();
+    // Hooks a connection so that scopes reach its statements; called once when it opens.
+    static void install(sqlite3 *db);
+
+private:
+    static int authorize(void *, int action, const char *first, const char *second, const char *, const char *);
+    static int progress(void *);
+
+    std::function<bool()> m_shouldStop;
+    RestrictedSqlScope *m_outer;
+};

@@ -1,0 +1,19 @@
+#include "ScriptErrObject.h"
+
+#include "ScriptRuntimeError.h"
+
+void ScriptErrObject::Clear()
+{
+    m_number = 0;
+    m_description.clear();
+    m_source.clear();
+}
+
+// The source is where the error happens; Err.Source then names the routine.
+void ScriptErrObject::Raise(int number, const QString &source, const QString &description)
+{
+    ScriptRuntimeError error(description.isEmpty() ? QStringLiteral("Error %1").arg(number) : description);
+    error.setNumber(number);
+    Q_UNUSED(source);
+    throw error;
+}

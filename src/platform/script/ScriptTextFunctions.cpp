@@ -1,0 +1,369 @@
+#include "ScriptTextFunctions.h"
+
+#include "ScriptArray.h"
+#include "ScriptRegistry.h"
+#include "ScriptRuntimeError.h"
+
+using Type = ScriptValue::Type;
+using Args = QList<ScriptValue>;
+
+namespace {
+
+qint64 strictInt(const QString &text)
+{
+    qint64 value = 0;
+    if (!ScriptValue::parseInteger(text, value))
+        throw ScriptValue::convertError(text, "integer value");
+    return value;
+}
+
+double strictFloat(const QString &text)
+{
+    double value = 0;
+    if (!ScriptValue::parseNumber(text, value))
+        throw ScriptValue::convertError(text, "floating point value");
+    return value;
+}
+
+QString trimmed(const QString &text, bool left, bool right)
+{
+    qsizetype begin = 0, end = text.size();
+    while (left && begin < end && text.at(begin).unicode() <= ' ')
+        ++begin;
+    while (right && end > begin && text.at(end - 1).unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// UpperCase and LowerCase change the letters a to z only, as the dialect's do; the Ansi forms change all.
+QString asciiCase(const QString &text, bool upper)
+{
+    const char16_t from = upper ? u'a' : u'A';
+    const char16_t to = upper ? u'z' : u'Z';
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && (in[first] < from || in[first] > to))
+        ++first;
+    if (first == size)
+        return text;
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    std::copy(in, in + first, out);
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = in[i];
+        out[i] = c >= from && c <= to ? char16_t(upper ? c - 32 : c + 32) : c;
+    }
+    return result;
+}
+
+bool isAscii(const QString &text)
+{
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (in[i] >= 128)
+            return false;
+    return true;
+}
+
+QString repeated(const QString &text, qint64 count)
+{
+    count = std::max<qint64>(count, 0);
+    ScriptValue::checkTextLength(text.size() * count);
+    return text.repeated(qsizetype(count));
+}
+
+qint64 compared(const QString &a, const QString &b, Qt::CaseSensitivity cs)
+{
+    const int c = a.compare(b, cs);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// Position (1-based) of the first item equal to text, as AnsiIndexText answers; -1 when none.
+qint64 indexIn(const ScriptValue &list, const QString &text, Qt::CaseSensitivity cs)
+{
+    const QList<ScriptValue> items = list.toList();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].toText().compare(text, cs) == 0)
+            return i;
+    return -1;
+}
+
+QString quoted(const QString &text, QChar quote)
+{
+    QString doubled = text;
+    doubled.replace(quote, QString(2, quote));
+    return quote + doubled + quote;
+}
+
+QString dequoted(const QString &text, QChar quote)
+{
+    if (text.size() < 2 || text.front() != quote || text.back() != quote)
+        return text;
+    QString inner = text.mid(1, text.size() - 2);
+    inner.replace(QString(2, quote), QString(quote));
+    return inner;
+}
+
+ScriptValue split(const QString &text, const QString &delimiters)
+{
+    auto array = std::make_shared<ScriptArray>(0, 0, Type::Text);
+    QString part;
+    for (const QChar c : text) {
+        if (delimiters.contains(c)) {
+            array->append(ScriptValue(part));
+            part.clear();
+        } else {
+            part.append(c);
+        }
+    }
+    array->append(ScriptValue(part));
+    return ScriptValue(std::move(array));
+}
+
+} // namespace
+
+QString ScriptTextFunctions::replaced(const QString &text, const QString &from, const QString &to, Qt::CaseSensitivity cs, qint64 count)
+{
+    if (from.isEmpty() || count == 0)
+        return text;
+    QString result;
+    qsizetype done = 0;
+    for (qsizetype at = text.indexOf(from, 0, cs); at >= 0 && count != 0; at = text.indexOf(from, done, cs)) {
+        ScriptValue::checkTextLength(result.size() + (at - done) + to.size());
+        result.append(QStringView(text).mid(done, at - done)).append(to);
+        done = at + from.size();
+        if (count > 0)
+            --count;
+    }
+    if (done == 0)
+        return text;
+    ScriptValue::checkTextLength(result.size() + text.size() - done);
+    return result.append(QStringView(text).mid(done));
+}
+
+QString ScriptTextFunctions::changedCase(const QString &text, bool upper, bool allLetters)
+{
+    if (!allLetters || isAscii(text))
+        return asciiCase(text, upper);
+    return upper ? text.toUpper() : text.toLower();
+}
+
+QString ScriptTextFunctions::copy(const QString &text, qint64 index, qint64 count)
+{
+    if (index < 1)
+        index = 1;
+    if (index > text.size() || count < 1)
+        return QString();
+    return text.mid(qsizetype(index - 1), qsizetype(std::min<qint64>(count, text.size())));
+}
+
+void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatting::Settings &format)
+{
+    const ScriptFormatting::Settings *settings = &format;
+
+    // numbers and text
+    registry.addFunction("IntToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue::integerText(a[0].toInt())); });
+    registry.addFunction("StrToInt", 1, 1, [](Args &a) { return ScriptValue(strictInt(a[0].toText())); });
+    registry.addAlias("StrToInt64", "StrToInt");
+    registry.addFunction("StrToIntDef", 2, 2, [](Args &a) {
+        qint64 value = 0;
+        return ScriptValue(ScriptValue::parseInteger(a[0].toText(), value) ? value : a[1].toInt());
+    });
+    registry.addAlias("StrToInt64Def", "StrToIntDef");
+    registry.addFunction("TryStrToInt", 2, 2, [](Args &a) {
+        qint64 value = 0;
+        const bool ok = ScriptValue::parseInteger(a[0].toText(), value);
+        if (ok)
+            a[1] = ScriptValue(value);
+        return ScriptValue(ok);
+    }, 2u);
+    registry.addFunction("FloatToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue(a[0].toFloat()).toText()); });
+    registry.addAlias("CurrToStr", "FloatToStr");
+    registry.addFunction("StrToFloat", 1, 1, [](Args &a) { return ScriptValue(strictFloat(a[0].toText())); });
+    registry.addAlias("StrToCurr", "StrToFloat");
+    registry.addFunction("StrToFloatDef", 2, 2, [](Args &a) {
+        double value = 0;
+        return ScriptValue(ScriptValue::parseNumber(a[0].toText(), value) ? value : a[1].toFloat());
+    });
+    registry.addFunction("TryStrToFloat", 2, 2, [](Args &a) {
+        double value = 0;
+        const bool ok = ScriptValue::parseNumber(a[0].toText(), value);
+        if (ok)
+            a[1] = ScriptValue(value);
+        return ScriptValue(ok);
+    }, 2u);
+    registry.addFunction("FormatFloat", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::formatFloat(a[0].toText(), a[1].toFloat(), *settings)); });
+    registry.addAlias("FormatCurr", "FormatFloat");
+    registry.addFunction("Format", 2, 2, [settings](Args &a) { return ScriptValue(ScriptFormatting::format(a[0].toText(), a[1].toList(), *settings)); });
+    // FloatToStrF(value, ffGeneral/ffExponent/ffFixed/ffNumber/ffCurrency, precision, digits)
+    registry.addFunction("FloatToStrF", 4, 4, [settings](Args &a) {
+        const double value = a[0].toFloat();
+        const qint64 digits = std::clamp<qint64>(a[3].toInt(), 0, 18);
+        switch (a[1].toInt()) {
+        case 2: return ScriptValue(ScriptFormatting::format(QStringLiteral("%.%1f").arg(digits), {ScriptValue(value)}, *settings));
+        case 3:
+        case 4: return ScriptValue(ScriptFormatting::format(QStringLiteral("%.%1n").arg(digits), {ScriptValue(value)}, *settings));
+        case 1: return ScriptValue(ScriptFormatting::format(QStringLiteral("%.%1e").arg(a[2].toInt()), {ScriptValue(value)}, *settings));
+        default: return ScriptValue(ScriptFormatting::format(QStringLiteral("%g"), {ScriptValue(value)}, *settings));
+        }
+    });
+    registry.addFunction("IntToHex", 2, 2, [](Args &a) {
+        const qint64 digits = std::clamp<qint64>(a[1].toInt(), 0, 16);
+        return ScriptValue(QString::number(quint64(a[0].toInt()), 16).toUpper().rightJustified(qsizetype(digits), QLatin1Char('0')));
+    });
+    registry.addFunction("BoolToStr", 1, 2, [](Args &a) {
+        const bool b = a[0].toBool();
+        if (a.size() > 1 && a[1].toBool())
+            return ScriptValue(b ? QStringLiteral("True") : QStringLiteral("False"));
+        return ScriptValue(b ? QStringLiteral("-1") : QStringLiteral("0"));
+    });
+    registry.addFunction("StrToBool", 1, 1, [](Args &a) { return ScriptValue(a[0].toBool()); });
+
+    // pieces of text
+    registry.addFunction("Copy", 2, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a.size() > 2 ? a[2].toInt() : a[0].toText().size())); });
+    registry.addFunction("Pos", 2, 3, [](Args &a) {
+        const qint64 from = a.size() > 2 ? std::max<qint64>(a[2].toInt(), 1) : 1;
+        return ScriptValue(qint64(a[1].toText().indexOf(a[0].toText(), qsizetype(from - 1)) + 1));
+    });
+    registry.addAlias("PosEx", "Pos");
+    registry.addAlias("AnsiPos", "Pos");
+    registry.addFunction("LastDelimiter", 2, 2, [](Args &a) {
+        const QString delimiters = a[0].toText(), text = a[1].toText();
+        for (qsizetype i = text.size() - 1; i >= 0; --i)
+            if (delimiters.contains(text.at(i)))
+                return ScriptValue(qint64(i + 1));
+        return ScriptValue(qint64(0));
+    });
+    registry.addFunction("LeftStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().left(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
+    registry.addFunction("RightStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().right(qsizetype(std::max<qint64>(a[1].toInt(), 0)))); });
+    registry.addFunction("MidStr", 3, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a[2].toInt())); });
+    registry.addAlias("AnsiLeftStr", "LeftStr");
+    registry.addAlias("AnsiRightStr", "RightStr");
+    registry.addAlias("AnsiMidStr", "MidStr");
+    registry.addFunction("ReverseString", 1, 1, [](Args &a) {
+        QString text = a[0].toText();
+        std::reverse(text.begin(), text.end());
+        return ScriptValue(text);
+    });
+    registry.addAlias("AnsiReverseString", "ReverseString");
+    registry.addFunction("Length", 1, 1, [](Args &a) {
+        if (const ScriptArray *array = a[0].toArray())
+            return ScriptValue(array->count());
+        if (a[0].isEmpty() || a[0].isNull())
+            return ScriptValue(qint64(0));
+        if (const QString *text = a[0].textPtr())
+            return ScriptValue(qint64(text->size()));
+        return ScriptValue(qint64(a[0].toText().size()));
+    });
+    registry.addFunction("UpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, false)); });
+    registry.addFunction("LowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, false)); });
+    registry.addFunction("AnsiUpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    registry.addFunction("AnsiLowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, true)); });
+    registry.addFunction("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    registry.addFunction("Trim", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, true)); });
+    registry.addFunction("TrimLeft", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, false)); });
+    registry.addFunction("TrimRight", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), false, true)); });
+    registry.addFunction("StringReplace", 4, 4, [](Args &a) {
+        QString text = a[0].toText();
+        const QString from = a[1].toText(), to = a[2].toText();
+        int flags = 0;
+        for (const ScriptValue &flag : a[3].toList())
+            flags |= int(flag.toInt());
+        const Qt::CaseSensitivity cs = flags & 2 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return ScriptValue(replaced(text, from, to, cs, flags & 1 ? -1 : 1));
+    });
+    registry.addFunction("ReplaceStr", 3, 3, [](Args &a) {
+        QString text = a[0].toText();
+        return ScriptValue(replaced(text, a[1].toText(), a[2].toText(), Qt::CaseSensitive));
+    });
+    registry.addFunction("ReplaceText", 3, 3, [](Args &a) {
+        QString text = a[0].toText();
+        return ScriptValue(replaced(text, a[1].toText(), a[2].toText(), Qt::CaseInsensitive));
+    });
+    registry.addAlias("AnsiReplaceStr", "ReplaceStr");
+    registry.addAlias("AnsiReplaceText", "ReplaceText");
+    registry.addFunction("QuotedStr", 1, 1, [](Args &a) { return ScriptValue(quoted(a[0].toText(), QLatin1Char('\''))); });
+    registry.addFunction("AnsiQuotedStr", 2, 2, [](Args &a) {
+        const QString quote = a[1].toText();
+        return ScriptValue(quoted(a[0].toText(), quote.isEmpty() ? QLatin1Char('\'') : quote.at(0)));
+    });
+    registry.addFunction("DequotedStr", 1, 1, [](Args &a) { return ScriptValue(dequoted(a[0].toText(), QLatin1Char('\''))); });
+    registry.addFunction("AnsiDequotedStr", 2, 2, [](Args &a) {
+        const QString quote = a[1].toText();
+        return ScriptValue(dequoted(a[0].toText(), quote.isEmpty() ? QLatin1Char('\'') : quote.at(0)));
+    });
+    registry.addFunction("StringOfChar", 2, 2, [](Args &a) {
+        const QString c = a[0].toText();
+        return ScriptValue(repeated(c.isEmpty() ? QStringLiteral(" ") : QString(c.at(0)), a[1].toInt()));
+    });
+    registry.addFunction("DupeString", 2, 2, [](Args &a) { return ScriptValue(repeated(a[0].toText(), a[1].toInt())); });
+    registry.addFunction("Concat", 1, -1, [](Args &a) {
+        QString text;
+        for (const ScriptValue &part : a) {
+            const QString piece = part.toText();
+            ScriptValue::checkTextLength(text.size() + piece.size());
+            text += piece;
+        }
+        return ScriptValue(text);
+    });
+    registry.addFunction("SplitString", 2, 2, [](Args &a) { return split(a[0].toText(), a[1].toText()); });
+
+    // comparisons
+    registry.addFunction("CompareText", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("CompareStr", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseSensitive)); });
+    registry.addAlias("AnsiCompareText", "CompareText");
+    registry.addAlias("AnsiCompareStr", "CompareStr");
+    registry.addFunction("SameText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().compare(a[1].toText(), Qt::CaseInsensitive) == 0); });
+    registry.addFunction("SameStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText() == a[1].toText()); });
+    registry.addAlias("AnsiSameText", "SameText");
+    registry.addAlias("AnsiSameStr", "SameStr");
+    registry.addFunction("ContainsText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("ContainsStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText())); });
+    registry.addFunction("StartsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("StartsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText())); });
+    registry.addFunction("EndsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("EndsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText())); });
+    registry.addAlias("AnsiContainsText", "ContainsText");
+    registry.addAlias("AnsiContainsStr", "ContainsStr");
+    registry.addAlias("AnsiStartsText", "StartsText");
+    registry.addAlias("AnsiStartsStr", "StartsStr");
+    registry.addAlias("AnsiEndsText", "EndsText");
+    registry.addAlias("AnsiEndsStr", "EndsStr");
+    registry.addFunction("IndexText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("IndexStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive)); });
+    registry.addFunction("MatchText", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseInsensitive) >= 0); });
+    registry.addFunction("MatchStr", 2, 2, [](Args &a) { return ScriptValue(indexIn(a[1], a[0].toText(), Qt::CaseSensitive) >= 0); });
+    registry.addAlias("AnsiIndexText", "IndexText");
+    registry.addAlias("AnsiIndexStr", "IndexStr");
+    registry.addAlias("AnsiMatchText", "MatchText");
+    registry.addAlias("AnsiMatchStr", "MatchStr");
+
+    // characters
+    registry.addFunction("Chr", 1, 1, [](Args &a) { return ScriptValue(QString(QChar(char16_t(a[0].toInt())))); });
+    registry.addFunction("Ord", 1, 1, [](Args &a) {
+        if (const QString *text = a[0].textPtr())
+            return ScriptValue(qint64(text->isEmpty() ? 0 : text->at(0).unicode()));
+        if (a[0].type() == Type::Boolean)
+            return ScriptValue(qint64(a[0].toBool() ? 1 : 0));
+        return ScriptValue(a[0].toInt());
+    });
+
+    // changed in place
+    registry.addFunction("Delete", 3, 3, [](Args &a) {
+        QString text = a[0].toText();
+        const qint64 index = a[1].toInt(), count = a[2].toInt();
+        if (index >= 1 && index <= text.size() && count > 0)
+            text.remove(qsizetype(index - 1), qsizetype(std::min<qint64>(count, text.size())));
+        a[0] = text;
+        return ScriptValue();
+    }, 1u);
+    registry.addFunction("Insert", 3, 3, [](Args &a) {
+        QString text = a[1].toText();
+        const qint64 index = std::clamp<qint64>(a[2].toInt(), 1, text.size() + 1);
+        const QString part = a[0].toText();
+        ScriptValue::checkTextLength(text.size() + part.size());
+        a[1] = text.insert(qsizetype(index - 1), part);
+        return ScriptValue();
+    }, 2u);
+}
