@@ -150,6 +150,41 @@ QVariant SqlStatement::column(int i) const
     }
 }
 
+SqlStatement::ColumnType SqlStatement::columnType(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Float;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+qint64 SqlStatement::columnInteger(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+double SqlStatement::columnFloat(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
+
+QByteArrayView SqlStatement::columnBytes(int i) const
+{
+    // The pointer first: asking for it may convert the value, and with it its size.
+    const auto *data = sqlite3_column_type(m_stmt, i) == SQLITE_BLOB
+                           ? static_cast<const char *>(sqlite3_column_blob(m_stmt, i))
+                           : reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
+}
+
 int SqlStatement::parameterCount() const
 {
     return sqlite3_bind_parameter_count(m_stmt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +33,13 @@ public:
     QString columnTableName(int i) const;                  // empty for expressions
     QString columnOriginName(int i) const;                 // the table column behind a result column; empty for expressions
     QVariant column(int i) const;                          // raw storage value (text, double, qlonglong, blob, null)
+    // The same read in place: the storage class, and the value as that class gives it; text (UTF-8) and
+    // blob bytes stay valid until the next step.
+    enum class ColumnType { Integer, Float, Text, Blob, Null };
+    ColumnType columnType(int i) const;
+    qint64 columnInteger(int i) const;
+    double columnFloat(int i) const;
+    QByteArrayView columnBytes(int i) const;
     int parameterCount() const;
     QString parameterName(int index) const;                // 1-based, with its prefix (":name"); empty for "?"
     int changes() const;                                   // rows changed by the last finished step
