@@ -131,7 +131,8 @@ TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) co
     TField *field = fieldAt(index.column());
     const QModelIndex cell = m_source->index(index.row(), field->Index());
     const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
-    const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
+    // A value is read as a variant (dates: a local QDateTime, which is dear) only for a display format.
+    const auto text = format.isEmpty() ? std::nullopt : DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
     TwwCustomDrawCellAttributes attributes{column, field, index.row(),
                                            text ? *text : cell.data(Qt::DisplayRole).toString(), QColor()};
     if (m_cellHook)
