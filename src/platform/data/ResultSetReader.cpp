@@ -47,6 +47,7 @@ ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
     }
 
     m_records = RecordStore(count);
+    const SqlStatement::DatabaseHold hold(statement);
     while (statement.step()) {
         const int record = m_records.append();
         if (leadingRowId)
@@ -106,11 +107,11 @@ void ResultSetReader::read(SqlStatement &statement, int column, int record, int 
     }
     case ColumnType::Text:
         if (FieldValue::isText(type) || type == TFieldType::ftUnknown) {
-            m_records.setUtf8(record, field, statement.columnBytes(column));
+            m_records.setUtf8(record, field, statement.columnText(column));
             return;
         }
         if (FieldValue::isDate(type)) {
-            m_records.setUtf8(record, field, statement.columnBytes(column));
+            m_records.setUtf8(record, field, statement.columnText(column));
             const QStringView text = m_records.value(record, field).textView();
             if (!DateTimeText::isNormalizedIso(text)) {
                 const QString iso = DateTimeText::normalizedIso(text.toString());
@@ -122,11 +123,11 @@ void ResultSetReader::read(SqlStatement &statement, int column, int record, int 
         break;
     case ColumnType::Blob:
         if (type == TFieldType::ftBlob || type == TFieldType::ftUnknown) {
-            m_records.setBytes(record, field, statement.columnBytes(column));
+            m_records.setBytes(record, field, statement.columnBlob(column));
             return;
         }
         if (FieldValue::isText(type)) {
-            m_records.setUtf8(record, field, statement.columnBytes(column));
+            m_records.setUtf8(record, field, statement.columnBlob(column));
             return;
         }
         break;
