@@ -24,7 +24,7 @@ RecordStore::RecordStore(int fieldCount) : m_fieldCount(fieldCount), m_nextBlock
 RecordStore::~RecordStore() = default;
 
 RecordStore::RecordStore(RecordStore &&other) noexcept
-    : m_fieldCount(other.m_fieldCount), m_cells(std::move(other.m_cells)), m_rowIds(std::move(other.m_rowIds)),
+    : m_fieldCount(other.m_fieldCount), m_size(std::exchange(other.m_size, 0)), m_pages(std::move(other.m_pages)), m_rowIds(std::move(other.m_rowIds)),
       m_blocks(std::move(other.m_blocks)), m_free(std::exchange(other.m_free, nullptr)),
       m_left(std::exchange(other.m_left, 0)), m_nextBlock(std::exchange(other.m_nextBlock, FirstBlock)),
       m_others(std::move(other.m_others))
@@ -35,7 +35,8 @@ RecordStore &RecordStore::operator=(RecordStore &&other) noexcept
 {
     if (this != &other) {
         m_fieldCount = other.m_fieldCount;
-        m_cells = std::move(other.m_cells);
+        m_size = std::exchange(other.m_size, 0);
+        m_pages = std::move(other.m_pages);
         m_rowIds = std::move(other.m_rowIds);
         m_blocks = std::move(other.m_blocks);
         m_free = std::exchange(other.m_free, nullptr);
@@ -48,16 +49,18 @@ RecordStore &RecordStore::operator=(RecordStore &&other) noexcept
 
 int RecordStore::append()
 {
-    Cell null{};
-    null.kind = StoredValue::Kind::Null;
-    m_cells.resize(m_cells.size() + size_t(m_fieldCount), null);
+    if (m_size % PageRecords == 0)
+        m_pages.push_back(std::make_unique_for_overwrite<Cell[]>(size_t(PageRecords) * size_t(m_fieldCount)));
+    const int record = m_size++;
+    for (int field = 0; field < m_fieldCount; ++field)
+        cell(record, field).kind = StoredValue::Kind::Null;
     m_rowIds.push_back(0);
-    return int(m_rowIds.size()) - 1;
+    return record;
 }
 
 StoredValue RecordStore::value(int record, int field) const
 {
-    const Cell &stored = m_cells[size_t(record) * size_t(m_fieldCount) + size_t(field)];
+    const Cell &stored = cell(record, field);
     StoredValue value;
     value.m_kind = stored.kind;
     switch (stored.kind) {

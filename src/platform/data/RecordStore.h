@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The records of a dataset, compact: a fixed number of values per record, numbers and Booleans kept in
@@ -22,7 +23,7 @@ public:
     RecordStore &operator=(const RecordStore &) = delete;
 
     int fieldCount() const { return m_fieldCount; }
-    int size() const { return int(m_rowIds.size()); }
+    int size() const { return m_size; }
     int append();   // a new record of nulls; its number
 
     StoredValue value(int record, int field) const;
@@ -56,14 +57,21 @@ private:
     };
     static_assert(sizeof(Cell) == 16);
 
-    Cell &cell(int record, int field) { return m_cells[size_t(record) * size_t(m_fieldCount) + size_t(field)]; }
+    // Records live in pages of a fixed count, so that growing never moves the records already read.
+    static constexpr int PageRecords = 1024;
+    const Cell &cell(int record, int field) const
+    {
+        return m_pages[size_t(record / PageRecords)][size_t(record % PageRecords) * size_t(m_fieldCount) + size_t(field)];
+    }
+    Cell &cell(int record, int field) { return const_cast<Cell &>(std::as_const(*this).cell(record, field)); }
     // Space for bytes (rounded up to an even count) that stays where it is until the store is cleared.
     char *allocate(size_t bytes);
     // Gives back the end of the last allocation when less of it was used.
     void giveBack(char *allocation, size_t requested, size_t used);
 
     int m_fieldCount;
-    std::vector<Cell> m_cells;
+    int m_size = 0;
+    std::vector<std::unique_ptr<Cell[]>> m_pages;
     std::vector<qint64> m_rowIds;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char *m_free = nullptr;
