@@ -85,7 +85,7 @@ void TwwGridModel::mapFields()
 
 TField *TwwGridModel::fieldAt(int column) const
 {
-    return m_fields.value(column);
+    return column >= 0 && column < m_fields.size() ? m_fields.at(column).data() : nullptr;
 }
 
 int TwwGridModel::rowCount(const QModelIndex &parent) const
