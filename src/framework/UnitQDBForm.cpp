@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "FieldProperties.h"
 #include "FieldValue.h"
+#include "ReadOnlyQuery.h"
 #include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
 #include "TButton.h"
@@ -289,8 +290,7 @@ void TQDBForm::qLookupInitPopup(QObject *Sender)
         : nullptr;
     if (!rows)
         return;
-    query->Close();
-    query->Open();
+    ReadOnlyQuery::open(query);
     const QString packet = query->IsEmpty() ? QString() : query->Fields()->Fields(0)->AsString();
     if (!packet.isEmpty())
         rows->setXMLData(packet);

@@ -407,6 +407,32 @@ private slots:
         QTRY_VERIFY(preview->HtPanelReport->isLoaded());
     }
 
+    // A template that runs on shows "Detener" after a second, as a list script does; it stops the run and the
+    // viewer says so.
+    void userStopsARunawayTemplate()
+    {
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionEditarExecute();
+        preview->MemoCode->setPlainText(QStringLiteral("<h1>Informe</h1>\n<% while True do x := 1 %>"));
+        QTimer clicker;
+        bool clicked = false;
+        connect(&clicker, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("ScriptRunMonitor") && widget->isVisible() && !clicked) {
+                    clicked = true;
+                    widget->findChild<QPushButton *>(QStringLiteral("Detener"))->click();
+                }
+        });
+        clicker.start(20);
+        preview->ActionEjecutar->trigger();
+        QVERIFY(clicked);
+        const QString html = preview->HtPanelReport->HTML();
+        QVERIFY2(html.contains(QStringLiteral("se ha detenido")) && html.contains(QStringLiteral("Línea 2 de la plantilla")),
+                 qPrintable(html));
+        QTRY_VERIFY(preview->HtPanelReport->isLoaded());
+    }
+
     void missingTemplateShowsNothing()
     {
         module()->qPreview(QStringLiteral("77.html"), false, QString(), QString(), true, 0, {}, false);
