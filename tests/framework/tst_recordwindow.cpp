@@ -43,6 +43,8 @@ class RecordFixture {
 public:
     RecordFixture()
     {
+        // A user who may change data.
+        m_module->bEdit = true;
         exec("CREATE TABLE CAMPOS (PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), Timestamp NVARCHAR(30), "
              "ID_CAMPOS NVARCHAR(255), Tabla NVARCHAR(255), Clase NVARCHAR(255), Campo NVARCHAR(255), Tipo "
              "NVARCHAR(255), "
