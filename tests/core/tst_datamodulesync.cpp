@@ -374,6 +374,34 @@ private slots:
         QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 1);
     }
 
+    // Column names of a schema row are data from the cloud: one that is no plain name reaches neither a new
+    // table nor an existing one, and a name that is an SQL word is a column like any other.
+    void schemaColumnNamesStayNames()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("sqn"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        const QStringList hostile = {QStringLiteral("x] TEXT; DROP TABLE CUENTAS; --"),
+                                     QStringLiteral("y TEXT); DROP TABLE CUENTAS; --")};
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            for (const QString &name : hostile + QStringList{QStringLiteral("Order")})
+                QVERIFY2(first->AlterSchema(QStringLiteral("DIARIO"), name, QStringLiteral("string"), QStringLiteral("INSERT")),
+                         qPrintable(name));
+        }
+        QTemporaryDir fresh;
+        for (const QString &folder : {data.path(), fresh.path()}) {
+            DataModuleFixture again(folder);
+            QVERIFY(again.signIn(user, QStringLiteral("pw"), user));
+            QVERIFY(again.messages().isEmpty());
+            const QStringList columns = again->FDConnectionLocal->GetFieldNames(QStringLiteral("DIARIO"));
+            QVERIFY(columns.contains(QStringLiteral("Order")));
+            QCOMPARE(columns.filter(QStringLiteral("TEXT")), QStringList());
+            QCOMPARE(again->FDConnectionLocal->GetTableNames().size(), 11);
+        }
+    }
+
     // Writing: empty keys are filled whatever the word; an unknown word sends nothing.
     void saveEntitiesFillsKeys()
     {
