@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -254,8 +255,17 @@ void TDataModuleMain::DownloadLastDB()
     if (!client.getBlob(SnapshotContainer, sPartitionKey, bytes))
         return;
     WriteFileBytes(archive, bytes);
-    if (QFileInfo::exists(archive))
-        m_snapshotDownloaded = DoUnzip(archive, QString());
+    // The archive comes from the cloud and the data folder may be the program's own: of what it holds,
+    // only the database is taken.
+    const QTemporaryDir unpacked(sPath + QStringLiteral("temp/snapshot-XXXXXX"));
+    if (!unpacked.isValid() || !DoUnzip(archive, unpacked.path()))
+        return;
+    const QString database = unpacked.filePath(QStringLiteral("DB.db"));
+    const QString snapshot = sPath + QStringLiteral("DB.db");
+    if (!QFileInfo(database).isFile())
+        return;
+    RemoveFile(snapshot);
+    m_snapshotDownloaded = QFile::rename(database, snapshot);
 }
 
 void TDataModuleMain::UploadLastDB()

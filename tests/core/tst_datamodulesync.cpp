@@ -496,6 +496,46 @@ private slots:
         QVERIFY(!fixture->DoUnzip(archive, dir.filePath(QStringLiteral("target"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
     }
+
+    // A snapshot from the cloud that holds more than the database writes nothing else into the data folder.
+    void snapshotGivesOnlyTheDatabase()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("snp"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r1"), 7)));
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            first->FDConnectionLocal->ExecSQL(QStringLiteral("UPDATE DIARIO SET Importe = 999 WHERE RowKey = 'r1'"));
+            first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
+        }
+        const QString archive = data.filePath(QStringLiteral("hostil.zip"));
+        int error = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(za);
+        static const char planted[] = "[Cloud]\nTableEndpoint=http://127.0.0.1:9/\n";
+        zip_file_add(za, "DB.db", zip_source_file(za, QFile::encodeName(data.filePath(QStringLiteral("DB.db"))).constData(), 0, -1), 0);
+        for (const char *name : {"cfg.ini", "temp/otro.txt"})
+            zip_file_add(za, name, zip_source_buffer(za, planted, sizeof planted - 1, 0), 0);
+        QCOMPARE(zip_close(za), 0);
+        QFile packed(archive);
+        QVERIFY(packed.open(QIODevice::ReadOnly));
+        QVERIFY(BlobClient(LocalCloudStore::settings()).putBlockBlob(QStringLiteral("lastdb"), user, packed.readAll()));
+        packed.close();
+        QFile::remove(archive);
+        QFile::remove(data.filePath(QStringLiteral("DB.db")));
+        QFile own(data.filePath(QStringLiteral("cfg.ini")));
+        QVERIFY(own.open(QIODevice::WriteOnly) && own.write("[Directory]\n") > 0);
+        own.close();
+
+        DataModuleFixture second(data.path());
+        QVERIFY(second.signIn(user, QStringLiteral("pw"), user));
+        QCOMPARE(second.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = 'r1'")), 999);
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("[Directory]\n"));
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("temp/otro.txt"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataModuleSync)
