@@ -3,6 +3,7 @@
 #include "FloatFormat.h"
 #include "JournalFixture.h"
 #include "LocalCloudStore.h"
+#include "RunMonitorStopper.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -415,18 +416,9 @@ private slots:
         QVERIFY(preview);
         preview->ActionEditarExecute();
         preview->MemoCode->setPlainText(QStringLiteral("<h1>Informe</h1>\n<% while True do x := 1 %>"));
-        QTimer clicker;
-        bool clicked = false;
-        connect(&clicker, &QTimer::timeout, this, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == QLatin1String("ScriptRunMonitor") && widget->isVisible() && !clicked) {
-                    clicked = true;
-                    widget->findChild<QPushButton *>(QStringLiteral("Detener"))->click();
-                }
-        });
-        clicker.start(20);
+        const RunMonitorStopper stopper;
         preview->ActionEjecutar->trigger();
-        QVERIFY(clicked);
+        QVERIFY(stopper.clicked());
         const QString html = preview->HtPanelReport->HTML();
         QVERIFY2(html.contains(QStringLiteral("se ha detenido")) && html.contains(QStringLiteral("Línea 2 de la plantilla")),
                  qPrintable(html));
