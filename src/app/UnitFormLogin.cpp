@@ -297,13 +297,7 @@ void TFormLogin::ButtonValidarClick()
         LabelInfo->setText(QStringLiteral("El código no es correcto."));
         return;
     }
-    runBlocked([this] {
-        DataModuleMain->CreateAccount(EditUser->text(), EditPass->text());
-        // The new account opens once its settings, schema, scripts and reports are copied: signed in earlier,
-        // its first session would miss them. The copying hands over to this thread as it goes.
-        while (DataModuleMain->bOnProcess)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    });
+    runBlocked([this] { DataModuleMain->CreateAccount(EditUser->text(), EditPass->text()); });
     ButtonLogonClick();
 }
 

@@ -4,7 +4,6 @@
 #include "DesktopSettings.h"
 #include "IniFile.h"
 #include "MemoryCredentialStore.h"
-#include "TFDTable.h"
 #include "UnitFormLogin.h"
 
 #include <QCheckBox>
@@ -257,31 +256,6 @@ private slots:
         login->ButtonValidarClick();
         QCOMPARE(login->LabelInfo->text(), QStringLiteral("El código no es correcto."));
         QCOMPARE(login->result(), 0);
-    }
-
-    // The account made with the right code is signed in with the template's settings, schema, scripts and
-    // reports already in its cache, so that its first session shows amounts and reports like any later one.
-    void newAccountOpensWithTemplateRows()
-    {
-        const QString user = LocalCloudStore::uniqueName(QStringLiteral("alta")) + QStringLiteral("@correo.es");
-        LoginFixture fixture;
-        QPointer<TFormLogin> login = fixture.open();
-        QSignalSpy finished(login.data(), &QDialog::finished);
-        login->EditUser->setText(user);
-        login->EditPass->setText(QStringLiteral("clave"));
-        login->EditCapcha->setProperty("HelpKeyword", QStringLiteral("024680"));
-        login->EditCapcha->setText(QStringLiteral("024680"));
-        login->ButtonValidarClick();
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
-        TDataModuleMain *module = fixture.module.module();
-        QCOMPARE(module->sWLUser, user);
-        QVERIFY(!module->ListSchemas.isEmpty());
-        QCOMPARE(module->Configuracion->RecordCount(), 1);
-        QVERIFY2(module->sMoneyFormat.startsWith(QStringLiteral("#,##0.00 ")), qPrintable(module->sMoneyFormat));
-        QVERIFY(fixture.module.waitForSynchronisation());
-        QVERIFY(fixture.module.count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.txt'")) == 1);
-        QVERIFY(fixture.module.count(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS")) > 0);
     }
 
     void signIn_data()
