@@ -36,6 +36,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -185,6 +187,26 @@ QString gridText(const TwwDataGrid *grid, int row, const QString &field)
     return grid->model()->index(row, grid->ColumnIndex(grid->ColumnByFieldName(field))).data().toString();
 }
 
+// The controls of a window that its parents do not show whole, as the window is at its designed size.
+QStringList clippedControls(QWidget *window)
+{
+    window->show();
+    QStringList clipped;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isVisibleTo(window) && !control->parentWidget()->rect().contains(control->geometry()))
+            clipped << QStringLiteral("%1 %2x%3+%4+%5 in %6x%7")
+                           .arg(control->objectName())
+                           .arg(control->width())
+                           .arg(control->height())
+                           .arg(control->x())
+                           .arg(control->y())
+                           .arg(control->parentWidget()->width())
+                           .arg(control->parentWidget()->height());
+    }
+    window->hide();
+    return clipped;
+}
+
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 }
@@ -267,6 +289,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(list->pFormEdit->metaObject()->className()), recordClass);
         QCOMPARE(list->pFormEdit->TagString(), recordLayout);
         QCOMPARE(list->pFormEdit->size(), recordSize);
+        const QStringList clipped = clippedControls(list->pFormEdit);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
         QCOMPARE(shownColumns(list->wwDataGrid), columns);
         // Every column is offered by field name; hidden ones are titled by it.
         const TwwColumn *hidden = list->wwDataGrid->ColumnByFieldName(QStringLiteral("RowKey"));
