@@ -606,7 +606,8 @@ private slots:
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).first().value(QStringLiteral("ID_CONCEPTOS_BASE")), stored);
     }
 
-    // Each list action of the ribbon opens its list in a tab, with the template account's rows.
+    // Each list action of the ribbon opens its list in a tab, with the template account's rows; its access is
+    // read-only, so no record action is offered.
     void ribbonOpensTheLists()
     {
         MainWindow main;
@@ -625,15 +626,17 @@ private slots:
             const int tab = main.form.TabControlContainer->currentIndex();
             QCOMPARE(main.form.TabControlContainer->tabText(tab), action->text());
             QVERIFY2(list->QueryMaster->RecordCount() > 0, qPrintable(className));
-            QTRY_VERIFY(list->DataSetEdit1->isEnabled());
+            QTRY_VERIFY(list->SpeedButtonExportar->isEnabled());
+            for (QAction *record : {list->DataSetInsert1, list->DataSetEdit1, list->DataSetCopy, list->DataSetDelete1})
+                QVERIFY2(!record->isEnabled(), qPrintable(className + QLatin1Char(' ') + record->objectName()));
         }
         QCOMPARE(main.form.TabControlContainer->count(), actions.size());
-        // Only the list in the active tab has its record actions.
+        // Only the list in the active tab has its actions.
         main.form.TabControlContainer->setCurrentIndex(0);
-        QTRY_VERIFY(main.activeList()->DataSetEdit1->isEnabled());
+        QTRY_VERIFY(main.activeList()->SpeedButtonExportar->isEnabled());
         for (int i = 1; i < actions.size(); ++i) {
             auto *tab = qobject_cast<TTabItem *>(main.form.TabControlContainer->widget(i));
-            QVERIFY(!qobject_cast<TQDBFormList *>(tab->TagObject.data())->DataSetEdit1->isEnabled());
+            QVERIFY(!qobject_cast<TQDBFormList *>(tab->TagObject.data())->SpeedButtonExportar->isEnabled());
         }
     }
 
