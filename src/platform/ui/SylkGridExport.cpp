@@ -75,7 +75,9 @@ void SylkGridExport::textCell(int column, const QString &text)
     out() += m_cellStart;
     out() += QByteArray::number(column + 1);
     out() += ";K\"";
-    appendText(out(), text);
+    // Plain ASCII reads the same in UTF-8 and in the code page.
+    if (!appendPlain(text, [](char16_t u) { return u >= 0x7F || u < 0x20 || u == ';'; }))
+        appendText(out(), text);
     out() += "\"\r\n";
 }
 
