@@ -304,9 +304,11 @@ private slots:
         }
         QCOMPARE(conceptsAndAccounts(), shown);
 
-        m_table->Close();
+        // Every record in memory, then as read again from the table.
         m_table->setFiltered(false);
         m_table->setIndexFieldNames(QString());
+        QCOMPARE(conceptsAndAccounts(), stored);
+        m_table->Close();
         m_table->Open();
         QCOMPARE(conceptsAndAccounts(), stored);
     }
