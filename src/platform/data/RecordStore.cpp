@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +17,30 @@ constexpr char16_t Empty[1] = {0};
 bool fitsCell(qsizetype size)
 {
     return size_t(size) <= std::numeric_limits<quint32>::max();
+}
+
+// Whether two values are the same in kind and content (floats to the bit).
+bool sameValue(const StoredValue &a, const StoredValue &b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case StoredValue::Kind::Null:
+        return true;
+    case StoredValue::Kind::Integer:
+    case StoredValue::Kind::LargeInt:
+    case StoredValue::Kind::Boolean:
+        return a.toLongLong() == b.toLongLong();
+    case StoredValue::Kind::Float:
+        return std::bit_cast<quint64>(a.toDouble()) == std::bit_cast<quint64>(b.toDouble());
+    case StoredValue::Kind::Text:
+        return a.textView() == b.textView();
+    case StoredValue::Kind::Bytes:
+        return a.bytesView() == b.bytesView();
+    case StoredValue::Kind::Other:
+        break;
+    }
+    return false;
 }
 }
 
@@ -85,6 +110,9 @@ StoredValue RecordStore::value(int record, int field) const
 void RecordStore::set(int record, int field, const QVariant &value)
 {
     const StoredValue view(value);
+    // Writing a record back (a post, a cancelled edit) leaves its unchanged values where they are.
+    if (sameValue(this->value(record, field), view))
+        return;
     switch (view.kind()) {
     case StoredValue::Kind::Null:
         setNull(record, field);

@@ -11,7 +11,7 @@
 
 // The records of a dataset, compact: a fixed number of values per record, numbers and Booleans kept in
 // place, texts (in UTF-16) and bytes copied into a few large blocks. Reading many records makes few
-// allocations and dropping them frees a few blocks. A value written again takes new space; the old
+// allocations and dropping them frees a few blocks. A changed value written again takes new space; the old
 // space comes back with the store, so views of old values stay valid as long as it lives.
 class RecordStore {
 public:
