@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshots/login-window.png, main-window.png and mail-editor.png: builds if needed, starts a local
 # cloud store and a virtual X display, loads the template account, runs the program from a scratch folder,
-# captures the sign-in window, signs in as tulp / tulp by pressing Enter in it (xdotool), waits for the
+# captures the sign-in window, signs in as tulp with its maintenance password (xdotool; with "tulp" the account
+# is read-only and offers no record window), waits for the
 # synchronisation to end and captures the main window; then opens the five lists from the ribbon and captures
 # each (list-journal.png, list-counterparties.png, list-concepts.png, list-scheduled.png, list-accounts.png)
 # and the record window of a journal entry (record-journal.png); then opens "Buzón de sugerencias", writes a few
@@ -24,7 +25,7 @@ screenshot_session
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
-"$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" >/dev/null
+"$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" --template-pass captura >/dev/null
 printf '[Desktop]\nMakerMailbox=sugerencias@fondalia.example\n' >> "$work/app/cfg.ini"
 "$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
 
@@ -35,12 +36,14 @@ sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
 (cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS -u LC_ALL LANG=es_ES.UTF-8 QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
 app_pid=$!
 
-# The first start proposes tulp / tulp; Enter presses "Acceder".
+# The first start proposes tulp / tulp; the password becomes the maintenance one, and Enter presses "Acceder".
 login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
 sleep 0.5
 mkdir -p "$shots"
 import -window "$login" "$shots/login-window.png"
-xdotool windowfocus --sync "$login" key Return
+xdotool windowfocus --sync "$login" key Tab ctrl+a
+xdotool type --delay 25 captura
+xdotool key Return
 
 # The synchronisation ends with the snapshot "DB.db"; the status display stops at its next tick.
 for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done

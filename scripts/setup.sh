@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev libsqlite3-dev
           libzip-dev libcurl4-openssl-dev libssl-dev qtkeychain-qt6-dev libgl-dev xvfb xauth python3
-          python3-aiosmtpd openssl ca-certificates xdotool imagemagick tzdata poppler-utils gnumeric)
+          python3-aiosmtpd openssl ca-certificates xdotool imagemagick tzdata poppler-utils gnumeric
+          qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,9 @@
 #include "FondaliaApplication.h"
 
+#include "QtTranslations.h"
 #include "TMessageBox.h"
+
+#include <QLocale>
 
 #include <exception>
 
@@ -8,6 +11,8 @@ FondaliaApplication::FondaliaApplication(int &argc, char **argv) : QApplication(
 {
     setOrganizationName(QStringLiteral("Fondalia"));
     setApplicationName(QStringLiteral("Fondalia"));
+    // The program speaks Spanish whatever the desktop's language, Qt's own dialogs and menus included.
+    QtTranslations::install(QLocale(QLocale::Spanish, QLocale::Spain));
 }
 
 bool FondaliaApplication::notify(QObject *receiver, QEvent *event)

@@ -63,7 +63,11 @@ TFormAcercaDe::TFormAcercaDe(QWidget *owner) : QWidget(owner, Qt::Window)
     MemoComments = named(new QPlainTextEdit(LayoutClient), "MemoComments");
     MemoComments->setReadOnly(true);
     MemoComments->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    MemoComments->setPlainText(fileText(QStringLiteral(":/app/LICENSE")));
+    MemoComments->setPlainText(QStringLiteral(
+                                   "Fondalia Cloud es software libre bajo la licencia MIT: puede usarlo, copiarlo, "
+                                   "modificarlo y distribuirlo libremente, conservando este aviso. Se ofrece tal "
+                                   "cual, sin garantía de ninguna clase. Texto original de la licencia:\n\n")
+                               + fileText(QStringLiteral(":/app/LICENSE")));
     ButtonAceptar = named(new QPushButton(QStringLiteral("Aceptar"), LayoutClient), "ButtonAceptar");
     connect(ButtonAceptar, &QPushButton::clicked, this, &TFormAcercaDe::ButtonAceptarClick);
 

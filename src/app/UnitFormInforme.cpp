@@ -2,10 +2,9 @@
 
 #include "ComponentName.h"
 #include "FieldProperties.h"
-#include "ReadOnlySqlCheck.h"
+#include "ReadOnlyQuery.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
-#include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TField.h"
 #include "TFields.h"
@@ -163,15 +162,10 @@ void TQFormInforme::addParameter(const QString &line)
     wwRecordViewPanel->AddItem(item);
     if (type == TypeText && values.contains(QStringLiteral("SELECT "))) {
         const QString sql = QString(values).replace(QStringLiteral("{sID_IDIOMAS}"), DataModuleMain->sID_IDIOMAS);
-        {
-            // The lookup's statement comes with the report's definition: it may only read.
-            TFDConnection *connection = DataModuleMain->FDConnectionLocal;
-            const auto lock = connection->lock();
-            ReadOnlySqlCheck::check(connection->handle(), sql);
-        }
         TFDQuery *lookup = nullptr;
         DataModuleMain->SetQuery(lookup, sql, this, nullptr, false);
-        lookup->Open();
+        // The lookup's statement comes with the report's definition: it may only read.
+        ReadOnlyQuery::open(lookup);
         auto *source = new TDataSource(this);
         source->setDataSet(lookup);
         const QString keyColumn = lookup->Fields()->Fields(0)->FieldName();

@@ -1,6 +1,7 @@
 #include "UnitFormPreview.h"
 
 #include "ComponentName.h"
+#include "ScriptRunMonitor.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -258,6 +259,8 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     showMaximized();
 
     R = new THtReportDocument;
+    // A long run shows "Detener", as a list script's does.
+    ScriptRunMonitor::watch(R->Engine());
     R->setAdapter(m_adapter);
     R->SetDisplayFormat(QStringLiteral("qMoney"), DataModuleMain->sMoneyFormat);
     R->SetDisplayFormat(QStringLiteral("qMoneyTotal"), DataModuleMain->sMoneyTotalFormat);

@@ -3,6 +3,7 @@
 
 #include "BlobClient.h"
 #include "DataError.h"
+#include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -204,10 +206,17 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
         schema = &templateRow;
     }
 
+    // Column names come from a cloud row: one that is no plain name does not reach the SQL.
+    QList<CloudColumn> columns;
+    for (const CloudColumn &column : schema->columns) {
+        if (FieldDefinitionCheck::IsPlainName(column.name))
+            columns << column;
+    }
     if (isNew) {
-        QString sql = QStringLiteral("CREATE TABLE ") + TableName + QStringLiteral("(\r\n");
-        for (const CloudColumn &column : schema->columns)
-            sql += column.name + QLatin1Char(' ') + SchemaColumnType::forColumn(column.name, column.value) + QStringLiteral(",\r\n");
+        QString sql = QStringLiteral("CREATE TABLE ") + TFDConnection::QuoteName(TableName) + QStringLiteral("(\r\n");
+        for (const CloudColumn &column : std::as_const(columns))
+            sql += TFDConnection::QuoteName(column.name) + QLatin1Char(' ') + SchemaColumnType::forColumn(column.name, column.value)
+                   + QStringLiteral(",\r\n");
         sql += QStringLiteral("PRIMARY KEY(`ROWKEY`))\r\n");
         FDConnectionLocal->ExecSQL(sql);
         pDS->setTableName(TableName);
@@ -217,11 +226,11 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
     pDS->setTableName(TableName);
     // The columns are read from the table's definition: opening the dataset would read all its rows.
     const QStringList present = FDConnectionLocal->GetFieldNames(TableName);
-    for (const CloudColumn &column : schema->columns) {
+    for (const CloudColumn &column : std::as_const(columns)) {
         if (!present.contains(column.name, Qt::CaseInsensitive)) {
-            FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + TableName + QStringLiteral("] ADD COLUMN \r\n[")
-                                       + column.name + QStringLiteral("] ") + SchemaColumnType::forColumn(column.name, column.value)
-                                       + QStringLiteral("\r\n"));
+            FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE ") + TFDConnection::QuoteName(TableName)
+                                       + QStringLiteral(" ADD COLUMN \r\n") + TFDConnection::QuoteName(column.name) + QLatin1Char(' ')
+                                       + SchemaColumnType::forColumn(column.name, column.value) + QStringLiteral("\r\n"));
             m_cacheChanged = true;
         }
     }
@@ -246,8 +255,17 @@ void TDataModuleMain::DownloadLastDB()
     if (!client.getBlob(SnapshotContainer, sPartitionKey, bytes))
         return;
     WriteFileBytes(archive, bytes);
-    if (QFileInfo::exists(archive))
-        m_snapshotDownloaded = DoUnzip(archive, QString());
+    // The archive comes from the cloud and the data folder may be the program's own: of what it holds,
+    // only the database is taken.
+    const QTemporaryDir unpacked(sPath + QStringLiteral("temp/snapshot-XXXXXX"));
+    if (!unpacked.isValid() || !DoUnzip(archive, unpacked.path()))
+        return;
+    const QString database = unpacked.filePath(QStringLiteral("DB.db"));
+    const QString snapshot = sPath + QStringLiteral("DB.db");
+    if (!QFileInfo(database).isFile())
+        return;
+    RemoveFile(snapshot);
+    m_snapshotDownloaded = QFile::rename(database, snapshot);
 }
 
 void TDataModuleMain::UploadLastDB()

@@ -121,7 +121,8 @@ void TDataModuleMain::qAutomaticInvoices()
 
 void TDataModuleMain::TimerCronTimer()
 {
-    if (sWLUser.isEmpty())
+    // Read-only access (the template account's, shared by every trial) posts nothing.
+    if (sWLUser.isEmpty() || !bEdit)
         return;
     try {
         qAutomaticInvoices();

@@ -28,8 +28,7 @@ QString FieldDefinitionCheck::Refusal(const QString &tabla, const QString &campo
     const QStringList types = SchemaColumnType::fieldTypes();
     if (!types.contains(tipo))
         return QStringLiteral("El tipo «%1» no existe. Elija uno de estos: %2.").arg(tipo, types.join(QStringLiteral(", ")));
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(campo).hasMatch())
+    if (!IsPlainName(campo))
         return QStringLiteral("«%1» no sirve como nombre de campo: empiece por una letra y use solo letras sin acentos, "
                               "números y el guion bajo (_), sin espacios.")
             .arg(campo);
@@ -40,4 +39,10 @@ QString FieldDefinitionCheck::Refusal(const QString &tabla, const QString &campo
     if (columns.contains(campo, Qt::CaseInsensitive))
         return QStringLiteral("La tabla %1 ya tiene un campo llamado «%2».").arg(tabla, campo);
     return QString();
+}
+
+bool FieldDefinitionCheck::IsPlainName(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(name).hasMatch();
 }

@@ -16,6 +16,21 @@ ScriptRunMonitor::ScriptRunMonitor(const std::weak_ptr<ScriptEngine *> &engine)
 {
 }
 
+void ScriptRunMonitor::watch(ScriptEngine &engine)
+{
+    // The monitor of the run under way, for the progress hook; the engine keeps both callbacks.
+    auto current = std::make_shared<std::weak_ptr<ScriptRunMonitor>>();
+    engine.setRunGuard([current, handle = engine.handle()]() -> std::shared_ptr<void> {
+        auto monitor = std::make_shared<ScriptRunMonitor>(handle);
+        *current = monitor;
+        return monitor;
+    });
+    engine.setProgressHook([current](qint64 elapsedMsecs) {
+        if (const std::shared_ptr<ScriptRunMonitor> monitor = current->lock())
+            monitor->progress(elapsedMsecs);
+    });
+}
+
 ScriptRunMonitor::~ScriptRunMonitor()
 {
     delete m_dialog.data();

@@ -16,6 +16,9 @@ class ScriptEngine;
 class ScriptRunMonitor {
 public:
     explicit ScriptRunMonitor(const std::weak_ptr<ScriptEngine *> &engine);
+    // Makes every outermost run of the engine watched by a monitor of its own (the engine's run guard and
+    // progress hook).
+    static void watch(ScriptEngine &engine);
     ~ScriptRunMonitor();
     ScriptRunMonitor(const ScriptRunMonitor &) = delete;
     ScriptRunMonitor &operator=(const ScriptRunMonitor &) = delete;

@@ -24,17 +24,7 @@ TQScript::TQScript() : m_engine(std::make_unique<ScriptEngine>())
         if (DataModuleMain)
             DataModuleMain->ShowMessage(text);
     });
-    // The monitor of the run under way, for the progress hook; the engine keeps both callbacks.
-    auto current = std::make_shared<std::weak_ptr<ScriptRunMonitor>>();
-    engine->setRunGuard([current, handle = engine->handle()]() -> std::shared_ptr<void> {
-        auto monitor = std::make_shared<ScriptRunMonitor>(handle);
-        *current = monitor;
-        return monitor;
-    });
-    engine->setProgressHook([current](qint64 elapsedMsecs) {
-        if (const std::shared_ptr<ScriptRunMonitor> monitor = current->lock())
-            monitor->progress(elapsedMsecs);
-    });
+    ScriptRunMonitor::watch(*engine);
     engine->registerClass(&TScriptForm::staticMetaObject, true);
     for (const QMetaObject *meta : {&TDataSet::staticMetaObject, &TFields::staticMetaObject, &TField::staticMetaObject,
                                     &TStringList::staticMetaObject, &TAutoIncField::staticMetaObject})

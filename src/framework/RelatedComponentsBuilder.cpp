@@ -1,6 +1,7 @@
 #include "RelatedComponentsBuilder.h"
 
 #include "FieldProperties.h"
+#include "ReadOnlyQuery.h"
 #include "TBindSourceDB.h"
 #include "TButton.h"
 #include "TClientDataSet.h"
@@ -100,7 +101,8 @@ TFDQuery *RelatedComponentsBuilder::openQuery(const QString &name, const QString
     TFDQuery *query = nullptr;
     DataModuleMain->SetQuery(query, sql, &m_form, nullptr, false);
     query->setObjectName(name);
-    query->Open();
+    // The statement comes with the field definition: it may only read.
+    ReadOnlyQuery::open(query);
     return query;
 }
 

@@ -352,11 +352,13 @@ void TQDBFormList::updateActions()
 {
     const bool open = QueryMaster->Active();
     const bool rows = open && !QueryMaster->IsEmpty();
-    DataSetInsert1->setEnabled(bEnabledActions && open);
-    DataSetEdit1->setEnabled(bEnabledActions && rows);
-    DataSetCopy->setEnabled(bEnabledActions && rows);
+    // Read-only access (the template account's) changes no row.
+    const bool writable = bEnabledActions && DataModuleMain->bEdit;
+    DataSetInsert1->setEnabled(writable && open);
+    DataSetEdit1->setEnabled(writable && rows);
+    DataSetCopy->setEnabled(writable && rows);
     SpeedButtonExportar->setEnabled(bEnabledActions && rows);
-    DataSetDelete1->setEnabled(bEnabledActions && rows);
+    DataSetDelete1->setEnabled(writable && rows);
     ActionSeleccionarUpdate(ActionSeleccionar);
 }
 
@@ -588,6 +590,9 @@ void TQDBFormList::TimerDataChangedTimer(QObject *)
 
 bool TQDBFormList::DataSetAction(const QString &sAction)
 {
+    // Scripts reach this too: with read-only access no row is offered for a change.
+    if (!DataModuleMain->bEdit)
+        return false;
     PanelContainer->setEnabled(false);
     TField *rowKey
         = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(QStringLiteral("RowKey")) : nullptr;
@@ -652,7 +657,7 @@ bool TQDBFormList::qApplyUpdates()
 {
     PanelContainer->setEnabled(true);
     const int mode = Tag();
-    const bool confirmed = pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
+    const bool confirmed = DataModuleMain->bEdit && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
     bool accepted = false;
     if (confirmed && mode >= ModeCreate && mode <= ModeDelete) {
         DataModuleMain->RunReported([&] {

@@ -4,6 +4,7 @@
 #include "DataError.h"
 #include "FieldProperties.h"
 #include "FieldValue.h"
+#include "ReadOnlyQuery.h"
 #include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
 #include "TButton.h"
@@ -122,6 +123,10 @@ void TQDBForm::FormShow(QObject *Sender)
             && static_cast<TButton *>(component)->ModalResult() == 0;
         if (EnabledByMode.contains(className, Qt::CaseInsensitive) || plainButton)
             static_cast<QWidget *>(component)->setEnabled(enabled);
+        // "Aceptar" writes the row: read-only access (the template account's) cannot.
+        else if (className.compare(QLatin1String("TButton"), Qt::CaseInsensitive) == 0
+                 && static_cast<TButton *>(component)->ModalResult() == TMessageBox::mrOk)
+            static_cast<QWidget *>(component)->setEnabled(DataModuleMain->bEdit);
         if (className.compare(QLatin1String("TwwDataGrid"), Qt::CaseInsensitive) == 0)
             static_cast<TwwDataGrid *>(component)->OnCustomDrawCell
                 = [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) {
@@ -289,8 +294,7 @@ void TQDBForm::qLookupInitPopup(QObject *Sender)
         : nullptr;
     if (!rows)
         return;
-    query->Close();
-    query->Open();
+    ReadOnlyQuery::open(query);
     const QString packet = query->IsEmpty() ? QString() : query->Fields()->Fields(0)->AsString();
     if (!packet.isEmpty())
         rows->setXMLData(packet);

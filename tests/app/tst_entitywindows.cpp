@@ -36,6 +36,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -185,6 +187,26 @@ QString gridText(const TwwDataGrid *grid, int row, const QString &field)
     return grid->model()->index(row, grid->ColumnIndex(grid->ColumnByFieldName(field))).data().toString();
 }
 
+// The controls of a window that its parents do not show whole, as the window is at its designed size.
+QStringList clippedControls(QWidget *window)
+{
+    window->show();
+    QStringList clipped;
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isVisibleTo(window) && !control->parentWidget()->rect().contains(control->geometry()))
+            clipped << QStringLiteral("%1 %2x%3+%4+%5 in %6x%7")
+                           .arg(control->objectName())
+                           .arg(control->width())
+                           .arg(control->height())
+                           .arg(control->x())
+                           .arg(control->y())
+                           .arg(control->parentWidget()->width())
+                           .arg(control->parentWidget()->height());
+    }
+    window->hide();
+    return clipped;
+}
+
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 }
@@ -267,6 +289,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(list->pFormEdit->metaObject()->className()), recordClass);
         QCOMPARE(list->pFormEdit->TagString(), recordLayout);
         QCOMPARE(list->pFormEdit->size(), recordSize);
+        const QStringList clipped = clippedControls(list->pFormEdit);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
         QCOMPARE(shownColumns(list->wwDataGrid), columns);
         // Every column is offered by field name; hidden ones are titled by it.
         const TwwColumn *hidden = list->wwDataGrid->ColumnByFieldName(QStringLiteral("RowKey"));
@@ -582,7 +606,8 @@ private slots:
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).first().value(QStringLiteral("ID_CONCEPTOS_BASE")), stored);
     }
 
-    // Each list action of the ribbon opens its list in a tab, with the template account's rows.
+    // Each list action of the ribbon opens its list in a tab, with the template account's rows; its access is
+    // read-only, so no record action is offered.
     void ribbonOpensTheLists()
     {
         MainWindow main;
@@ -601,15 +626,17 @@ private slots:
             const int tab = main.form.TabControlContainer->currentIndex();
             QCOMPARE(main.form.TabControlContainer->tabText(tab), action->text());
             QVERIFY2(list->QueryMaster->RecordCount() > 0, qPrintable(className));
-            QTRY_VERIFY(list->DataSetEdit1->isEnabled());
+            QTRY_VERIFY(list->SpeedButtonExportar->isEnabled());
+            for (QAction *record : {list->DataSetInsert1, list->DataSetEdit1, list->DataSetCopy, list->DataSetDelete1})
+                QVERIFY2(!record->isEnabled(), qPrintable(className + QLatin1Char(' ') + record->objectName()));
         }
         QCOMPARE(main.form.TabControlContainer->count(), actions.size());
-        // Only the list in the active tab has its record actions.
+        // Only the list in the active tab has its actions.
         main.form.TabControlContainer->setCurrentIndex(0);
-        QTRY_VERIFY(main.activeList()->DataSetEdit1->isEnabled());
+        QTRY_VERIFY(main.activeList()->SpeedButtonExportar->isEnabled());
         for (int i = 1; i < actions.size(); ++i) {
             auto *tab = qobject_cast<TTabItem *>(main.form.TabControlContainer->widget(i));
-            QVERIFY(!qobject_cast<TQDBFormList *>(tab->TagObject.data())->DataSetEdit1->isEnabled());
+            QVERIFY(!qobject_cast<TQDBFormList *>(tab->TagObject.data())->SpeedButtonExportar->isEnabled());
         }
     }
 

@@ -140,10 +140,14 @@ private slots:
         QTest::newRow("date not dd/mm") << "Nombre=D,Tipo=Fecha,Etiqueta=D,Valor=1/3";
         QTest::newRow("default for a type without a field") << "Nombre=X,Tipo=Número,Etiqueta=X,Valor=3";
         QTest::newRow("lookup statement that writes") << "Nombre=X,Tipo=Texto,Etiqueta=X,Valores=DELETE FROM REMITENTES WHERE 1 IN (SELECT 1)";
+        QTest::newRow("lookup statement that attaches a file")
+            << "Nombre=X,Tipo=Texto,Etiqueta=X,Valores=ATTACH DATABASE '{file}' AS otra -- SELECT ";
     }
     void refusedDefinitions()
     {
         QFETCH(QString, lines);
+        const QString file = m_data->filePath(QStringLiteral("nuevo.db"));
+        lines.replace(QLatin1String("{file}"), file);
         if (lines.isEmpty())
             (*m_module)->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM INFORMES"));
         else
@@ -157,6 +161,7 @@ private slots:
             refused = true;
         }
         QVERIFY(refused);
+        QVERIFY(!QFile::exists(file));
         QCOMPARE((*m_module)->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM REMITENTES")).toInt(), 2);
     }
 

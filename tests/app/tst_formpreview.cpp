@@ -3,6 +3,7 @@
 #include "FloatFormat.h"
 #include "JournalFixture.h"
 #include "LocalCloudStore.h"
+#include "RunMonitorStopper.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -404,6 +405,23 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("Línea %1 de la plantilla").arg(line)), qPrintable(html));
         QCOMPARE(preview->MemoCode->toPlainText(), text);
         QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), entries);
+        QTRY_VERIFY(preview->HtPanelReport->isLoaded());
+    }
+
+    // A template that runs on shows "Detener" after a second, as a list script does; it stops the run and the
+    // viewer says so.
+    void userStopsARunawayTemplate()
+    {
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionEditarExecute();
+        preview->MemoCode->setPlainText(QStringLiteral("<h1>Informe</h1>\n<% while True do x := 1 %>"));
+        const RunMonitorStopper stopper;
+        preview->ActionEjecutar->trigger();
+        QVERIFY(stopper.clicked());
+        const QString html = preview->HtPanelReport->HTML();
+        QVERIFY2(html.contains(QStringLiteral("se ha detenido")) && html.contains(QStringLiteral("Línea 2 de la plantilla")),
+                 qPrintable(html));
         QTRY_VERIFY(preview->HtPanelReport->isLoaded());
     }
 

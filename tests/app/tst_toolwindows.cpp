@@ -74,7 +74,10 @@ private slots:
         const QString licence = eula ? QStringLiteral("Condiciones de uso\nSegunda línea\n")
                                      : fileText(qEnvironmentVariable("FONDALIA_SOURCE_DIR") + QStringLiteral("/LICENSE"));
         QVERIFY(licence.contains(eula ? QStringLiteral("Segunda") : QStringLiteral("MIT License")));
-        QCOMPARE(form->MemoComments->toPlainText(), licence);
+        // Without a licence file of its own, a notice in Spanish comes before the licence's original text.
+        const QString shown = form->MemoComments->toPlainText();
+        QVERIFY(shown.endsWith(licence));
+        QCOMPARE(shown.startsWith(QStringLiteral("Fondalia Cloud es software libre bajo la licencia MIT")), !eula);
         QVERIFY(form->MemoComments->isReadOnly());
         form->ButtonAceptar->click();
         QTRY_VERIFY(form.isNull());

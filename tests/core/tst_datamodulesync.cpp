@@ -374,6 +374,34 @@ private slots:
         QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 1);
     }
 
+    // Column names of a schema row are data from the cloud: one that is no plain name reaches neither a new
+    // table nor an existing one, and a name that is an SQL word is a column like any other.
+    void schemaColumnNamesStayNames()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("sqn"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        const QStringList hostile = {QStringLiteral("x] TEXT; DROP TABLE CUENTAS; --"),
+                                     QStringLiteral("y TEXT); DROP TABLE CUENTAS; --")};
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            for (const QString &name : hostile + QStringList{QStringLiteral("Order")})
+                QVERIFY2(first->AlterSchema(QStringLiteral("DIARIO"), name, QStringLiteral("string"), QStringLiteral("INSERT")),
+                         qPrintable(name));
+        }
+        QTemporaryDir fresh;
+        for (const QString &folder : {data.path(), fresh.path()}) {
+            DataModuleFixture again(folder);
+            QVERIFY(again.signIn(user, QStringLiteral("pw"), user));
+            QVERIFY(again.messages().isEmpty());
+            const QStringList columns = again->FDConnectionLocal->GetFieldNames(QStringLiteral("DIARIO"));
+            QVERIFY(columns.contains(QStringLiteral("Order")));
+            QCOMPARE(columns.filter(QStringLiteral("TEXT")), QStringList());
+            QCOMPARE(again->FDConnectionLocal->GetTableNames().size(), 11);
+        }
+    }
+
     // Writing: empty keys are filled whatever the word; an unknown word sends nothing.
     void saveEntitiesFillsKeys()
     {
@@ -467,6 +495,46 @@ private slots:
         DataModuleFixture fixture(dir.path());
         QVERIFY(!fixture->DoUnzip(archive, dir.filePath(QStringLiteral("target"))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+    }
+
+    // A snapshot from the cloud that holds more than the database writes nothing else into the data folder.
+    void snapshotGivesOnlyTheDatabase()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("snp"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r1"), 7)));
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            first->FDConnectionLocal->ExecSQL(QStringLiteral("UPDATE DIARIO SET Importe = 999 WHERE RowKey = 'r1'"));
+            first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
+        }
+        const QString archive = data.filePath(QStringLiteral("hostil.zip"));
+        int error = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(za);
+        static const char planted[] = "[Cloud]\nTableEndpoint=http://127.0.0.1:9/\n";
+        zip_file_add(za, "DB.db", zip_source_file(za, QFile::encodeName(data.filePath(QStringLiteral("DB.db"))).constData(), 0, -1), 0);
+        for (const char *name : {"cfg.ini", "temp/otro.txt"})
+            zip_file_add(za, name, zip_source_buffer(za, planted, sizeof planted - 1, 0), 0);
+        QCOMPARE(zip_close(za), 0);
+        QFile packed(archive);
+        QVERIFY(packed.open(QIODevice::ReadOnly));
+        QVERIFY(BlobClient(LocalCloudStore::settings()).putBlockBlob(QStringLiteral("lastdb"), user, packed.readAll()));
+        packed.close();
+        QFile::remove(archive);
+        QFile::remove(data.filePath(QStringLiteral("DB.db")));
+        QFile own(data.filePath(QStringLiteral("cfg.ini")));
+        QVERIFY(own.open(QIODevice::WriteOnly) && own.write("[Directory]\n") > 0);
+        own.close();
+
+        DataModuleFixture second(data.path());
+        QVERIFY(second.signIn(user, QStringLiteral("pw"), user));
+        QCOMPARE(second.count(QStringLiteral("SELECT Importe FROM DIARIO WHERE RowKey = 'r1'")), 999);
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("[Directory]\n"));
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("temp/otro.txt"))));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "RunMonitorStopper.h"
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
 #include "ScriptRuntimeError.h"
@@ -13,10 +14,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 // A list window class as the application registers them.
 class TQDBFormListPrueba : public QWidget {
@@ -265,18 +264,9 @@ private slots:
     {
         TQScript script;
         script.CompileScript(QStringLiteral("procedure Girar; var i: Integer; begin repeat i := i + 1; until False; end;"));
-        QTimer clicker;
-        bool clicked = false;
-        connect(&clicker, &QTimer::timeout, this, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == QLatin1String("ScriptRunMonitor") && widget->isVisible() && !clicked) {
-                    clicked = true;
-                    widget->findChild<QPushButton *>(QStringLiteral("Detener"))->click();
-                }
-        });
-        clicker.start(20);
+        const RunMonitorStopper stopper;
         QVERIFY_THROWS_EXCEPTION(ScriptStoppedError, script.ExecScript(QStringLiteral("Girar"), QString()));
-        QVERIFY(clicked);
+        QVERIFY(stopper.clicked());
         for (QWidget *widget : QApplication::topLevelWidgets())
             QVERIFY(widget->objectName() != QLatin1String("ScriptRunMonitor"));
     }

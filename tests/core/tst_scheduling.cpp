@@ -146,15 +146,31 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT MAX(ID_DIARIO) FROM DIARIO WHERE ID_DIARIO LIKE '260308%'")), QStringLiteral("2603080001"));
     }
 
-    void nothingWhileSignedOut()
+    // Nothing is posted while nobody is signed in, nor for read-only access (the template account's, shared
+    // by every trial); once signed in with full access the entry is posted.
+    void nothingWithoutFullAccess_data()
     {
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("signed out") << true;
+        QTest::newRow("read-only access") << false;
+    }
+    void nothingWithoutFullAccess()
+    {
+        QFETCH(bool, signedOut);
         addScheduled(m_user, QStringLiteral("x"), QStringLiteral("Semanal"), QStringLiteral("2026-03-01"), QString());
         (*m_fixture)->QueryEntities(QStringLiteral("DIARIOPROGRAMADO"));
-        (*m_fixture)->sWLUser.clear();
+        if (signedOut)
+            (*m_fixture)->sWLUser.clear();
+        else
+            (*m_fixture)->bEdit = false;
         (*m_fixture)->TimerCronTimer();
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 0);
+        QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIOPROGRAMADO")), QStringLiteral("2026-03-01"));
         QVERIFY(m_fixture->messages().isEmpty());
+        const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(m_user);
+        QVERIFY(TableClient(LocalCloudStore::settings()).queryEntities(QStringLiteral("DIARIO"), filter, 1000).rows.isEmpty());
         (*m_fixture)->sWLUser = m_user;
+        (*m_fixture)->bEdit = true;
         (*m_fixture)->TimerCronTimer();
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 1);
     }

@@ -6,9 +6,11 @@
 #include "TFDConnection.h"
 #include "TFDTable.h"
 #include "TFormRegistry.h"
+#include "TMessageBox.h"
 #include "TQDBFormListPrueba.h"
 #include "TQDBFormPrueba.h"
 #include "TQScript.h"
+#include "TSpeedButton.h"
 #include "TStringList.h"
 #include "TTabControl.h"
 #include "TableClient.h"
@@ -128,6 +130,39 @@ private slots:
         QVERIFY(user.module().messages().isEmpty());
         list->close();
         QTRY_VERIFY(list.isNull());
+    }
+
+    // Read-only access (the template account's) changes no row: the record actions, Enter on the grid, a
+    // script's DataSetAction and the record window's "Aceptar" write nothing.
+    void readOnlyAccessChangesNoRow()
+    {
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        user.module()->bEdit = false;
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        QTRY_VERIFY(list->SpeedButtonExportar->isEnabled());
+        for (QAction *action : {list->DataSetInsert1, list->DataSetEdit1, list->DataSetCopy, list->DataSetDelete1})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        TQDBFormPrueba *record = recordOf(list.get());
+        QTest::keyClick(list->wwDataGrid, Qt::Key_Return);
+        QVERIFY(!list->DataSetAction(QStringLiteral("UPDATE")));
+        QTest::qWait(50);
+        QVERIFY(!record->isVisible());
+        QVERIFY(list->PanelContainer->isEnabled());
+
+        // A record window shown some other way cannot accept; a row handed back accepted goes nowhere.
+        record->show();
+        QVERIFY(!record->ButtonAceptar->isEnabled());
+        QVERIFY(record->ButtonCancelar->isEnabled());
+        record->hide();
+        list->setTag(2);
+        record->setModalResult(TMessageBox::mrOk);
+        QVERIFY(!list->qApplyUpdates());
+        QCOMPARE(list->Tag(), 0);
+        QCOMPARE(user.cloudAccounts(), QStringList{"C1|Antes"});
+        QCOMPARE(user.cachedAccounts(), QStringList{"C1|Antes"});
     }
 
     // "Cancelar" writes nothing and gives the list back.

@@ -1,3 +1,4 @@
+#include "DataError.h"
 #include "DataModuleFixture.h"
 #include "FieldProperties.h"
 #include "RelatedComponentsBuilder.h"
@@ -21,6 +22,7 @@
 #include "UnitQFormHelpers.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -41,6 +43,8 @@ class RecordFixture {
 public:
     RecordFixture()
     {
+        // A user who may change data.
+        m_module->bEdit = true;
         exec("CREATE TABLE CAMPOS (PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), Timestamp NVARCHAR(30), "
              "ID_CAMPOS NVARCHAR(255), Tabla NVARCHAR(255), Clase NVARCHAR(255), Campo NVARCHAR(255), Tipo "
              "NVARCHAR(255), "
@@ -59,6 +63,10 @@ public:
     ~RecordFixture() { delete form; }
 
     void exec(const char *sql) { m_module->FDConnectionLocal->ExecSQL(QLatin1String(sql)); }
+    int count(const char *table)
+    {
+        return m_module->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+    }
     void define(const QString &campo, const QString &tipo, const QString &valores, const QString &propiedades,
         bool deshabilitado = false)
     {
@@ -355,6 +363,27 @@ private slots:
         f.row.Edit();
         f.row.FieldByName(QStringLiteral("Campo"))->setAsString(QStringLiteral("2"));
         QCOMPARE(combo->text(), QStringLiteral("Dos"));
+    }
+
+    // A lookup statement comes with the definition: one that would write or attach a file is refused and
+    // does nothing.
+    void lookupStatementsOnlyRead_data()
+    {
+        QTest::addColumn<QString>("valores");
+        QTest::newRow("delete") << "DELETE FROM L WHERE 'SELECT ' <> ' FROM '";
+        QTest::newRow("attach") << "ATTACH DATABASE '{file}' AS otra -- SELECT  FROM ";
+        QTest::newRow("as XML") << "DELETE FROM L WHERE 'SELECT ' <> ' FROM ' -- AS XML";
+    }
+    void lookupStatementsOnlyRead()
+    {
+        QFETCH(QString, valores);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("nuevo.db"));
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), valores.replace(QLatin1String("{file}"), file), QString());
+        QVERIFY_THROWS_EXCEPTION(DataError, f.build());
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(f.count("L"), 2);
     }
 
     // A sub-table shows the template's titles and visibility, and its rows travel in the memo field.

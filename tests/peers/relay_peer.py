@@ -3,7 +3,8 @@
 
 Usage: relay_peer.py --out DIR [--status CODE] [--answer TEXT]
 Each POST is recorded as DIR/N.body (raw request body), DIR/N.txt (its fields, the Base64 body decoded,
-for people to read) and DIR/N.type (its Content-Type), the type last; the answer is TEXT in UTF-8 with the given status. Prints the port on stdout, runs until killed.
+for people to read) and DIR/N.type (its Content-Type), the type last; the answer is TEXT in UTF-8 with the given status. N goes on from the mails already in DIR, so a second run
+keeps the first one's. Prints the port on stdout, runs until killed.
 """
 import argparse
 import base64
@@ -34,7 +35,8 @@ def main():
     parser.add_argument("--answer", default="")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    counter = {"n": 0}
+    numbers = [int(name.split(".")[0]) for name in os.listdir(args.out) if name.split(".")[0].isdigit()]
+    counter = {"n": max(numbers, default=0)}
     lock = threading.Lock()
 
     class Handler(http.server.BaseHTTPRequestHandler):

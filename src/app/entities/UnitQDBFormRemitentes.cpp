@@ -10,7 +10,7 @@
 #include <QGroupBox>
 
 namespace {
-constexpr int RowHeight = 35, FirstRow = 15, EditHeight = 24;
+constexpr int RowHeight = 33, FirstRow = 15, EditHeight = 24;
 
 struct Column {
     int labelLeft;
@@ -45,7 +45,7 @@ TQDBFormRemitentes::TQDBFormRemitentes(QWidget *AOwner) : TQDBForm(AOwner)
 
     GroupBoxOperacion = new QGroupBox(QStringLiteral("Operación habitual a realizar"), page);
     GroupBoxOperacion->setObjectName(QStringLiteral("GroupBoxOperacion"));
-    GroupBoxOperacion->setGeometry(Left.labelLeft, FirstRow + 5 * RowHeight + 5, 715, 130);
+    GroupBoxOperacion->setGeometry(Left.labelLeft, FirstRow + 5 * RowHeight + 5, 715, 125);
     layout.label(GroupBoxOperacion, "LabelConcepto", QStringLiteral("Concepto:"), 15, 25);
     wwComboEditConceptos = layout.lookupCombo(GroupBoxOperacion, "wwComboEditConceptos",
         QStringLiteral("CONCEPTOSConcepto"), QRect(110, 25, 300, EditHeight),

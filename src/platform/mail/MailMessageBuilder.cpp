@@ -94,6 +94,14 @@ Entity fileEntity(const QString &path, const QByteArray &headers)
     return headers + "\r\n\r\n" + MimeEncoder::base64Lines(bytes);
 }
 
+// Only an image goes inline: a source naming any other file (a key, a document) is not read into the mail.
+void checkImage(const QString &path)
+{
+    readableFile(path);
+    if (!QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(QLatin1String("image/")))
+        throw MailError(QStringLiteral("El archivo %1 no es una imagen: no se puede incluir en el correo").arg(path));
+}
+
 // Rewrites every local image source of the HTML to "cid:" + its content id and gives its inline parts.
 QList<Entity> inlineImages(QString &html)
 {
@@ -105,6 +113,7 @@ QList<Entity> inlineImages(QString &html)
             continue;
         const QString contentId = QTime::currentTime().toString(QStringLiteral("hhmmsszzz")) + QString::number(index);
         const QString path = ImageSourceExtractor::filePath(source);
+        checkImage(path);
         parts << fileEntity(path, fileHeaders(path, "inline", contentId));
         html.replace(source, QStringLiteral("cid:") + contentId, Qt::CaseInsensitive);
     }

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "ReadOnlySqlCheck.h"
+#include "RestrictedSqlScope.h"
 #include "THtSqlCursor.h"
 
 THtFireDacAdapter::THtFireDacAdapter(TFDConnection *connection, QObject *parent)
@@ -21,6 +22,7 @@ THtSqlCursor *THtFireDacAdapter::OpenQuery(const QString &sql, const QVariantLis
     auto lock = m_connection->lock();
     sqlite3 *db = m_connection->handle();
     ReadOnlySqlCheck::check(db, sql);
+    const RestrictedSqlScope restricted;
     SqlStatement statement(db, sql);
     QVariantList values;
     int nextPositional = 0;

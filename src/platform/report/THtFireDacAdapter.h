@@ -9,8 +9,9 @@
 
 class THtSqlCursor;
 
-// The report engine's way to the local database: runs a template's SQL statement, which may only read,
-// and hands its rows over as a cursor. It does not own the connection.
+// The report engine's way to the local database: runs a template's SQL statement, which may only read and
+// is prepared restricted (RestrictedSqlScope), and hands its rows over as a cursor. It does not own the
+// connection.
 class THtFireDacAdapter : public QObject {
     Q_OBJECT
 public:

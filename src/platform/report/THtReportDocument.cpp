@@ -1,5 +1,6 @@
 #include "THtReportDocument.h"
 
+#include "RestrictedSqlScope.h"
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
 #include "ScriptRuntimeError.h"
@@ -18,6 +19,8 @@
 
 namespace {
 constexpr qint64 DefaultInstructionLimit = 200'000'000;
+const QString StoppedMessage = QStringLiteral("El informe se ha detenido antes de terminar: tardaba demasiado o se ha "
+                                              "pedido detenerlo");
 
 TDataSet *dataSetOf(const ScriptValue &value)
 {
@@ -49,6 +52,13 @@ THtReportDocument::THtReportDocument(QObject *parent)
     : QObject(parent), m_engine(std::make_unique<ScriptEngine>()), m_scope(std::make_unique<QObject>())
 {
     m_engine->setInstructionLimit(DefaultInstructionLimit);
+    m_engine->setTimeLimit(DefaultTimeLimitMsecs);
+    m_engine->setRunGuard([handle = m_engine->handle()]() -> std::shared_ptr<void> {
+        return std::make_shared<RestrictedSqlScope>([handle] {
+            const std::shared_ptr<ScriptEngine *> alive = handle.lock();
+            return !alive || (*alive)->checkpoint();
+        });
+    });
     for (const QMetaObject *meta : {&TDataSet::staticMetaObject, &TFields::staticMetaObject, &TField::staticMetaObject,
                                     &THtSqlCursor::staticMetaObject, &THtChart::staticMetaObject})
         m_engine->registerClass(meta, false);
@@ -62,7 +72,7 @@ void THtReportDocument::defineRoutines()
 {
     using Type = ScriptValue::Type;
     m_engine->defineFunction(QStringLiteral("__Text"), 1, false, Type::Empty, [this](QList<ScriptValue> &args) {
-        m_output += m_template.literals.at(args.at(0).toInt());
+        appendLiteral(int(args.at(0).toInt()));
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("Echo"), 1, false, Type::Empty, [this](QList<ScriptValue> &args) {
@@ -74,12 +84,12 @@ void THtReportDocument::defineRoutines()
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("__TextEcho"), 2, false, Type::Empty, [this](QList<ScriptValue> &args) {
-        m_output += m_template.literals.at(args.at(0).toInt());
+        appendLiteral(int(args.at(0).toInt()));
         echo(args.at(1), true);
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("__TextEchoRaw"), 2, false, Type::Empty, [this](QList<ScriptValue> &args) {
-        m_output += m_template.literals.at(args.at(0).toInt());
+        appendLiteral(int(args.at(0).toInt()));
         echo(args.at(1), false);
         return ScriptValue();
     });
@@ -126,6 +136,11 @@ void THtReportDocument::setInstructionLimit(qint64 steps)
     m_engine->setInstructionLimit(steps);
 }
 
+void THtReportDocument::setTimeLimit(qint64 msecs)
+{
+    m_engine->setTimeLimit(msecs);
+}
+
 QString THtReportDocument::formatPattern(const QString &nameOrPattern) const
 {
     return m_formats.value(nameOrPattern.toLower(), nameOrPattern);
@@ -144,6 +159,23 @@ void THtReportDocument::echo(const ScriptValue &value, bool escape)
         THtValueText::appendEscaped(m_output, text ? *text : converted);
     else
         m_output += text ? *text : converted;
+    checkOutputSize();
+}
+
+void THtReportDocument::appendLiteral(int index)
+{
+    // The routines that write the template's text are within reach of its code too.
+    if (index < 0 || index >= m_template.literals.size())
+        throw ScriptRuntimeError(QStringLiteral("El texto %1 no existe en la plantilla").arg(index));
+    m_output += m_template.literals.at(index);
+    checkOutputSize();
+}
+
+void THtReportDocument::checkOutputSize() const
+{
+    if (m_output.size() > MaxOutputChars)
+        throw ScriptRuntimeError(QStringLiteral("El informe es demasiado grande: pasa de %1 millones de caracteres")
+                                     .arg(MaxOutputChars / (1024 * 1024)));
 }
 
 void THtReportDocument::fail(int programLine, const QString &message, bool parsing) const
@@ -190,7 +222,8 @@ QString THtReportDocument::Render()
         m_engine->runMain();
     } catch (const ScriptRuntimeError &error) {
         m_output.clear();
-        fail(error.line(), error.message(), false);
+        const bool stopped = error.className() == QLatin1String("EScriptStopped");
+        fail(error.line(), stopped ? StoppedMessage : error.message(), false);
     }
     m_lastSize = m_output.size();
     return std::exchange(m_output, QString());

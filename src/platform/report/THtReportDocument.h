@@ -27,6 +27,9 @@ class TDataSet;
 //                           ones to the next; false past the last row (the next call starts again)
 //   Chart(kind [, title])   a THtChart ("bar", "line" or "pie")
 // Values are written escaped unless written raw. Errors carry the template's line.
+// Templates are data: every Render has a budget of steps and of time and can be stopped (the engine's
+// requestStop), each ending it with an error that says so; its SQL runs restricted (RestrictedSqlScope) and
+// the same budget interrupts a long statement; a page may not grow beyond MaxOutputChars.
 class THtReportDocument : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +44,14 @@ public:
     void RegisterScriptObject(const QString &name, QObject *object);
     // Steps that one Render may take before it stops with an error; 0 for no limit.
     void setInstructionLimit(qint64 steps);
+    // Milliseconds that one Render may take before it stops with an error; 0 for no limit.
+    void setTimeLimit(qint64 msecs);
+    // For a host that watches the runs: a run guard of its own replaces the one that restricts SQL, and
+    // must restrict it likewise.
+    ScriptEngine &Engine() const { return *m_engine; }
+
+    static constexpr qint64 DefaultTimeLimitMsecs = 120000;
+    static constexpr qsizetype MaxOutputChars = 64 * 1024 * 1024;
 
     // Takes a template; throws THtReportError when it cannot be parsed.
     void Parse(const QString &text);
@@ -53,6 +64,8 @@ private:
     QString formatPattern(const QString &nameOrPattern) const;
     QString textOf(const ScriptValue &value) const;
     void echo(const ScriptValue &value, bool escape);
+    void appendLiteral(int index);
+    void checkOutputSize() const;
     QObject *sql(const QString &text, const ScriptValue *params);
     bool fetch(QObject *rows);
     [[noreturn]] void fail(int programLine, const QString &message, bool parsing) const;

@@ -15,6 +15,11 @@ namespace {
     throw std::runtime_error(message.toStdString());
 }
 
+QString tooLarge(const QString &archive, const ZipArchive::Limits &limits)
+{
+    return QStringLiteral("El archivo zip %1 descomprimido ocuparía más de %2 MB").arg(archive).arg(limits.maxTotalBytes >> 20);
+}
+
 bool isSafeEntryName(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
@@ -52,7 +57,7 @@ void ZipArchive::zipFile(const QString &file, const QString &archive)
     }
 }
 
-void ZipArchive::extractAll(const QString &archive, const QString &folder)
+void ZipArchive::extractAll(const QString &archive, const QString &folder, const Limits &limits)
 {
     int error = 0;
     zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
@@ -60,12 +65,24 @@ void ZipArchive::extractAll(const QString &archive, const QString &folder)
         fail(QStringLiteral("No se puede abrir el archivo zip %1").arg(archive));
     const std::unique_ptr<zip_t, void (*)(zip_t *)> guard(za, zip_discard);
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count > limits.maxEntries)
+        fail(QStringLiteral("El archivo zip tiene demasiadas entradas (%1; como mucho %2)").arg(count).arg(limits.maxEntries));
     QStringList names;
+    QList<zip_uint64_t> sizes;
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+            fail(QStringLiteral("Archivo zip dañado: %1").arg(archive));
+        const QString name = QString::fromUtf8(stat.name);
         if (!isSafeEntryName(name))
             fail(QStringLiteral("El archivo zip contiene una ruta no permitida: %1").arg(name));
+        total += stat.size;
+        if (stat.size > zip_uint64_t(limits.maxTotalBytes) || total > zip_uint64_t(limits.maxTotalBytes))
+            fail(tooLarge(archive, limits));
         names << name;
+        sizes << stat.size;
     }
     const QDir target(folder);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -84,16 +101,24 @@ void ZipArchive::extractAll(const QString &archive, const QString &folder)
             zip_fclose(zf);
             fail(QStringLiteral("No se puede escribir %1").arg(path));
         }
+        const auto abandon = [&](const QString &message) {
+            zip_fclose(zf);
+            out.remove();
+            fail(message);
+        };
         char buffer[1 << 16];
         zip_int64_t n = 0;
+        zip_uint64_t written = 0;
         while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) {
-            if (out.write(buffer, n) != n) {
-                zip_fclose(zf);
-                fail(QStringLiteral("No se puede escribir %1").arg(path));
-            }
+            written += zip_uint64_t(n);
+            // The directory's sizes were checked: an entry may not inflate past its own.
+            if (written > sizes.at(int(i)))
+                abandon(tooLarge(archive, limits));
+            if (out.write(buffer, n) != n)
+                abandon(QStringLiteral("No se puede escribir %1").arg(path));
         }
-        zip_fclose(zf);
         if (n < 0)
-            fail(QStringLiteral("Archivo zip dañado: %1").arg(archive));
+            abandon(QStringLiteral("Archivo zip dañado: %1").arg(archive));
+        zip_fclose(zf);
     }
 }

@@ -1,9 +1,12 @@
 #include "DataError.h"
+#include "ReadOnlyQuery.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 
@@ -193,6 +196,43 @@ private slots:
         result->Fields()->Fields(0)->setValue(5);
         QVERIFY_THROWS_EXCEPTION(DataError, result->Post());
         QCOMPARE(result->State(), TDataSet::dsEdit);
+    }
+
+    // A query whose text came with outside data opens only when it just reads: what else it tries is not
+    // done, a file it would attach is not created, and a statement that runs past its time is stopped.
+    void outsideQueries_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal");   // empty: the query opens
+        QTest::newRow("select") << "SELECT Concepto FROM DIARIO" << "";
+        QTest::newRow("delete") << "DELETE FROM DIARIO WHERE 'SELECT ' <> ' FROM '" << "solo puede leer";
+        QTest::newRow("attach") << "ATTACH DATABASE '{file}' AS otra" << "solo puede leer";
+        QTest::newRow("attach as a second statement") << "SELECT 1; ATTACH DATABASE '{file}' AS otra" << "solo puede leer";
+        QTest::newRow("vacuum into") << "VACUUM INTO '{file}'" << "solo puede leer";
+        QTest::newRow("pragma") << "PRAGMA writable_schema = 1" << "solo puede leer";
+        QTest::newRow("endless") << "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c"
+                                 << "se ha detenido";
+    }
+    void outsideQueries()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("nuevo.db"));
+        TFDQuery *result = dataSet<TFDQuery>();
+        result->setSQL(QString(sql).replace(QLatin1String("{file}"), file));
+        try {
+            ReadOnlyQuery::open(result, 300);
+            QVERIFY2(refusal.isEmpty(), "opened");
+            QCOMPARE(result->RecordCount(), 3);
+        } catch (const DataError &error) {
+            QVERIFY2(!refusal.isEmpty() && error.message().contains(refusal), qPrintable(error.message()));
+        }
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 3);
+        // Outside the check the program's own statements run as before.
+        m_connection->ExecSQL(QStringLiteral("DELETE FROM DIARIO WHERE RowKey = 'k3'"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM DIARIO")).toInt(), 2);
     }
 
     void expressionColumnsTakeTheirKindFromTheirValues()

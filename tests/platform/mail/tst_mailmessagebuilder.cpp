@@ -24,6 +24,8 @@ private slots:
     void inlineImages();
     void unreadableFile_data();
     void unreadableFile();
+    void nonImageSourceNotRead_data();
+    void nonImageSourceNotRead();
     void attachments();
     void encodedHeaders_data();
     void encodedHeaders();
@@ -249,6 +251,34 @@ void TestMailMessageBuilder::unreadableFile()
     } catch (const MailError &error) {
         QVERIFY2(error.message().startsWith("No se puede leer el archivo"), qPrintable(error.message()));
         QVERIFY2(error.message().contains(withFiles(named)), qPrintable(error.message()));
+    }
+}
+
+// HTML from elsewhere may name any local file as an image: only images are read into the mail.
+void TestMailMessageBuilder::nonImageSourceNotRead_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("text file by path") << R"(<img src="{logo}"><img src="{dir}/clave">)" << "{dir}/clave";
+    QTest::newRow("text file by file url") << R"(<img src="file://{dir}/clave">)" << "{dir}/clave";
+    QTest::newRow("text named like an image") << R"(<img src="{dir}/clave.png">)" << "{dir}/clave.png";
+}
+
+void TestMailMessageBuilder::nonImageSourceNotRead()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, named);
+    writeFile("clave", "-----BEGIN PRIVATE KEY-----\nsecreto\n");
+    writeFile("clave.png", "-----BEGIN PRIVATE KEY-----\nsecreto\n");
+    MailMessage message = baseMessage();
+    message.body = withFiles(html);
+    message.isHtml = true;
+    try {
+        MailMessageBuilder::build(message);
+        QFAIL("no MailError");
+    } catch (const MailError &error) {
+        QVERIFY2(error.message().contains(withFiles(named) + " no es una imagen"), qPrintable(error.message()));
     }
 }
 

@@ -4,7 +4,9 @@
 #include "THtReportDocument.h"
 #include "THtReportError.h"
 
+#include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -170,6 +172,8 @@ private slots:
                                        << "<%= Q.B %>";
         QTest::newRow("missing parameter value") << "<% Sql('SELECT ?') %>" << int(THtReportError::Render) << 1 << "parámetros" << "";
         QTest::newRow("unknown chart") << "\n<% Chart('donut') %>" << int(THtReportError::Render) << 2 << "donut" << "";
+        QTest::newRow("text routine past the template's texts") << "<p>\n<% __Text(99999) %>" << int(THtReportError::Render) << 2
+                                                                << "no existe" << "";
     }
     void errors()
     {
@@ -192,6 +196,59 @@ private slots:
         const std::optional<THtReportError> error = failure(QStringLiteral("<p>\n<% while True do x := 1 %>"), 10000);
         QVERIFY(error);
         QCOMPARE(error->line(), 2);
+    }
+
+    // Without a step limit the time limit ends an endless loop, or an endless statement within its step; a
+    // page that grows without end stops at its size limit.
+    void runawayTemplateEndsWithAMessage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("timeLimit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("endless loop") << "<% while True do x := 1 %>" << 300 << "se ha detenido";
+        QTest::newRow("endless statement")
+            << "<% Q := Sql('WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) AS N FROM c') %>"
+            << 300 << "se ha detenido";
+        QTest::newRow("page without end") << "<% s := 'x'; for i := 1 to 23 do s := s + s; while True do EchoRaw(s) %>" << 0
+                                          << "demasiado grande";
+    }
+    void runawayTemplateEndsWithAMessage()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, timeLimit);
+        QFETCH(QString, message);
+        auto doc = document();
+        doc->setInstructionLimit(0);
+        doc->setTimeLimit(timeLimit);
+        doc->Parse(text);
+        try {
+            doc->Render();
+            QFAIL("the template ran to its end");
+        } catch (const THtReportError &error) {
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        }
+        // The connection serves the program as before.
+        QCOMPARE(journalRows(), 3);
+    }
+
+    // Whatever form an ATTACH takes, the file it names is not created.
+    void templateSqlCreatesNoFile_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("attach") << "ATTACH DATABASE ''{file}'' AS otra";
+        QTest::newRow("attach after an empty statement") << ";ATTACH DATABASE ''{file}'' AS otra";
+        QTest::newRow("attach as a second statement") << "SELECT 1; ATTACH DATABASE ''{file}'' AS otra";
+        QTest::newRow("vacuum into") << "VACUUM INTO ''{file}''";
+    }
+    void templateSqlCreatesNoFile()
+    {
+        QFETCH(QString, sql);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("nuevo.db"));
+        const std::optional<THtReportError> error
+            = failure(QStringLiteral("<% Q := Sql('%1') %>").arg(QString(sql).replace(QLatin1String("{file}"), file)));
+        QVERIFY(error);
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void templateSqlOnlyReads_data()

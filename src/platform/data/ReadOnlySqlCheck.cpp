@@ -1,13 +1,14 @@
 #include "ReadOnlySqlCheck.h"
 
 #include "DataError.h"
+#include "RestrictedSqlScope.h"
 
 #include <sqlite3.h>
 
 #include <QByteArray>
 
 namespace {
-const QString ReadOnlyMessage = QStringLiteral("Las consultas de un informe solo pueden leer datos");
+const QString ReadOnlyMessage = QStringLiteral("La consulta solo puede leer datos");
 
 // The statement's first keyword in upper case, past blanks and comments.
 QByteArray firstKeyword(const char *sql, const char *end)
@@ -37,6 +38,7 @@ QByteArray firstKeyword(const char *sql, const char *end)
 
 void ReadOnlySqlCheck::check(sqlite3 *db, const QString &sql)
 {
+    const RestrictedSqlScope restricted;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
     const char *end = tail + utf8.size();
@@ -44,8 +46,8 @@ void ReadOnlySqlCheck::check(sqlite3 *db, const QString &sql)
     while (tail < end) {
         const char *start = tail;
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, start, int(end - start), &statement, &tail) != SQLITE_OK)
-            throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (const int result = sqlite3_prepare_v2(db, start, int(end - start), &statement, &tail); result != SQLITE_OK)
+            throw DataError(result == SQLITE_AUTH ? ReadOnlyMessage : QString::fromUtf8(sqlite3_errmsg(db)));
         if (!statement)
             break;
         const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
@@ -54,7 +56,7 @@ void ReadOnlySqlCheck::check(sqlite3 *db, const QString &sql)
         if (!readOnly || (keyword != "SELECT" && keyword != "WITH" && keyword != "VALUES"))
             throw DataError(ReadOnlyMessage);
         if (++statements > 1)
-            throw DataError(QStringLiteral("Una consulta de un informe debe ser una sola sentencia SQL"));
+            throw DataError(QStringLiteral("La consulta debe ser una sola sentencia SQL"));
     }
     if (statements == 0)
         throw DataError(QStringLiteral("La sentencia SQL está vacía"));

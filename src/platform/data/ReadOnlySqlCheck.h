@@ -5,8 +5,8 @@
 struct sqlite3;
 
 // Whether a SQL text only reads: one statement, a SELECT (WITH and VALUES included) that SQLite prepares
-// as read-only. ATTACH, PRAGMA, transactions, writes and schema changes are refused. The check changes
-// nothing on the connection; hold the connection's lock while it runs.
+// as read-only, prepared restricted (RestrictedSqlScope). ATTACH, PRAGMA, transactions, writes and schema
+// changes are refused. The check changes nothing on the connection; hold the connection's lock while it runs.
 class ReadOnlySqlCheck {
 public:
     // Throws DataError for a text that does not only read, or that SQLite cannot prepare.

@@ -1,0 +1,11 @@
+#pragma once
+
+class QLocale;
+
+// Qt's own texts (standard buttons, file and print dialogs, edit menus, the browser engine's menus) in the
+// given language, from the translation catalogues installed with Qt.
+class QtTranslations {
+public:
+    // True when at least one catalogue was found and installed in the running application.
+    static bool install(const QLocale &locale);
+};
