@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -293,6 +294,32 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!closeLists()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TMainForm::closeLists()
+{
+    while (TabControlContainer->count() > 0) {
+        TTabItem *tab = tabItem(TabControlContainer->count() - 1);
+        if (QWidget *window = tab->TagObject) {
+            if (!window->close()) {
+                TabControlContainer->setCurrentWidget(tab);
+                return false;
+            }
+            // Before its tab, which holds the window's panel.
+            delete window;
+        }
+        delete tab;
+    }
+    return true;
+}
+
 void TMainForm::TimerAfterShowTimer()
 {
     TimerAfterShow->stop();
@@ -370,6 +397,11 @@ void TMainForm::InsertFrame(const QString &Name)
     TabControlContainer->setTabImageIndex(index, 1);
     if (auto *panel = window->findChild<QWidget *>(QStringLiteral("PanelContainer")))
         tab->AdoptPanel(panel);
+    // A list that closes by itself later (once a running script has unwound) takes its tab along.
+    connect(window, &QObject::destroyed, tab, [this, tab] {
+        if (tab != m_tabToDelete)
+            tab->deleteLater();
+    });
     TabControlContainer->setCurrentIndex(index);
     DataModuleMain->bLoading = false;
 }
@@ -465,7 +497,8 @@ void TMainForm::ActionEmpresasExecute()
         throw;
     }
     settings->Cancel();
-    if (deleteCache) {
+    // The new sign-in starts with no list open on the old cache; a list holding a row keeps the cache as it is.
+    if (deleteCache && closeLists()) {
         // The local cache is gone even when the cloud's copy could not be deleted: a new sign-in rebuilds it.
         DataModuleMain->RunReported([] { DataModuleMain->DeleteCacheLocalSQL(); });
         TabControlRibbon->setEnabled(false);

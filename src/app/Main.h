@@ -79,6 +79,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Quitting closes the lists first; a list that refuses (a row of it is being edited) keeps the program open.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -94,6 +96,9 @@ private:
     TTabItem *tabItem(int index) const;
     TTabItem *activeTab() const;
     void showWindow(const QString &className);
+    // Closes the list windows of the tabs through their own close path and frees them with their tabs;
+    // false at the first list that refuses, which stays open in the selected tab.
+    bool closeLists();
     // Writes the settings row to the cloud and, once accepted, posts it and applies the look; otherwise
     // tells the user. True when saved.
     bool saveSettings();

@@ -259,7 +259,7 @@ QWidget *RelatedComponentsBuilder::buildText(
         const Lookup lookup = xmlLookup(definition.name() + QStringLiteral("Q"), valores);
         TagObject::set(combo, lookup.query);
         offer(combo, lookup, properties);
-        combo->OnBeforeDropDown = [this](QObject *Sender) { m_form.qLookupInitPopup(Sender); };
+        combo->OnBeforeDropDown = [form = &m_form](QObject *Sender) { form->qLookupInitPopup(Sender); };
         bind(combo, definition.campo);
         control = combo;
     }
@@ -341,8 +341,8 @@ QWidget *RelatedComponentsBuilder::buildImage(const Definition &definition, QWid
     bind(edit, definition.campo);
     auto *button = new TEditButton(edit, QStringLiteral("..."));
     TagObject::set(button, edit);
-    button->OnClick = [this](QObject *Sender) { m_form.ButtonImageChange(Sender); };
-    QObject::connect(edit, &QLineEdit::textChanged, &m_form, [this, edit] { m_form.UniDBEditImagenChange(edit); });
+    button->OnClick = [form = &m_form](QObject *Sender) { form->ButtonImageChange(Sender); };
+    QObject::connect(edit, &QLineEdit::textChanged, &m_form, [form = &m_form, edit] { form->UniDBEditImagenChange(edit); });
     auto *browser = new TWebBrowser(layout);
     TagObject::set(edit, browser);
     TagObject::set(browser, edit);
@@ -361,13 +361,13 @@ QWidget *RelatedComponentsBuilder::buildSignature(
     auto *pad = new TSignaturePad(layout);
     pad->setObjectName(name);
     pad->setText(definition.etiqueta);
-    pad->OnMouseLeave = [this](QObject *Sender) { m_form.SignatureLeave(Sender); };
+    pad->OnMouseLeave = [form = &m_form](QObject *Sender) { form->SignatureLeave(Sender); };
     auto *picture = new TImageControl(layout);
     picture->setObjectName(name + QStringLiteral("Img"));
     picture->hide();
     TagObject::set(picture, pad);
     TagObject::set(pad, picture);
-    picture->OnChange = [this](QObject *Sender) { m_form.SignatureChange(Sender); };
+    picture->OnChange = [form = &m_form](QObject *Sender) { form->SignatureChange(Sender); };
     bind(picture, definition.campo);
 
     if (const QString pen = properties.value(QStringLiteral("Pen")); !pen.isEmpty()) {
@@ -384,7 +384,7 @@ QWidget *RelatedComponentsBuilder::buildSignature(
     auto *clear = new TButton(layout);
     clear->setText(QStringLiteral("Eliminar"));
     TagObject::set(clear, pad);
-    QObject::connect(clear, &QPushButton::clicked, &m_form, [this, clear] { m_form.ButtonImageClear(clear); });
+    QObject::connect(clear, &QPushButton::clicked, &m_form, [form = &m_form, clear] { form->ButtonImageClear(clear); });
     pad->setGeometry(0, 0, 300, 100);
     picture->setGeometry(0, 0, 300, 100);
     clear->adjustSize();

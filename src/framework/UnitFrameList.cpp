@@ -10,6 +10,7 @@
 #include "TMessageBox.h"
 #include "TField.h"
 #include "TFields.h"
+#include "ScriptEngine.h"
 #include "TQScript.h"
 #include "TRectangle.h"
 #include "TSpeedButton.h"
@@ -44,6 +45,8 @@ constexpr int ModeNone = 0;
 constexpr int ModeCreate = 1;
 constexpr int ModeModify = 2;
 constexpr int ModeDelete = 3;
+// How often a close asked for during a script run is tried again until the run has unwound.
+constexpr int CloseAfterRunMsecs = 50;
 
 // Images of the navigation image list.
 constexpr int ImageCrear = 0, ImageModificar = 1, ImageEliminar = 2, ImageCopiar = 3, ImageRefrescar = 4,
@@ -118,6 +121,8 @@ TQDBFormList::TQDBFormList(QWidget *AOwner) : TForm(AOwner)
 
 TQDBFormList::~TQDBFormList()
 {
+    // The data source announces the edit buffer's destruction, which comes after this part of the window.
+    disconnect(DataSourceMaster, nullptr, this, nullptr);
     // The panel is the window's even while it lives in a tab.
     delete PanelContainer;
 }
@@ -471,6 +476,14 @@ void TQDBFormList::applyFieldDefinitionColumns()
 void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
 {
     TForm::FormClose(Sender, Action);
+    // Freeing the window would pull its objects from under the running script: the run is stopped
+    // ("Script detenido") and the window closes once the run has unwound.
+    if (qScript && qScript->IsRunning()) {
+        Action = caNone;
+        qScript->FS()->requestStop();
+        QTimer::singleShot(CloseAfterRunMsecs, this, [this] { close(); });
+        return;
+    }
     // The record window goes with the list: while it holds a row, the list stays open.
     if (Tag() != ModeNone || (pFormEdit && pFormEdit->isVisible())) {
         Action = caNone;

@@ -3,6 +3,7 @@
 #include "LocalCloudStore.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
+#include "ModalSteps.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
@@ -41,49 +42,6 @@
 
 namespace {
 const QString Unreachable = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
-
-// Answers the modal windows that show while it lives: one step for each time a modal window shows.
-class ModalSteps : public QObject {
-public:
-    using Step = std::function<void(QWidget *)>;
-
-    explicit ModalSteps(QList<Step> steps) : m_steps(std::move(steps))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &ModalSteps::tick);
-        m_timer.start(20);
-    }
-    int left() const { return int(m_steps.size()); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide)
-            m_handled.removeAll(watched);
-        return false;
-    }
-
-private:
-    void tick()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_handled.contains(modal) || m_steps.isEmpty())
-            return;
-        m_handled << modal;
-        modal->installEventFilter(this);
-        // From a timer of its own (not a posted event), so that a modal window that the step opens gets
-        // this timer's ticks, and the next step.
-        QTimer::singleShot(1, modal, [modal, step = m_steps.takeFirst()] {
-            step(modal);
-            // A step that failed leaves its window open: close it, so that the test goes on.
-            if (QTest::currentTestFailed() && modal->isVisible())
-                modal->close();
-        });
-    }
-
-    QList<Step> m_steps;
-    QList<QPointer<QObject>> m_handled;
-    QTimer m_timer;
-};
 
 TFormConfiguracion *settingsWindow(QWidget *modal)
 {

@@ -9,6 +9,7 @@
 #include "TMessageBox.h"
 #include "TQDBFormListPrueba.h"
 #include "TQDBFormPrueba.h"
+#include "TQScript.h"
 #include "TSpeedButton.h"
 #include "TStringList.h"
 #include "TTabControl.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 TQDBFormPrueba *recordOf(TQDBFormList *list)
@@ -51,7 +53,8 @@ const QString Script = QStringLiteral(
     "function DataChange(s: String): String; begin qMsg('DataChange:' + s, 1); Result := s; end;\n"
     "function FormShow(s: String): String; begin qMsg('FormShow:' + s, 1); Result := s; end;\n"
     "function FormCloseQuery(s: String): String; begin qMsg('FormCloseQuery:' + s, 1); Result := s; end;\n"
-    "function Eco(s: String): String; begin qMsg('Eco:' + s, 1); Result := s; end;\n");
+    "function Eco(s: String): String; begin qMsg('Eco:' + s, 1); Result := s; end;\n"
+    "function Bucle(s: String): String; begin while True do ; Result := s; end;\n");
 
 void addScript(SignedInUser &user)
 {
@@ -257,6 +260,33 @@ private slots:
             QStringList({"FormShow:Tabla=, Clave=", "DataChange:DataSet=ClientDataSetMaster, Field=Descripcion\r\n",
                 "FormCloseQuery:FormCloseQuery\r\nTabla=, Clave=\r\n", "DataChange:" + changed}));
         QCOMPARE(user.module()->vScriptResult.toString(), changed);
+    }
+
+    // Closing the list while its script runs (the run's window lets events through) stops the run and
+    // frees the list only after the run has unwound.
+    void closeDuringScriptRun()
+    {
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        addScript(user);
+        QPointer<TQDBFormListPrueba> list = user.openList();
+        list->show();
+        QTRY_VERIFY(list->qScript);
+        bool running = false;
+        bool closed = true;
+        // After the run's window has shown, the run handles events.
+        QTimer::singleShot(1500, list, [&] {
+            running = list->qScript->IsRunning();
+            closed = list->close();
+        });
+        TStringList ScriptCallList(QStringList{QStringLiteral("Bucle"), QStringLiteral("x")});
+        list->DataSourceMasterDataChange(&ScriptCallList, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(running, 10000);
+        QVERIFY(!closed);
+        QTRY_VERIFY(list.isNull());
+        QCOMPARE(user.module().messages().size(), 1);
+        QVERIFY2(user.module().messages().constFirst().contains(QLatin1String("Script detenido")),
+                 qPrintable(user.module().messages().constFirst()));
     }
 
     // Events within 10 ms of each other run the script once, for the last of them.

@@ -75,7 +75,9 @@ public:
     {
         m_slots = m_stack.take(m_size);
         if (routine.trivialFrame) {
-            std::memcpy(static_cast<void *>(m_slots), routine.frameTemplate.data(), m_size * sizeof(ScriptValue));
+            // An empty frame may have no slots at all, and memcpy takes no null pointers.
+            if (m_size > 0)
+                std::memcpy(static_cast<void *>(m_slots), routine.frameTemplate.data(), m_size * sizeof(ScriptValue));
             return;
         }
         std::uninitialized_copy(routine.frameTemplate.begin(), routine.frameTemplate.end(), m_slots);

@@ -79,6 +79,11 @@ private:
     {
         QFETCH(QString, source);
         QFETCH(QString, expected);
+#if defined(__SANITIZE_ADDRESS__)
+        // Frames are several times larger under the address sanitizer: the stack guard ends this depth early.
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("recursion in the thousands"))
+            QSKIP("native frames too large under the address sanitizer");
+#endif
         QCOMPARE(run(dialect, source), expected);
     }
 };
