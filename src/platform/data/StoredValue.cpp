@@ -54,50 +54,36 @@ bool StoredValue::isFloating() const
     return m_kind == Kind::Float || (m_kind == Kind::Other && m_other->typeId() == QMetaType::Float);
 }
 
+bool StoredValue::holdsInteger() const
+{
+    return m_kind == Kind::Integer || m_kind == Kind::LargeInt || m_kind == Kind::Boolean;
+}
+
 qlonglong StoredValue::toLongLong() const
 {
-    switch (m_kind) {
-    case Kind::Null:
+    if (isNull())
         return 0;
-    case Kind::Integer:
-    case Kind::LargeInt:
-    case Kind::Boolean:
+    if (holdsInteger())
         return m_integer;
-    default:
-        return toVariant().toLongLong();
-    }
+    return toVariant().toLongLong();
 }
 
 double StoredValue::toDouble() const
 {
-    switch (m_kind) {
-    case Kind::Null:
+    if (isNull())
         return 0;
-    case Kind::Integer:
-    case Kind::LargeInt:
-    case Kind::Boolean:
+    if (holdsInteger())
         return double(m_integer);
-    case Kind::Float:
-        return m_float;
-    default:
-        return toVariant().toDouble();
-    }
+    return m_kind == Kind::Float ? m_float : toVariant().toDouble();
 }
 
 bool StoredValue::toBool() const
 {
-    switch (m_kind) {
-    case Kind::Null:
+    if (isNull())
         return false;
-    case Kind::Integer:
-    case Kind::LargeInt:
-    case Kind::Boolean:
+    if (holdsInteger())
         return m_integer != 0;
-    case Kind::Float:
-        return m_float != 0;
-    default:
-        return toVariant().toBool();
-    }
+    return m_kind == Kind::Float ? m_float != 0 : toVariant().toBool();
 }
 
 QString StoredValue::toString() const

@@ -39,6 +39,8 @@ public:
 private:
     friend class RecordStore;
 
+    bool holdsInteger() const;   // in m_integer: an integer or a Boolean
+
     union {
         qint64 m_integer = 0;
         double m_float;
