@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "FileDialogAnswer.h"
 #include "FloatFormat.h"
 #include "JournalFixture.h"
 #include "LocalCloudStore.h"
@@ -34,7 +35,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -121,30 +121,6 @@ private:
         }
         const QList<TFormPreview *> shown = previews();
         return shown.size() == 1 ? shown.first() : nullptr;
-    }
-
-    // Answers the next file dialog with fileName (typed into its name box), or cancels it when fileName is empty.
-    static void answerFileDialog(const QString &fileName)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, fileName] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            if (fileName.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            const QFileInfo file(fileName);
-            if (file.isAbsolute())
-                dialog->setDirectory(file.path());
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(file.fileName());
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer->start();
     }
 
     QList<CloudRow> cloudReports() const
@@ -319,7 +295,7 @@ private slots:
         QTemporaryDir folder;
         QWidget *button = preview->SpeedButtonExportar;
         // The upper half of "Exportar" saves at once.
-        answerFileDialog(folder.filePath(QStringLiteral("grafico")));
+        FileDialogAnswer::next(folder.filePath(QStringLiteral("grafico")));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 4));
         QFile saved(folder.filePath(QStringLiteral("grafico.html")));
         QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(QDir(folder.path()).entryList().join(QLatin1Char(','))));
@@ -328,7 +304,7 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() * 3 / 4));
         QTRY_VERIFY(preview->PopupMenuExport->isVisible());
         preview->PopupMenuExport->hide();
-        answerFileDialog(folder.filePath(QStringLiteral("menu.html")));
+        FileDialogAnswer::next(folder.filePath(QStringLiteral("menu.html")));
         preview->MenuItemPDF->trigger();
         QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("menu.html"))));
     }
@@ -355,7 +331,7 @@ private slots:
         old.close();
         preview->SaveDialog->setDirectory(folder.path());
         FormHTML.clear();
-        answerFileDialog(saved ? folder.filePath(QStringLiteral("informe")) : QString());
+        FileDialogAnswer::next(saved ? folder.filePath(QStringLiteral("informe")) : QString());
         preview->ActionEnviar->trigger();
         QCOMPARE(FormHTML.isNull(), !saved);
         if (!saved)
@@ -482,7 +458,7 @@ private slots:
         QVERIFY(preview->TabControlRibbon->isTabVisible(0) && !preview->PanelModelos->isHidden());
 
         // Copy under a name with a quote: a new model row, selected in the tree.
-        answerFileDialog(QStringLiteral("O'Brien"));
+        FileDialogAnswer::next(QStringLiteral("O'Brien"));
         preview->ActionCopiarInforme->trigger();
         QCOMPARE(localReport(QStringLiteral("30.O'Brien.html")), edited);
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Idioma FROM INFORMES WHERE Nombre = ?"), {QStringLiteral("30.O'Brien.html")}).toString(),

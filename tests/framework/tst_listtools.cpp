@@ -1,3 +1,4 @@
+#include "FileDialogAnswer.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
 #include "TBindSourceDB.h"
@@ -16,9 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -104,29 +103,6 @@ void doubleClick(QWidget *widget, const QPoint &point)
 QPoint rowCenter(TwwDataGrid *grid, int row)
 {
     return grid->visualRect(grid->model()->index(row, 0)).center();
-}
-
-// Runs action while a modal file dialog is answered with path (or cancelled when path is empty).
-void answerFileDialog(const QString &path, const std::function<void()> &action)
-{
-    auto *answer = new QTimer;
-    answer->setInterval(20);
-    QObject::connect(answer, &QTimer::timeout, [answer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer->stop();
-        answer->deleteLater();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the name box, as a user would.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-    answer->start();
-    action();
 }
 }
 
@@ -567,7 +543,8 @@ private slots:
         QTest::mouseRelease(list->SpeedButtonExportar, Qt::LeftButton);
 
         auto *menuItem = list->findChild<QAction *>(item);
-        answerFileDialog(typed.isEmpty() ? QString() : folder.filePath(typed), [&] { menuItem->trigger(); });
+        FileDialogAnswer::next(typed.isEmpty() ? QString() : folder.filePath(typed));
+        menuItem->trigger();
         if (written.isEmpty()) {
             QCOMPARE(opened.files, QStringList{});
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"archivo"});
