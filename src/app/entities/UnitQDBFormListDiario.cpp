@@ -138,8 +138,8 @@ void TQDBFormListDiario::qUpdateFooter()
     // The rows in view, that is those the filter lets through; entries without an amount count as nothing.
     DecimalTotal total;
     for (int row = 0; row < QueryMaster->RecordCount(); ++row) {
-        const QVariant &value = QueryMaster->storedValueAt(row, amount->Index());
-        if (!FieldValue::isNull(value))
+        const StoredValue value = QueryMaster->storedValueAt(row, amount->Index());
+        if (!value.isNull())
             total.Add(FieldValue::toFloat(amount->DataType(), value));
     }
     if (total.IsEmpty())

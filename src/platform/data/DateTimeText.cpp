@@ -89,6 +89,12 @@ bool isMidnight(const QTime &time)
 {
     return !time.isValid() || time.msecsSinceStartOfDay() == 0;
 }
+
+// Whether text, read as date and time, is in the form toIso writes.
+bool isCanonical(QStringView text, const QTime &time)
+{
+    return isMidnight(time) ? text.size() == 10 : text.size() == 23 && text[10] == QLatin1Char(' ');
+}
 }
 
 QString DateTimeText::toIso(const QDate &date, const QTime &time)
@@ -135,9 +141,14 @@ QString DateTimeText::normalizedIso(const QString &text)
     QTime time;
     if (!parseIso(text, &date, &time))
         return QString();
-    const bool canonical = isMidnight(time) ? text.size() == 10
-                                            : text.size() == 23 && text[10] == QLatin1Char(' ');
-    return canonical ? text : toIso(date, time);
+    return isCanonical(text, time) ? text : toIso(date, time);
+}
+
+bool DateTimeText::isNormalizedIso(QStringView text)
+{
+    QDate date;
+    QTime time;
+    return parseIso(text, &date, &time) && isCanonical(text, time);
 }
 
 QString DateTimeText::toDisplay(const QDate &date, const QTime &time)

@@ -16,6 +16,8 @@ public:
     static bool parseIso(QStringView text, QDate *date, QTime *time);
     // text itself when it already is in the form toIso writes, else that form; a null string when unreadable.
     static QString normalizedIso(const QString &text);
+    // Whether text is in the form toIso writes.
+    static bool isNormalizedIso(QStringView text);
 
     // "dd/MM/yyyy" when the time of day is 00:00:00.000, else "dd/MM/yyyy hh:mm:ss".
     static QString toDisplay(const QDate &date, const QTime &time);

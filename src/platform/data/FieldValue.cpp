@@ -40,12 +40,6 @@ QVariant integerOf(TFieldType type, qlonglong value, const QVariant &original)
     return int(value);
 }
 
-// Date kinds are stored as ISO text; a stored value that is no such text is read as a display text.
-bool readStoredDate(const QVariant &stored, QDate *date, QTime *time)
-{
-    return stored.typeId() == QMetaType::QString && DateTimeText::parseIso(stored.toString(), date, time);
-}
-
 DataError conversionError(const QVariant &value)
 {
     return DataError(QStringLiteral("No se puede convertir '%1' al tipo del campo").arg(value.toString()));
@@ -259,32 +253,41 @@ QVariant FieldValue::fromText(TFieldType type, const QString &text)
     }
 }
 
-QVariant FieldValue::toVariant(TFieldType type, const QVariant &stored)
+bool FieldValue::readDate(TFieldType type, const StoredValue &stored, QDate *date, QTime *time)
+{
+    // Date kinds are stored as ISO text; a stored value that is no such text is read as a display text.
+    return isDate(type) && stored.isText() && DateTimeText::parseIso(stored.textView(), date, time);
+}
+
+QVariant FieldValue::toVariant(TFieldType type, const StoredValue &stored)
 {
     QDate date;
     QTime time;
-    if (isDate(type) && readStoredDate(stored, &date, &time))
+    if (readDate(type, stored, &date, &time))
         return QDateTime(date, time);
-    return stored;
+    return stored.toVariant();
 }
 
-QString FieldValue::toText(TFieldType type, const QVariant &stored)
+QString FieldValue::toText(TFieldType type, const StoredValue &stored)
 {
-    if (isNull(stored))
+    switch (stored.kind()) {
+    case StoredValue::Kind::Null:
         return QString();
-    switch (stored.typeId()) {
-    case QMetaType::Bool:
+    case StoredValue::Kind::Boolean:
         return stored.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
+    case StoredValue::Kind::Float:
         return formatFloat(stored.toDouble());
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(stored.toByteArray());
+    case StoredValue::Kind::Bytes:
+        return QString::fromUtf8(stored.bytesView());
+    case StoredValue::Kind::Integer:
+    case StoredValue::Kind::LargeInt:
+        return QString::number(stored.toLongLong());
     default:
         break;
     }
     QDate date;
     QTime time;
-    if (isDate(type) && readStoredDate(stored, &date, &time)) {
+    if (readDate(type, stored, &date, &time)) {
         if (type == TFieldType::ftTime)
             return time.toString(QStringLiteral("hh:mm:ss"));
         return DateTimeText::toDisplay(date, type == TFieldType::ftDate ? QTime(0, 0) : time);
@@ -292,73 +295,75 @@ QString FieldValue::toText(TFieldType type, const QVariant &stored)
     return stored.toString();
 }
 
-double FieldValue::toFloat(TFieldType type, const QVariant &stored)
+double FieldValue::toFloat(TFieldType type, const StoredValue &stored)
 {
-    if (isNull(stored))
+    if (stored.isNull())
         return 0;
-    if (isNumeric(stored) || stored.typeId() == QMetaType::Bool)
+    if (stored.isNumeric() || stored.isBoolean())
         return stored.toDouble();
     QDate date;
     QTime time;
-    if (isDate(type) && readStoredDate(stored, &date, &time))
+    if (readDate(type, stored, &date, &time))
         return DateTimeText::toDays(date, time);
     return fromText(TFieldType::ftFloat, stored.toString()).toDouble();
 }
 
-qlonglong FieldValue::toInteger(TFieldType type, const QVariant &stored)
+qlonglong FieldValue::toInteger(TFieldType type, const StoredValue &stored)
 {
-    if (isNull(stored))
+    if (stored.isNull())
         return 0;
-    if (isIntegral(stored) || stored.typeId() == QMetaType::Bool)
+    if (stored.isIntegral() || stored.isBoolean())
         return stored.toLongLong();
-    if (isFloating(stored) || isDate(type))
+    if (stored.isFloating() || isDate(type))
         return qRound64(toFloat(type, stored));
     return fromText(TFieldType::ftLargeint, stored.toString()).toLongLong();
 }
 
-bool FieldValue::toBoolean(TFieldType, const QVariant &stored)
+bool FieldValue::toBoolean(TFieldType, const StoredValue &stored)
 {
-    if (isNull(stored))
+    if (stored.isNull())
         return false;
-    if (stored.typeId() == QMetaType::Bool)
+    if (stored.isBoolean())
         return stored.toBool();
-    if (isNumeric(stored))
+    if (stored.isNumeric())
         return stored.toDouble() != 0;
     return fromText(TFieldType::ftBoolean, stored.toString()).toBool();
 }
 
-QDateTime FieldValue::toDateTime(TFieldType type, const QVariant &stored)
+QDateTime FieldValue::toDateTime(TFieldType type, const StoredValue &stored)
 {
-    if (isNull(stored))
+    if (stored.isNull())
         return QDateTime();
     QDate date;
     QTime time;
-    if (isDate(type) && readStoredDate(stored, &date, &time))
+    if (readDate(type, stored, &date, &time))
         return QDateTime(date, time);
-    if (isNumeric(stored))
+    if (stored.isNumeric())
         return DateTimeText::fromDays(stored.toDouble());
     const QVariant iso = fromText(TFieldType::ftDateTime, stored.toString());
     DateTimeText::parseIso(iso.toString(), &date, &time);
     return QDateTime(date, time);
 }
 
-int FieldValue::compare(const QVariant &left, const QVariant &right)
+int FieldValue::compare(const StoredValue &left, const StoredValue &right)
 {
-    const bool leftNull = isNull(left), rightNull = isNull(right);
+    const bool leftNull = left.isNull(), rightNull = right.isNull();
     if (leftNull || rightNull)
         return int(rightNull) - int(leftNull);
-    const bool leftNumber = isNumeric(left) || left.typeId() == QMetaType::Bool;
-    const bool rightNumber = isNumeric(right) || right.typeId() == QMetaType::Bool;
+    const bool leftNumber = left.isNumeric() || left.isBoolean();
+    const bool rightNumber = right.isNumeric() || right.isBoolean();
     if (leftNumber && rightNumber) {
-        if (isFloating(left) || isFloating(right)) {
+        if (left.isFloating() || right.isFloating()) {
             const double a = left.toDouble(), b = right.toDouble();
             return a < b ? -1 : (a > b ? 1 : 0);
         }
         const qlonglong a = left.toLongLong(), b = right.toLongLong();
         return a < b ? -1 : (a > b ? 1 : 0);
     }
-    if (left.typeId() == QMetaType::QByteArray && right.typeId() == QMetaType::QByteArray)
-        return left.toByteArray().compare(right.toByteArray());
+    if (left.isBytes() && right.isBytes())
+        return left.bytesView().compare(right.bytesView());
+    if (left.isText() && right.isText())
+        return left.textView().compare(right.textView(), Qt::CaseInsensitive);
     return left.toString().compare(right.toString(), Qt::CaseInsensitive);
 }
 

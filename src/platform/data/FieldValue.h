@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldType.h"
+#include "StoredValue.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,20 +24,22 @@ public:
     // From text in the default locale's conventions; empty text is null for every kind but texts.
     static QVariant fromText(TFieldType type, const QString &text);
 
-    static QVariant toVariant(TFieldType type, const QVariant &stored);   // dates as QDateTime
-    static QString toText(TFieldType type, const QVariant &stored);       // "" for null
+    static QVariant toVariant(TFieldType type, const StoredValue &stored);   // dates as QDateTime
+    static QString toText(TFieldType type, const StoredValue &stored);       // "" for null
+    // The date and time of a stored date kind's value; false when it holds no ISO text.
+    static bool readDate(TFieldType type, const StoredValue &stored, QDate *date, QTime *time);
 
-    static double toFloat(TFieldType type, const QVariant &stored);
-    static qlonglong toInteger(TFieldType type, const QVariant &stored);
-    static bool toBoolean(TFieldType type, const QVariant &stored);
-    static QDateTime toDateTime(TFieldType type, const QVariant &stored);
+    static double toFloat(TFieldType type, const StoredValue &stored);
+    static qlonglong toInteger(TFieldType type, const StoredValue &stored);
+    static bool toBoolean(TFieldType type, const StoredValue &stored);
+    static QDateTime toDateTime(TFieldType type, const StoredValue &stored);
 
     static bool isText(TFieldType type) { return type == TFieldType::ftString || type == TFieldType::ftMemo; }
     static bool isNumber(TFieldType type);
     static bool isDate(TFieldType type);
 
     // Orders two stored values of the same kind: texts without regard to case, dates by their ISO text.
-    static int compare(const QVariant &left, const QVariant &right);
+    static int compare(const StoredValue &left, const StoredValue &right);
     static QString formatFloat(double value);
     // Whether a variant holds one of the integer types.
     static bool isIntegral(const QVariant &value);

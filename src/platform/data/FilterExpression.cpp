@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "FieldValue.h"
+#include "RecordStore.h"
 #include "TField.h"
 #include "TFields.h"
 
@@ -9,13 +10,22 @@
 
 #include <vector>
 
+namespace {
+// The record a filter is evaluated on.
+struct Row {
+    const RecordStore &records;
+    int record;
+
+    StoredValue at(int field) const { return records.value(record, field); }
+};
+}
+
 struct FilterExpression::Node {
     virtual ~Node() = default;
-    virtual bool test(const QVector<QVariant> &row) const = 0;
+    virtual bool test(const Row &row) const = 0;
 };
 
 namespace {
-using Row = QVector<QVariant>;
 using NodePtr = std::unique_ptr<FilterExpression::Node>;
 
 struct Token {
@@ -32,7 +42,7 @@ struct Operand {
     QVariant literal;
     QString spelling;
 
-    const QVariant &value(const Row &row) const { return kind == Field ? row.at(field) : literal; }
+    StoredValue value(const Row &row) const { return kind == Field ? row.at(field) : StoredValue(literal); }
 };
 
 class And : public FilterExpression::Node {
@@ -68,9 +78,9 @@ public:
     Compare(Op op, Operand left, Operand right) : m_op(op), m_left(std::move(left)), m_right(std::move(right)) {}
     bool test(const Row &row) const override
     {
-        const QVariant &a = m_left.value(row);
-        const QVariant &b = m_right.value(row);
-        const bool aNull = FieldValue::isNull(a), bNull = FieldValue::isNull(b);
+        const StoredValue a = m_left.value(row);
+        const StoredValue b = m_right.value(row);
+        const bool aNull = a.isNull(), bNull = b.isNull();
         if (aNull || bNull) {
             if (m_op == Eq)
                 return aNull && bNull;
@@ -116,12 +126,12 @@ public:
     }
     bool test(const Row &row) const override
     {
-        const QVariant &value = m_operand.value(row);
-        if (FieldValue::isNull(value))
+        const StoredValue value = m_operand.value(row);
+        if (value.isNull())
             return false;
-        const QString text = value.typeId() == QMetaType::QString ? value.toString()
-                                                                  : FieldValue::toText(m_operand.type, value);
-        return m_pattern.match(text).hasMatch();
+        if (value.isText())
+            return m_pattern.match(value.textView()).hasMatch();
+        return m_pattern.match(FieldValue::toText(m_operand.type, value)).hasMatch();
     }
 
 private:
@@ -132,7 +142,7 @@ private:
 class IsNull : public FilterExpression::Node {
 public:
     explicit IsNull(Operand operand) : m_operand(std::move(operand)) {}
-    bool test(const Row &row) const override { return FieldValue::isNull(m_operand.value(row)); }
+    bool test(const Row &row) const override { return m_operand.value(row).isNull(); }
 
 private:
     Operand m_operand;
@@ -143,12 +153,12 @@ public:
     In(Operand operand, std::vector<Operand> values) : m_operand(std::move(operand)), m_values(std::move(values)) {}
     bool test(const Row &row) const override
     {
-        const QVariant &value = m_operand.value(row);
-        if (FieldValue::isNull(value))
+        const StoredValue value = m_operand.value(row);
+        if (value.isNull())
             return false;
         for (const Operand &candidate : m_values) {
-            const QVariant &other = candidate.value(row);
-            if (!FieldValue::isNull(other) && FieldValue::compare(value, other) == 0)
+            const StoredValue other = candidate.value(row);
+            if (!other.isNull() && FieldValue::compare(value, other) == 0)
                 return true;
         }
         return false;
@@ -165,8 +175,8 @@ public:
     explicit Truth(Operand operand) : m_operand(std::move(operand)) {}
     bool test(const Row &row) const override
     {
-        const QVariant &value = m_operand.value(row);
-        return !FieldValue::isNull(value) && value.toBool();
+        const StoredValue value = m_operand.value(row);
+        return !value.isNull() && value.toBool();
     }
 
 private:
@@ -474,7 +484,7 @@ FilterExpression::FilterExpression(const QString &text, const TFields &fields) :
 
 FilterExpression::~FilterExpression() = default;
 
-bool FilterExpression::matches(const QVector<QVariant> &values) const
+bool FilterExpression::matches(const RecordStore &records, int record) const
 {
-    return m_root->test(values);
+    return m_root->test(Row{records, record});
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
-#include <QVector>
 
 #include <memory>
 
+class RecordStore;
 class TFields;
 
 // A dataset filter compiled once against the dataset's fields and evaluated per record over the
@@ -24,7 +23,7 @@ public:
     FilterExpression(const FilterExpression &) = delete;
     FilterExpression &operator=(const FilterExpression &) = delete;
 
-    bool matches(const QVector<QVariant> &values) const;
+    bool matches(const RecordStore &records, int record) const;
 
     struct Node;
 

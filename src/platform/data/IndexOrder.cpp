@@ -2,36 +2,46 @@
 
 #include "DataError.h"
 #include "FieldValue.h"
+#include "RecordStore.h"
 #include "TField.h"
 #include "TFields.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
-// A text as it sorts: case folded, accents dropped.
-QString sortText(const QString &text)
+// Appends a text as it sorts: case folded, accents dropped.
+void appendSortText(QStringView text, std::u16string &out)
 {
-    QString folded = text.toCaseFolded();
-    const bool ascii = std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
-        return folded;
-    QString plain;
-    const QString decomposed = folded.normalized(QString::NormalizationForm_D);
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain.append(c);
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            out += u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        }
+        return;
     }
-    return plain;
+    const QString folded = text.toString().toCaseFolded();
+    if (std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out.append(reinterpret_cast<const char16_t *>(folded.constData()), size_t(folded.size()));
+        return;
+    }
+    for (const QChar c : folded.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.unicode();
+    }
 }
 
-// One key's values of every record to sort, in the sorted records' order.
+// One key's values of every record to sort, in the sorted records' order; texts one after another.
 struct KeyColumn {
     std::vector<char> nulls;
     std::vector<double> numbers;
-    std::vector<QString> texts;
+    std::u16string texts;
+    std::vector<size_t> starts;   // of each record's text in texts, and the end
     bool descending = false;
+
+    QStringView text(size_t i) const { return QStringView(texts.data() + starts[i], qsizetype(starts[i + 1] - starts[i])); }
 
     int compare(size_t a, size_t b) const
     {
@@ -41,7 +51,7 @@ struct KeyColumn {
         else if (!numbers.empty())
             c = numbers[a] < numbers[b] ? -1 : (numbers[a] > numbers[b] ? 1 : 0);
         else
-            c = texts[a].compare(texts[b]);
+            c = text(a).compare(text(b));
         return descending ? -c : c;
     }
 };
@@ -66,7 +76,7 @@ IndexOrder::IndexOrder(const QString &indexFieldNames, const TFields &fields)
     }
 }
 
-void IndexOrder::sort(QVector<int> &records, const Values &values) const
+void IndexOrder::sort(QVector<int> &records, const RecordStore &store) const
 {
     if (m_keys.isEmpty() || records.size() < 2)
         return;
@@ -80,17 +90,22 @@ void IndexOrder::sort(QVector<int> &records, const Values &values) const
         if (key.numeric)
             column.numbers.resize(count);
         else
-            column.texts.resize(count);
+            column.starts.reserve(count + 1);
         for (size_t i = 0; i < count; ++i) {
-            const QVariant &value = values(records.at(qsizetype(i))).at(key.field);
-            column.nulls[i] = FieldValue::isNull(value);
-            if (column.nulls[i])
+            const StoredValue value = store.value(records.at(qsizetype(i)), key.field);
+            column.nulls[i] = value.isNull();
+            if (key.numeric) {
+                column.numbers[i] = value.isNull() ? 0 : value.toDouble();
                 continue;
-            if (key.numeric)
-                column.numbers[i] = value.toDouble();
-            else
-                column.texts[i] = sortText(value.toString());
+            }
+            column.starts.push_back(column.texts.size());
+            if (value.isText())
+                appendSortText(value.textView(), column.texts);
+            else if (!value.isNull())
+                appendSortText(value.toString(), column.texts);
         }
+        if (!key.numeric)
+            column.starts.push_back(column.texts.size());
     }
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i)

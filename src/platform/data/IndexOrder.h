@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
 #include <QVector>
 
-#include <functional>
-
+class RecordStore;
 class TFields;
 
 // The order of a dataset's index field names: fields separated by ';', each optionally followed by ':'
@@ -15,12 +13,10 @@ class TFields;
 // order.
 class IndexOrder {
 public:
-    using Values = std::function<const QVector<QVariant> &(int record)>;
-
     IndexOrder(const QString &indexFieldNames, const TFields &fields);   // throws DataError
 
     // Sorts record numbers by the records' values.
-    void sort(QVector<int> &records, const Values &values) const;
+    void sort(QVector<int> &records, const RecordStore &store) const;
 
 private:
     struct Key {

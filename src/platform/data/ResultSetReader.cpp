@@ -1,7 +1,29 @@
 #include "ResultSetReader.h"
 
+#include "DateTimeText.h"
 #include "FieldValue.h"
 #include "TFDConnection.h"
+
+#include <limits>
+
+namespace {
+using ColumnType = SqlStatement::ColumnType;
+
+// The kind of StoredValue a field kind keeps the values of its first-value kind in.
+StoredValue::Kind nativeKind(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::ftLargeint:
+        return StoredValue::Kind::LargeInt;
+    case TFieldType::ftFloat:
+        return StoredValue::Kind::Float;
+    case TFieldType::ftBlob:
+        return StoredValue::Kind::Bytes;
+    default:
+        return StoredValue::Kind::Text;
+    }
+}
+}
 
 ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
 {
@@ -24,28 +46,109 @@ ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
         m_origins << statement.columnOriginName(column);
     }
 
+    m_records = RecordStore(count);
+    const SqlStatement::DatabaseHold hold(statement);
     while (statement.step()) {
-        TDataSet::Record record;
+        const int record = m_records.append();
         if (leadingRowId)
-            record.rowId = statement.column(0).toLongLong();
-        record.values.resize(count);
+            m_records.setRowId(record, statement.columnInteger(0));
         for (int c = 0; c < count; ++c)
-            record.values[c] = FieldValue::fromStorage(m_defs.at(c).DataType, statement.column(first + c));
-        m_records.append(std::move(record));
+            read(statement, first + c, record, c);
     }
+    for (const int c : undecided)
+        decide(c);
+}
 
-    for (const int c : undecided) {
-        TFieldDef &def = m_defs[c];
-        for (const TDataSet::Record &record : std::as_const(m_records)) {
-            def.DataType = FieldValue::typeOfStorage(record.values.at(c));
-            if (def.DataType != TFieldType::ftUnknown)
-                break;
+void ResultSetReader::read(SqlStatement &statement, int column, int record, int field)
+{
+    const TFieldType type = m_defs.at(field).DataType;
+    const ColumnType storage = statement.columnType(column);
+    // The common pairs of field kind and storage class are read in place; the rest as fromStorage reads them.
+    switch (storage) {
+    case ColumnType::Null:
+        m_records.setNull(record, field);
+        return;
+    case ColumnType::Integer: {
+        const qint64 value = statement.columnInteger(column);
+        switch (type) {
+        case TFieldType::ftLargeint:
+        case TFieldType::ftUnknown:
+            m_records.setLargeInt(record, field, value);
+            return;
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+            if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+                m_records.setInteger(record, field, int(value));
+            else
+                m_records.setLargeInt(record, field, value);
+            return;
+        case TFieldType::ftFloat:
+            m_records.setFloat(record, field, double(value));
+            return;
+        case TFieldType::ftBoolean:
+            m_records.setBoolean(record, field, value != 0);
+            return;
+        default:
+            break;
         }
-        if (def.DataType == TFieldType::ftUnknown || def.DataType == TFieldType::ftString) {
-            def.DataType = TFieldType::ftString;
-            def.Size = 255;
+        break;
+    }
+    case ColumnType::Float: {
+        const double value = statement.columnFloat(column);
+        if (type == TFieldType::ftFloat || type == TFieldType::ftUnknown) {
+            m_records.setFloat(record, field, value);
+            return;
         }
-        for (TDataSet::Record &record : m_records)
-            record.values[c] = FieldValue::fromStorage(def.DataType, record.values.at(c));
+        if (type == TFieldType::ftBoolean) {
+            m_records.setBoolean(record, field, value != 0);
+            return;
+        }
+        break;
+    }
+    case ColumnType::Text:
+        if (FieldValue::isText(type) || type == TFieldType::ftUnknown) {
+            m_records.setUtf8(record, field, statement.columnText(column));
+            return;
+        }
+        if (FieldValue::isDate(type)) {
+            m_records.setUtf8(record, field, statement.columnText(column));
+            const QStringView text = m_records.value(record, field).textView();
+            if (!DateTimeText::isNormalizedIso(text)) {
+                const QString iso = DateTimeText::normalizedIso(text.toString());
+                if (!iso.isNull())
+                    m_records.setText(record, field, iso);
+            }
+            return;
+        }
+        break;
+    case ColumnType::Blob:
+        if (type == TFieldType::ftBlob || type == TFieldType::ftUnknown) {
+            m_records.setBytes(record, field, statement.columnBlob(column));
+            return;
+        }
+        if (FieldValue::isText(type)) {
+            m_records.setUtf8(record, field, statement.columnBlob(column));
+            return;
+        }
+        break;
+    }
+    m_records.set(record, field, FieldValue::fromStorage(type, statement.column(column)));
+}
+
+void ResultSetReader::decide(int field)
+{
+    TFieldDef &def = m_defs[field];
+    for (int record = 0; record < m_records.size() && def.DataType == TFieldType::ftUnknown; ++record)
+        def.DataType = FieldValue::typeOfStorage(m_records.value(record, field).toVariant());
+    if (def.DataType == TFieldType::ftUnknown || def.DataType == TFieldType::ftString) {
+        def.DataType = TFieldType::ftString;
+        def.Size = 255;
+    }
+    // Values read raw take the kind's form unless they already have it.
+    const StoredValue::Kind native = nativeKind(def.DataType);
+    for (int record = 0; record < m_records.size(); ++record) {
+        const StoredValue value = m_records.value(record, field);
+        if (!value.isNull() && value.kind() != native)
+            m_records.set(record, field, FieldValue::fromStorage(def.DataType, value.toVariant()));
     }
 }

@@ -22,6 +22,16 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
         throw DataError(QStringLiteral("La sentencia SQL está vacía"));
 }
 
+SqlStatement::DatabaseHold::DatabaseHold(const SqlStatement &statement) : m_mutex(sqlite3_db_mutex(statement.m_db))
+{
+    sqlite3_mutex_enter(m_mutex);
+}
+
+SqlStatement::DatabaseHold::~DatabaseHold()
+{
+    sqlite3_mutex_leave(m_mutex);
+}
+
 SqlStatement::SqlStatement(sqlite3 *db, sqlite3_stmt *prepared) : m_db(db), m_stmt(prepared) {}
 
 SqlStatement::~SqlStatement()
@@ -148,6 +158,45 @@ QVariant SqlStatement::column(int i) const
     default:
         return QVariant();
     }
+}
+
+SqlStatement::ColumnType SqlStatement::columnType(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Float;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+qint64 SqlStatement::columnInteger(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+double SqlStatement::columnFloat(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
+
+QByteArrayView SqlStatement::columnText(int i) const
+{
+    // The pointer first: asking for it may convert the value, and with it its size.
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
+}
+
+QByteArrayView SqlStatement::columnBlob(int i) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+    return QByteArrayView(data, sqlite3_column_bytes(m_stmt, i));
 }
 
 int SqlStatement::parameterCount() const

@@ -21,8 +21,8 @@ void TClientDataSet::ClearFields()
 {
     Close();
     m_defs.clear();
-    m_loaded.clear();
-    setData({}, {});
+    m_loaded = RecordStore();
+    setData({}, RecordStore());
 }
 
 void TClientDataSet::CreateDataSet()
@@ -30,7 +30,7 @@ void TClientDataSet::CreateDataSet()
     if (m_defs.isEmpty())
         throw DataError(QStringLiteral("%1: faltan las definiciones de los campos").arg(objectName()));
     Close();
-    m_loaded.clear();
+    m_loaded = RecordStore(int(m_defs.size()));
     Open();
 }
 
@@ -38,12 +38,15 @@ void TClientDataSet::EmptyDataSet()
 {
     checkActive();
     Cancel();
-    resetRecords({});
+    resetRecords(RecordStore(FieldCount()));
 }
 
 void TClientDataSet::openData()
 {
-    setData(m_defs, std::exchange(m_loaded, {}));
+    // Without a packet's records the dataset opens empty.
+    if (m_loaded.fieldCount() != m_defs.size())
+        m_loaded = RecordStore(int(m_defs.size()));
+    setData(m_defs, std::exchange(m_loaded, RecordStore()));
 }
 
 QString TClientDataSet::XMLData()
@@ -53,9 +56,7 @@ QString TClientDataSet::XMLData()
     if (Active()) {
         Post();
         packet.fields = FieldDefs();
-        packet.rows.reserve(records().size());
-        for (const Record &record : records())
-            packet.rows << record.values;
+        packet.rows = recordValues();
     } else {
         packet.fields = m_defs;
     }
@@ -68,10 +69,9 @@ void TClientDataSet::setXMLData(const QString &xml)
     Close();
     m_defs = packet.fields;
     m_params = packet.params;
-    m_loaded.clear();
-    m_loaded.reserve(packet.rows.size());
-    for (QVector<QVariant> &values : packet.rows)
-        m_loaded.append(Record{std::move(values), 0});
+    m_loaded = RecordStore(int(m_defs.size()));
+    for (const QVector<QVariant> &values : std::as_const(packet.rows))
+        m_loaded.setValues(m_loaded.append(), values);
     Open();
 }
 

@@ -46,7 +46,7 @@ protected:
 
 private:
     QVector<TFieldDef> m_defs;
-    QVector<Record> m_loaded;   // records of a packet, taken by the next open
+    RecordStore m_loaded;   // records of a packet, taken by the next open
     QVariantMap m_params;
     QPointer<TDataSource> m_masterSource;
 };

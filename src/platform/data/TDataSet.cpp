@@ -8,9 +8,9 @@
 #include "TField.h"
 #include "TFields.h"
 
-namespace {
-const QVariant NullValue;
+#include <numeric>
 
+namespace {
 QStringList splitNames(const QString &names)
 {
     QStringList result;
@@ -81,7 +81,8 @@ void TDataSet::Close()
     if (!Active() || !fireBefore(&TDataSet::BeforeClose))
         return;
     m_state = dsInactive;
-    m_records.clear();
+    m_records = RecordStore();
+    m_order.clear();
     m_visible.clear();
     m_cursor = -1;
     m_bof = m_eof = true;
@@ -95,18 +96,46 @@ void TDataSet::Close()
     emit AfterClose(this);
 }
 
-void TDataSet::setData(const QVector<TFieldDef> &defs, QVector<Record> records)
+void TDataSet::setData(const QVector<TFieldDef> &defs, RecordStore records)
 {
     setFieldsFrom(defs);
-    m_records = std::move(records);
+    takeRecords(std::move(records));
 }
 
-void TDataSet::resetRecords(QVector<Record> records)
+void TDataSet::resetRecords(RecordStore records)
 {
-    m_records = std::move(records);
+    takeRecords(std::move(records));
     rebuildVisible();
     notifyRecordsChanged();
     scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+}
+
+void TDataSet::takeRecords(RecordStore records)
+{
+    Q_ASSERT(records.fieldCount() == m_fields->Count());
+    m_records = std::move(records);
+    m_order.resize(m_records.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+}
+
+QVector<QVector<QVariant>> TDataSet::recordValues() const
+{
+    QVector<QVector<QVariant>> values;
+    values.reserve(m_order.size());
+    for (const int record : m_order)
+        values.append(m_records.values(record));
+    return values;
+}
+
+TDataSet::Record TDataSet::recordAt(int record) const
+{
+    return Record{m_records.values(record), m_records.rowId(record)};
+}
+
+void TDataSet::storeRecord(int record, const Record &values)
+{
+    m_records.setValues(record, values.values);
+    m_records.setRowId(record, values.rowId);
 }
 
 void TDataSet::setFieldsFrom(const QVector<TFieldDef> &defs)
@@ -129,7 +158,7 @@ void TDataSet::postRecord(Record &, const Record *) {}
 
 void TDataSet::deleteRecord(const Record &) {}
 
-QVariant TDataSet::recordIdentity(const Record &) const
+QVariant TDataSet::recordIdentity(int) const
 {
     return QVariant();
 }
@@ -161,11 +190,14 @@ std::optional<DataError> TDataSet::reapplyFilter()
 
 void TDataSet::rebuildVisible()
 {
-    m_visible.clear();
-    m_visible.reserve(m_records.size());
-    for (int i = 0; i < m_records.size(); ++i) {
-        if (!m_filterExpression || m_filterExpression->matches(m_records.at(i).values))
-            m_visible.append(i);
+    if (!m_filterExpression) {
+        m_visible = m_order;
+    } else {
+        m_visible.clear();
+        for (const int record : std::as_const(m_order)) {
+            if (m_filterExpression->matches(m_records, record))
+                m_visible.append(record);
+        }
     }
     if (!m_indexOrder && !m_indexFieldNames.trimmed().isEmpty()) {
         try {
@@ -176,7 +208,7 @@ void TDataSet::rebuildVisible()
         }
     }
     if (m_indexOrder)
-        m_indexOrder->sort(m_visible, [this](int record) -> const QVector<QVariant> & { return m_records.at(record).values; });
+        m_indexOrder->sort(m_visible, m_records);
 }
 
 void TDataSet::setIndexFieldNames(const QString &names)
@@ -310,7 +342,7 @@ void TDataSet::Edit()
     }
     if (!fireBefore(&TDataSet::BeforeEdit))
         return;
-    m_editBackup = currentRecord();
+    m_editBackup = recordAt(currentRecord());
     m_modified = false;
     setState(dsEdit);
     emit AfterEdit(this);
@@ -333,16 +365,11 @@ void TDataSet::insertRecord(bool append)
         return;
     // An inserted record goes before the current one; it keeps that place when posted.
     const bool atEnd = append || m_cursor < 0;
-    const int recordIndex = atEnd ? int(m_records.size()) : m_visible.at(m_cursor);
     const int position = atEnd ? int(m_visible.size()) : m_cursor;
-    for (int &index : m_visible) {
-        if (index >= recordIndex)
-            ++index;
-    }
-    Record record;
-    record.values.resize(m_fields->Count());
-    m_records.insert(recordIndex, record);
-    m_visible.insert(position, recordIndex);
+    const qsizetype place = atEnd ? m_order.size() : m_order.indexOf(m_visible.at(m_cursor));
+    const int record = m_records.append();
+    m_order.insert(place, record);
+    m_visible.insert(position, record);
     m_cursor = position;
     m_bof = m_eof = false;
     setState(dsInsert);
@@ -374,13 +401,10 @@ void TDataSet::discardInsert()
 
 void TDataSet::removeRecordAt(int position)
 {
-    const int recordIndex = m_visible.at(position);
+    // The record's values stay unused in m_records until the records are replaced.
+    const int record = m_visible.at(position);
     m_visible.remove(position);
-    m_records.remove(recordIndex);
-    for (int &index : m_visible) {
-        if (index > recordIndex)
-            --index;
-    }
+    m_order.removeOne(record);
 }
 
 void TDataSet::Post()
@@ -406,14 +430,15 @@ bool TDataSet::postChanges()
         if (field->Required() && field->IsNull())
             throw DataError(QStringLiteral("El campo '%1' debe tener un valor").arg(field->DisplayLabel()));
     }
-    Record &record = currentRecord();
+    const int recordIndex = currentRecord();
+    Record record = recordAt(recordIndex);
     postRecord(record, m_state == dsInsert ? nullptr : &m_editBackup);
+    storeRecord(recordIndex, record);
     m_editBackup = Record();
     m_modified = false;
     setState(dsBrowse);
     if (m_indexOrder) {
         // The posted record takes its place in the index's order, unless the filter now hides it.
-        const int recordIndex = m_visible.at(m_cursor);
         rebuildVisible();
         const int position = int(m_visible.indexOf(recordIndex));
         notifyRecordsChanged();
@@ -421,7 +446,7 @@ bool TDataSet::postChanges()
             scrollTo(position, false, false);
         else
             scrollTo(qMin(m_cursor, int(m_visible.size()) - 1), m_visible.isEmpty(), m_visible.isEmpty());
-    } else if (m_filterExpression && !m_filterExpression->matches(record.values)) {
+    } else if (m_filterExpression && !m_filterExpression->matches(m_records, recordIndex)) {
         // The posted record no longer passes the filter.
         m_visible.remove(m_cursor);
         notifyRecordsChanged();
@@ -443,7 +468,7 @@ void TDataSet::Cancel()
     if (inserting) {
         discardInsert();
     } else {
-        currentRecord() = m_editBackup;
+        storeRecord(currentRecord(), m_editBackup);
         m_editBackup = Record();
         m_modified = false;
         setState(dsBrowse);
@@ -466,7 +491,7 @@ void TDataSet::Delete()
     if (!fireBefore(&TDataSet::BeforeDelete))
         return;
     const bool editing = m_state == dsEdit;
-    deleteRecord(editing ? m_editBackup : currentRecord());
+    deleteRecord(editing ? m_editBackup : recordAt(currentRecord()));
     removeRecordAt(m_cursor);
     m_editBackup = Record();
     m_modified = false;
@@ -493,7 +518,7 @@ void TDataSet::Refresh()
     int position = -1;
     if (identity.isValid()) {
         for (int i = 0; i < m_visible.size() && position < 0; ++i) {
-            if (recordIdentity(m_records.at(m_visible.at(i))) == identity)
+            if (recordIdentity(m_visible.at(i)) == identity)
                 position = i;
         }
     }
@@ -568,15 +593,19 @@ int TDataSet::findRecord(const QString &keyFields, const QVariant &keyValues, TL
     }
 
     for (int position = 0; position < m_visible.size(); ++position) {
-        const Record &record = m_records.at(m_visible.at(position));
+        const int record = m_visible.at(position);
         bool all = true;
         for (int i = 0; i < fields.size() && all; ++i) {
-            const QVariant &stored = record.values.at(fields.at(i)->Index());
+            const StoredValue stored = m_records.value(record, fields.at(i)->Index());
             const QVariant &key = keys.at(i);
-            if (FieldValue::isNull(key) || FieldValue::isNull(stored)) {
-                all = FieldValue::isNull(key) && FieldValue::isNull(stored);
+            if (FieldValue::isNull(key) || stored.isNull()) {
+                all = FieldValue::isNull(key) && stored.isNull();
             } else if (partial || FieldValue::isText(fields.at(i)->DataType())) {
-                const QString text = FieldValue::toText(fields.at(i)->DataType(), stored);
+                // A stored text is compared where it is kept; other values by their text.
+                const TFieldType type = fields.at(i)->DataType();
+                const bool inPlace = stored.isText() && !FieldValue::isDate(type);
+                const QString converted = inPlace ? QString() : FieldValue::toText(type, stored);
+                const QStringView text = inPlace ? stored.textView() : QStringView(converted);
                 const QString wanted = key.toString();
                 all = partial ? text.startsWith(wanted, sensitivity) : text.compare(wanted, sensitivity) == 0;
             } else {
@@ -607,11 +636,11 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &keyValues, c
     const int position = findRecord(keyFields, keyValues, {});
     if (position < 0)
         return QVariant();
-    const Record &record = m_records.at(m_visible.at(position));
+    const int record = m_visible.at(position);
     QVariantList results;
     for (const QString &name : splitNames(resultFields)) {
         const TField *field = FieldByName(name);
-        results << FieldValue::toVariant(field->DataType(), record.values.at(field->Index()));
+        results << FieldValue::toVariant(field->DataType(), m_records.value(record, field->Index()));
     }
     return results.size() == 1 ? results.first() : QVariant(results);
 }
@@ -632,20 +661,16 @@ void TDataSet::EnableControls()
     emit DataChanged(nullptr);
 }
 
-const QVariant &TDataSet::storedValue(int fieldIndex) const
+StoredValue TDataSet::storedValue(int fieldIndex) const
 {
-    if (m_cursor < 0 || fieldIndex < 0)
-        return NullValue;
-    const Record &record = m_records.at(m_visible.at(m_cursor));
-    return fieldIndex < record.values.size() ? record.values.at(fieldIndex) : NullValue;
+    return storedValueAt(m_cursor, fieldIndex);
 }
 
-const QVariant &TDataSet::storedValueAt(int row, int fieldIndex) const
+StoredValue TDataSet::storedValueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= m_visible.size() || fieldIndex < 0)
-        return NullValue;
-    const Record &record = m_records.at(m_visible.at(row));
-    return fieldIndex < record.values.size() ? record.values.at(fieldIndex) : NullValue;
+    if (row < 0 || row >= m_visible.size() || fieldIndex < 0 || fieldIndex >= m_records.fieldCount())
+        return StoredValue();
+    return m_records.value(m_visible.at(row), fieldIndex);
 }
 
 void TDataSet::setStoredValue(TField *field, const QVariant &value)
@@ -654,7 +679,7 @@ void TDataSet::setStoredValue(TField *field, const QVariant &value)
         throw DataError(QStringLiteral("El conjunto de datos no está en modo de edición o inserción"));
     if (field->ReadOnly())
         throw DataError(QStringLiteral("El campo '%1' no se puede modificar").arg(field->DisplayLabel()));
-    currentRecord().values[field->Index()] = value;
+    m_records.set(currentRecord(), field->Index(), value);
     m_modified = true;
     notifyDataChanged(field);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DataError.h"
+#include "RecordStore.h"
+#include "StoredValue.h"
 #include "TField.h"
 #include "TFieldDef.h"
 #include "TFields.h"
@@ -42,7 +44,8 @@ public:
     Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
     Q_FLAG(TLocateOptions)
 
-    // Values in field order, in each field kind's stored form (FieldValue); rowId for table rows.
+    // One record's values in field order, in each field kind's stored form (FieldValue), and its rowid
+    // for table rows: the form in which subclasses write and delete records.
     struct Record {
         QVector<QVariant> values;
         qint64 rowId = 0;
@@ -107,11 +110,11 @@ public:
     Q_INVOKABLE bool ControlsDisabled() const { return m_disableCount > 0; }
 
     // The current record's stored value of a field; null without a current record.
-    const QVariant &storedValue(int fieldIndex) const;
+    StoredValue storedValue(int fieldIndex) const;
     // Sets a stored value of the current record; throws DataError unless editing or inserting.
     void setStoredValue(TField *field, const QVariant &value);
     // Stored value of a record by its 0-based position among the visible records.
-    const QVariant &storedValueAt(int row, int fieldIndex) const;
+    StoredValue storedValueAt(int row, int fieldIndex) const;
 
 signals:
     void BeforeOpen(TDataSet *DataSet);
@@ -143,17 +146,20 @@ protected:
     // Writes a posted record; before is null for an inserted record. May update the record.
     virtual void postRecord(Record &record, const Record *before);
     virtual void deleteRecord(const Record &record);
-    // What finds a record again after a refresh; invalid when only the position can.
-    virtual QVariant recordIdentity(const Record &record) const;
+    // What finds a record of records() again after a refresh; invalid when only the position can.
+    virtual QVariant recordIdentity(int record) const;
     // Loads again for Refresh; openData unless the records live only here.
     virtual void refreshData();
     // Drops the data kept by openData when the dataset closes.
     virtual void closeData();
 
-    void setData(const QVector<TFieldDef> &defs, QVector<Record> records);
+    // The records' field count must be the definitions'.
+    void setData(const QVector<TFieldDef> &defs, RecordStore records);
     // Replaces the records of an active dataset in browse state; the cursor goes to the first.
-    void resetRecords(QVector<Record> records);
-    const QVector<Record> &records() const { return m_records; }
+    void resetRecords(RecordStore records);
+    const RecordStore &records() const { return m_records; }
+    // Every record's values, in the records' order.
+    QVector<QVector<QVariant>> recordValues() const;
     void checkInactive() const;
     void checkActive() const;
 
@@ -163,7 +169,10 @@ private:
     bool postChanges();
     void setState(TDataSetState state);
     void setFieldsFrom(const QVector<TFieldDef> &defs);
-    Record &currentRecord() { return m_records[m_visible.at(m_cursor)]; }
+    void takeRecords(RecordStore records);
+    int currentRecord() const { return m_visible.at(m_cursor); }
+    Record recordAt(int record) const;
+    void storeRecord(int record, const Record &values);
     void applyFilter(const QString &text);   // compiles and rebuilds the visible records; throws DataError
     // The filter over reloaded records; a text the new fields reject turns filtering off and is answered.
     std::optional<DataError> reapplyFilter();
@@ -184,7 +193,8 @@ private:
     TDataSetState m_state = dsInactive;
     TFields *m_fields;
     QVector<TFieldDef> m_fieldDefs;
-    QVector<Record> m_records;
+    RecordStore m_records;
+    QVector<int> m_order;     // indexes into m_records of the records, in their order
     QVector<int> m_visible;   // indexes into m_records of the records that pass the filter, in order
     int m_cursor = -1;        // position in m_visible
     bool m_bof = true;

@@ -50,7 +50,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     const TField *field = fieldAt(index.column());
     if (!field || index.row() < 0 || index.row() >= rowCount())
         return QVariant();
-    const QVariant &stored = m_dataSet->storedValueAt(index.row(), index.column());
+    const StoredValue stored = m_dataSet->storedValueAt(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return FieldValue::toText(field->DataType(), stored);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -10,12 +11,26 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 // A prepared statement on the connection. Values convert as the data layer does everywhere:
 // QDateTime/QDate bind as ISO text ("yyyy-MM-dd" without time of day, else "yyyy-MM-dd hh:mm:ss.zzz"),
 // bool as 0/1, QByteArray as blob, null QVariant as NULL.
 class SqlStatement {
 public:
+    // Holds the database's own mutex while it lives, so that a run of steps and column reads on this
+    // thread does not take it for every call.
+    class DatabaseHold {
+    public:
+        explicit DatabaseHold(const SqlStatement &statement);
+        ~DatabaseHold();
+        DatabaseHold(const DatabaseHold &) = delete;
+        DatabaseHold &operator=(const DatabaseHold &) = delete;
+
+    private:
+        sqlite3_mutex *m_mutex;
+    };
+
     SqlStatement(sqlite3 *db, const QString &sql);   // throws DataError
     ~SqlStatement();
     SqlStatement(SqlStatement &&other) noexcept;
@@ -32,6 +47,14 @@ public:
     QString columnTableName(int i) const;                  // empty for expressions
     QString columnOriginName(int i) const;                 // the table column behind a result column; empty for expressions
     QVariant column(int i) const;                          // raw storage value (text, double, qlonglong, blob, null)
+    // The same read in place: the storage class, and the value as that class gives it; text (UTF-8) and
+    // blob bytes stay valid until the next step.
+    enum class ColumnType { Integer, Float, Text, Blob, Null };
+    ColumnType columnType(int i) const;
+    qint64 columnInteger(int i) const;
+    double columnFloat(int i) const;
+    QByteArrayView columnText(int i) const;   // as UTF-8
+    QByteArrayView columnBlob(int i) const;
     int parameterCount() const;
     QString parameterName(int index) const;                // 1-based, with its prefix (":name"); empty for "?"
     int changes() const;                                   // rows changed by the last finished step

@@ -204,9 +204,14 @@ void TFDQuery::deleteRecord(const Record &record)
     deleteRow(m_updateTable, m_keyColumns, keyValues(record));
 }
 
-QVariant TFDQuery::recordIdentity(const Record &record) const
+QVariant TFDQuery::recordIdentity(int record) const
 {
-    return m_updateProblem.isEmpty() ? QVariant(keyValues(record)) : QVariant();
+    if (!m_updateProblem.isEmpty())
+        return QVariant();
+    QVariantList values;
+    for (const int field : m_keyFields)
+        values << records().value(record, field).toVariant();
+    return values;
 }
 
 void TFDQuery::closeData()

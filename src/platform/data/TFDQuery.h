@@ -39,7 +39,7 @@ protected:
     void openData() override;
     void postRecord(Record &record, const Record *before) override;
     void deleteRecord(const Record &record) override;
-    QVariant recordIdentity(const Record &record) const override;
+    QVariant recordIdentity(int record) const override;
     void closeData() override;
 
 private:

@@ -31,7 +31,7 @@ void TFDTable::deleteRecord(const Record &record)
     deleteRow(m_openTable, RowIdKey, {record.rowId});
 }
 
-QVariant TFDTable::recordIdentity(const Record &record) const
+QVariant TFDTable::recordIdentity(int record) const
 {
-    return record.rowId;
+    return records().rowId(record);
 }

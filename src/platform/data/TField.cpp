@@ -15,7 +15,7 @@ int TField::DisplayWidth() const
     return FieldValue::isText(m_type) && m_size > 0 ? m_size : 10;
 }
 
-const QVariant &TField::stored() const
+StoredValue TField::stored() const
 {
     return m_dataSet->storedValue(m_index);
 }
@@ -62,13 +62,13 @@ QDateTime TField::AsDateTime() const
 
 QByteArray TField::AsBytes() const
 {
-    const QVariant &value = stored();
-    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : AsString().toUtf8();
+    const StoredValue value = stored();
+    return value.isBytes() ? value.bytesView().toByteArray() : AsString().toUtf8();
 }
 
 bool TField::IsNull() const
 {
-    return FieldValue::isNull(stored());
+    return stored().isNull();
 }
 
 void TField::setValue(const QVariant &value)

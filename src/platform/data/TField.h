@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldType.h"
+#include "StoredValue.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -85,7 +86,7 @@ public:
     Q_INVOKABLE void Clear();
 
 private:
-    const QVariant &stored() const;
+    StoredValue stored() const;
     void store(const QVariant &value);
 
     TDataSet *m_dataSet;

@@ -35,10 +35,10 @@ ScriptValue THtValueText::fieldValue(const TField *field)
     case TFieldType::ftDate:
     case TFieldType::ftDateTime: {
         // Dates are stored as ISO text: read it directly.
-        const QVariant &stored = field->DataSet()->storedValue(field->Index());
+        const StoredValue stored = field->DataSet()->storedValue(field->Index());
         QDate date;
         QTime time;
-        if (stored.typeId() == QMetaType::QString && DateTimeText::parseIso(*static_cast<const QString *>(stored.constData()), &date, &time))
+        if (stored.isText() && DateTimeText::parseIso(stored.textView(), &date, &time))
             return ScriptValue::dateTime(DateTimeText::toDays(date, time));
         return ScriptValue::fromDateTime(field->AsDateTime());
     }

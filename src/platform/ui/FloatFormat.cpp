@@ -126,23 +126,16 @@ void decimalDigits(double value, int decimals, std::string *intDigits, std::stri
     intDigits->erase(0, firstDigit == std::string::npos ? intDigits->size() : firstDigit);
 }
 
-bool roundsToZero(double value, int decimals)
-{
-    std::string whole, frac;
-    decimalDigits(value, decimals, &whole, &frac);
-    return whole.empty() && frac.find_first_not_of('0') == std::string::npos;
-}
-
 struct Separators {
     QString group;
     QString point;
     QString minus;
 };
 
-QString formatSection(const Section &section, double value, bool negative, const Separators &separators)
+// A section over the digits of a value rounded to its decimals (decimalDigits).
+QString formatSection(const Section &section, std::string whole, std::string frac, bool negative,
+                      const Separators &separators)
 {
-    std::string whole, frac;
-    decimalDigits(value, section.decPlaceholders, &whole, &frac);
     while (int(frac.size()) > section.minDecDigits && !frac.empty() && frac.back() == '0')
         frac.pop_back();
     if (int(whole.size()) < section.minIntDigits)
@@ -228,12 +221,28 @@ QString FloatFormat::format(const QString &pattern, double value, const QLocale 
         return plain.toString(value, 'g', 15);
     }
     const std::shared_ptr<const Pattern> parsed = parsedPattern(pattern);
-    const Separators separators{locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
-    if (roundsToZero(value, parsed->positive.decPlaceholders))
-        return formatSection(parsed->zero ? *parsed->zero : parsed->positive, 0.0, false, separators);
-    if (value < 0 && parsed->negative)
-        return formatSection(*parsed->negative, value, false, separators);
-    return formatSection(parsed->positive, value, value < 0, separators);
+    // The separators of the last locale asked for; asking a locale for them is dear.
+    thread_local QLocale separatorsLocale;
+    thread_local Separators separators{separatorsLocale.groupSeparator(), separatorsLocale.decimalPoint(),
+                                       separatorsLocale.negativeSign()};
+    if (locale != separatorsLocale) {
+        separatorsLocale = locale;
+        separators = Separators{locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign()};
+    }
+    std::string whole, frac;
+    decimalDigits(value, parsed->positive.decPlaceholders, &whole, &frac);
+    if (whole.empty() && frac.find_first_not_of('0') == std::string::npos) {
+        // Rounded to zero: the digits are those of 0.0.
+        if (!parsed->zero)
+            return formatSection(parsed->positive, std::move(whole), std::move(frac), false, separators);
+        decimalDigits(0.0, parsed->zero->decPlaceholders, &whole, &frac);
+        return formatSection(*parsed->zero, std::move(whole), std::move(frac), false, separators);
+    }
+    if (value < 0 && parsed->negative) {
+        decimalDigits(value, parsed->negative->decPlaceholders, &whole, &frac);
+        return formatSection(*parsed->negative, std::move(whole), std::move(frac), false, separators);
+    }
+    return formatSection(parsed->positive, std::move(whole), std::move(frac), value < 0, separators);
 }
 
 QString FloatFormat::unformat(const QString &text, const QLocale &locale)

@@ -50,5 +50,13 @@ void GridExportWriter::flush(bool always)
         return;
     if (m_device.write(m_buffer) != m_buffer.size())
         throw DataError(m_device.errorString());
-    m_buffer.clear();
+    m_buffer.resize(0);   // keeps the space for the next rows
+}
+
+void GridExportWriter::appendUtf8(QStringView text)
+{
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + m_utf8.requiredSpace(text.size()));
+    const char *end = m_utf8.appendToBuffer(m_buffer.data() + at, text);
+    m_buffer.resize(end - m_buffer.constData());
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringEncoder>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 #include <memory>
@@ -38,10 +40,24 @@ protected:
     explicit GridExportWriter(QIODevice &device) : m_device(device) {}
 
     QByteArray &out() { return m_buffer; }
+    // Appends text in UTF-8.
+    void appendUtf8(QStringView text);
+    // Appends text in UTF-8 when none of its characters needs a change, and tells whether it did.
+    template <typename NeedsChange>
+    bool appendPlain(QStringView text, NeedsChange needsChange)
+    {
+        for (const QChar c : text) {
+            if (needsChange(c.unicode()))
+                return false;
+        }
+        appendUtf8(text);
+        return true;
+    }
     // Hands the buffer to the device once it is large enough, or always.
     void flush(bool always = false);
 
 private:
     QIODevice &m_device;
     QByteArray m_buffer;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };

@@ -24,8 +24,13 @@ void HtmlGridExport::begin(const QStringList &titles, const QStringList &, int)
 void HtmlGridExport::row(const QVector<Cell> &cells)
 {
     out() += "<tr>";
-    for (const Cell &cell : cells)
-        out() += (cell.number ? "<td class=\"n\">" : "<td>") + escaped(cell.text) + "</td>";
+    for (const Cell &cell : cells) {
+        out() += cell.number ? "<td class=\"n\">" : "<td>";
+        const auto special = [](char16_t u) { return u == '<' || u == '>' || u == '&' || u == '"' || u == '\n' || u == '\r'; };
+        if (!appendPlain(cell.text, special))
+            out() += escaped(cell.text);
+        out() += "</td>";
+    }
     out() += "</tr>\n";
     flush();
 }

@@ -41,19 +41,22 @@ void SylkGridExport::begin(const QStringList &titles, const QStringList &, int r
 {
     out() += "ID;PWXL;N;E\r\n";
     out() += "B;Y" + QByteArray::number(rows + 1) + ";X" + QByteArray::number(titles.size()) + "\r\n";
-    m_row = 1;
+    setRow(1);
     for (qsizetype i = 0; i < titles.size(); ++i)
         textCell(int(i), titles.at(i));
 }
 
 void SylkGridExport::row(const QVector<Cell> &cells)
 {
-    ++m_row;
+    setRow(m_row + 1);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const Cell &cell = cells.at(i);
         if (cell.number && std::isfinite(*cell.number)) {
-            out() += "C;Y" + QByteArray::number(m_row) + ";X" + QByteArray::number(i + 1) + ";K"
-                     + QByteArray::number(*cell.number, 'g', QLocale::FloatingPointShortest) + "\r\n";
+            out() += m_cellStart;
+            out() += QByteArray::number(i + 1);
+            out() += ";K";
+            out() += QByteArray::number(*cell.number, 'g', QLocale::FloatingPointShortest);
+            out() += "\r\n";
         } else if (!cell.text.isEmpty()) {
             textCell(int(i), cell.text);
         }
@@ -61,10 +64,20 @@ void SylkGridExport::row(const QVector<Cell> &cells)
     flush();
 }
 
+void SylkGridExport::setRow(int row)
+{
+    m_row = row;
+    m_cellStart = "C;Y" + QByteArray::number(row) + ";X";
+}
+
 void SylkGridExport::textCell(int column, const QString &text)
 {
-    out() += "C;Y" + QByteArray::number(m_row) + ";X" + QByteArray::number(column + 1) + ";K\"";
-    appendText(out(), text);
+    out() += m_cellStart;
+    out() += QByteArray::number(column + 1);
+    out() += ";K\"";
+    // Plain ASCII reads the same in UTF-8 and in the code page.
+    if (!appendPlain(text, [](char16_t u) { return u >= 0x7F || u < 0x20 || u == ';'; }))
+        appendText(out(), text);
     out() += "\"\r\n";
 }
 

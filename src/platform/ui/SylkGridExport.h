@@ -14,7 +14,9 @@ public:
     void end() override;
 
 private:
+    void setRow(int row);
     void textCell(int column, const QString &text);
 
-    int m_row = 0;   // 1-based number of the last row written
+    int m_row = 0;            // 1-based number of the last row written
+    QByteArray m_cellStart;   // "C;Y<row>;X" of that row
 };

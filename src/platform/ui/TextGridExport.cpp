@@ -32,7 +32,8 @@ void TextGridExport::line(const QStringList &texts)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out() += '\t';
-        out() += flattened(texts.at(i)).toUtf8();
+        if (!appendPlain(texts.at(i), [](char16_t u) { return u == '\t' || u == '\n' || u == '\r'; }))
+            out() += flattened(texts.at(i)).toUtf8();
     }
     out() += "\r\n";
 }

@@ -224,9 +224,9 @@ void TwwDataGrid::ExportToFile(GridExportWriter::Format format, const QString &f
             GridExportWriter::Cell &cell = cells[k];
             cell.text = Columns(column)->ControlType() == TwwColumn::gdctCheckbox ? m_model->editText(index)
                                                                                   : m_model->data(index).toString();
-            const QVariant &stored = dataSet->storedValueAt(row, field->Index());
+            const StoredValue stored = dataSet->storedValueAt(row, field->Index());
             cell.number.reset();
-            if (FieldValue::isNumber(field->DataType()) && !FieldValue::isNull(stored))
+            if (FieldValue::isNumber(field->DataType()) && !stored.isNull())
                 cell.number = FieldValue::toFloat(field->DataType(), stored);
         }
         writer->row(cells);

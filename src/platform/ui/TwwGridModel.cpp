@@ -85,7 +85,7 @@ void TwwGridModel::mapFields()
 
 TField *TwwGridModel::fieldAt(int column) const
 {
-    return m_fields.value(column);
+    return column >= 0 && column < m_fields.size() ? m_fields.at(column).data() : nullptr;
 }
 
 int TwwGridModel::rowCount(const QModelIndex &parent) const
@@ -129,11 +129,12 @@ TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) co
 {
     TwwColumn *column = m_columns.at(index.column());
     TField *field = fieldAt(index.column());
-    const QModelIndex cell = m_source->index(index.row(), field->Index());
     const QString format = column->DisplayFormat().isEmpty() ? field->DisplayFormat() : column->DisplayFormat();
-    const auto text = DisplayText::format(field->DataType(), cell.data(Qt::EditRole), format);
-    TwwCustomDrawCellAttributes attributes{column, field, index.row(),
-                                           text ? *text : cell.data(Qt::DisplayRole).toString(), QColor()};
+    // A value is read as a variant (dates: a local QDateTime, which is dear) only for a display format.
+    const auto text = format.isEmpty() ? std::nullopt
+                                       : DisplayText::format(field->DataType(),
+                                                             m_source->index(index.row(), field->Index()).data(Qt::EditRole), format);
+    TwwCustomDrawCellAttributes attributes{column, field, index.row(), text ? *text : editText(index), QColor()};
     if (m_cellHook)
         m_cellHook(attributes);
     return attributes;

@@ -43,8 +43,16 @@ void XmlGridExport::begin(const QStringList &titles, const QStringList &fieldNam
 void XmlGridExport::row(const QVector<Cell> &cells)
 {
     out() += "<Row>";
-    for (qsizetype i = 0; i < cells.size(); ++i)
-        out() += m_cellOpenings.value(i) + escaped(cells.at(i).text) + "</Cell>";
+    // What escaped changes or leaves out.
+    const auto special = [](char16_t u) {
+        return u == '&' || u == '<' || u == '>' || u == '"' || (u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF;
+    };
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        out() += m_cellOpenings.value(i);
+        if (!appendPlain(cells.at(i).text, special))
+            out() += escaped(cells.at(i).text);
+        out() += "</Cell>";
+    }
     out() += "</Row>\n";
     flush();
 }

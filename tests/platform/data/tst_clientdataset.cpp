@@ -71,6 +71,46 @@ private slots:
         QCOMPARE(copy.XMLData(), xml);
     }
 
+    // Empty texts and bytes stay apart from nulls through an edit, a cancelled edit and a packet.
+    void emptyIsNoNull_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("empty string") << int(TFieldType::ftString) << QVariant(QString(""));
+        QTest::newRow("empty memo") << int(TFieldType::ftMemo) << QVariant(QString(""));
+        QTest::newRow("empty bytes") << int(TFieldType::ftBlob) << QVariant(QByteArray(""));
+        QTest::newRow("null string") << int(TFieldType::ftString) << QVariant();
+        QTest::newRow("null bytes") << int(TFieldType::ftBlob) << QVariant();
+    }
+
+    void emptyIsNoNull()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        const bool null = !value.isValid();
+        TClientDataSet data;
+        data.AddFieldDef(QStringLiteral("Valor"), TFieldType(type));
+        data.AddFieldDef(QStringLiteral("Otro"), TFieldType::ftString, 10);
+        data.CreateDataSet();
+        data.Append();
+        TField *field = data.FieldByName(QStringLiteral("Valor"));
+        field->setValue(QStringLiteral("x"));
+        field->setValue(value);
+        data.Post();
+        QCOMPARE(field->IsNull(), null);
+        data.Edit();
+        field->setValue(QStringLiteral("otro"));
+        data.FieldByName(QStringLiteral("Otro"))->setAsString(QStringLiteral("b"));
+        data.Cancel();
+        QCOMPARE(field->IsNull(), null);
+        QVERIFY(data.FieldByName(QStringLiteral("Otro"))->IsNull());
+
+        TClientDataSet copy;
+        copy.setXMLData(data.XMLData());
+        QCOMPARE(copy.FieldByName(QStringLiteral("Valor"))->IsNull(), null);
+        QCOMPARE(copy.FieldByName(QStringLiteral("Valor"))->AsString(), QString());
+    }
+
     void fileRoundTrip()
     {
         QTemporaryDir dir;

@@ -20,6 +20,15 @@ private:
             seen << concepto();
         return seen;
     }
+    // "Concepto|Cuenta" of every visible record, a null Cuenta as "-".
+    QStringList conceptsAndAccounts() const
+    {
+        QStringList seen;
+        const TField *cuenta = m_table->FieldByName(QStringLiteral("Cuenta"));
+        for (m_table->First(); !m_table->Eof(); m_table->Next())
+            seen << concepto() + QLatin1Char('|') + (cuenta->IsNull() ? QStringLiteral("-") : cuenta->AsString());
+        return seen;
+    }
 
 private slots:
     void init()
@@ -221,6 +230,87 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataError, m_table->setIndexFieldNames(QStringLiteral("Nada:D")));
         QVERIFY_THROWS_EXCEPTION(DataError, m_table->setIndexFieldNames(QStringLiteral("Importe:X")));
         QCOMPARE(m_table->IndexFieldNames(), QStringLiteral("Concepto"));
+    }
+
+    // Edits, deletes and dropped changes under an index and a filter reach the record they were made on,
+    // in memory and in the table; an empty text stays apart from a null.
+    void changesReachTheirRecord_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList all{"Alquiler|Banco", "Supermercado|Caja", "Luz|Banco", "O'Brien|-", "supermercado centro|Caja",
+                              "Nómina|Banca"};
+        const auto without = [&all](const QString &row) {
+            QStringList rows = all;
+            rows.removeOne(row);
+            return rows;
+        };
+        const auto replaced = [&all](const QString &row, const QString &by) {
+            QStringList rows = all;
+            rows.replace(rows.indexOf(row), by);
+            return rows;
+        };
+        QTest::newRow("edit under an index")
+            << "Concepto" << "" << "Luz" << "edit"
+            << QStringList{"Alquiler|Banco", "Nómina|Banca", "O'Brien|-", "Supermercado|Caja", "supermercado centro|Caja", "Zumo|"}
+            << replaced("Luz|Banco", "Zumo|");
+        QTest::newRow("edit cancelled under an index")
+            << "Concepto:D" << "" << "Luz" << "cancel"
+            << QStringList{"supermercado centro|Caja", "Supermercado|Caja", "O'Brien|-", "Nómina|Banca", "Luz|Banco", "Alquiler|Banco"}
+            << all;
+        QTest::newRow("edit of a null to empty leaves the filter")
+            << "" << "Cuenta IS NULL" << "O'Brien" << "edit" << QStringList{} << replaced("O'Brien|-", "Zumo|");
+        QTest::newRow("delete under a filter")
+            << "" << "Cuenta = 'Banco'" << "Luz" << "delete" << QStringList{"Alquiler|Banco"} << without("Luz|Banco");
+        QTest::newRow("delete under an index and a filter")
+            << "Concepto:D" << "Cuenta = 'Caja' OR Cuenta IS NULL" << "Supermercado" << "delete"
+            << QStringList{"supermercado centro|Caja", "O'Brien|-"} << without("Supermercado|Caja");
+        QTest::newRow("insert cancelled under an index and a filter")
+            << "Concepto" << "Cuenta = 'Caja'" << "supermercado centro" << "insert"
+            << QStringList{"Supermercado|Caja", "supermercado centro|Caja"} << all;
+    }
+
+    void changesReachTheirRecord()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        QFETCH(QString, target);
+        QFETCH(QString, action);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, stored);
+        m_table->setIndexFieldNames(index);
+        m_table->setFilter(filter);
+        m_table->setFiltered(!filter.isEmpty());
+        QVERIFY(m_table->Locate(QStringLiteral("Concepto"), target));
+        if (action == QLatin1String("delete")) {
+            m_table->Delete();
+        } else if (action == QLatin1String("insert")) {
+            m_table->Insert();
+            m_table->FieldByName(QStringLiteral("Concepto"))->setAsString(QStringLiteral("Aaa"));
+            m_table->FieldByName(QStringLiteral("Cuenta"))->setAsString(QStringLiteral("Caja"));
+            m_table->Cancel();
+        } else {
+            m_table->Edit();
+            m_table->FieldByName(QStringLiteral("Concepto"))->setAsString(QStringLiteral("Zumo"));
+            m_table->FieldByName(QStringLiteral("Cuenta"))->setAsString(QString(""));
+            if (action == QLatin1String("cancel"))
+                m_table->Cancel();
+            else
+                m_table->Post();
+        }
+        QCOMPARE(conceptsAndAccounts(), shown);
+
+        // Every record in memory, then as read again from the table.
+        m_table->setFiltered(false);
+        m_table->setIndexFieldNames(QString());
+        QCOMPARE(conceptsAndAccounts(), stored);
+        m_table->Close();
+        m_table->Open();
+        QCOMPARE(conceptsAndAccounts(), stored);
     }
 
     void filterFollowsTextAndPostedValues()
