@@ -1,6 +1,7 @@
 #include "FondaliaApplication.h"
 
 #include "QtTranslations.h"
+#include "ScriptMessagesSpanish.h"
 #include "TMessageBox.h"
 
 #include <QLocale>
@@ -11,8 +12,10 @@ FondaliaApplication::FondaliaApplication(int &argc, char **argv) : QApplication(
 {
     setOrganizationName(QStringLiteral("Fondalia"));
     setApplicationName(QStringLiteral("Fondalia"));
-    // The program speaks Spanish whatever the desktop's language, Qt's own dialogs and menus included.
+    // The program speaks Spanish whatever the desktop's language, Qt's own dialogs and menus and the script
+    // engine's messages included.
     QtTranslations::install(QLocale(QLocale::Spanish, QLocale::Spain));
+    installTranslator(new ScriptMessagesSpanish(this));
 }
 
 bool FondaliaApplication::notify(QObject *receiver, QEvent *event)

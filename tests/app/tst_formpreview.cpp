@@ -5,6 +5,7 @@
 #include "JournalFixture.h"
 #include "LocalCloudStore.h"
 #include "RunMonitorStopper.h"
+#include "ScriptMessagesSpanish.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -381,6 +382,31 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("Línea %1 de la plantilla").arg(line)), qPrintable(html));
         QCOMPARE(preview->MemoCode->toPlainText(), text);
         QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), entries);
+        QTRY_VERIFY(preview->HtPanelReport->isLoaded());
+    }
+
+    // With the program's Spanish for the script engine, the error page explains a template's script error in
+    // Spanish.
+    void templateScriptErrorsReadInSpanish_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("compile") << "<h1>Informe</h1>\n<%= NoExiste %>" << "Identificador desconocido: &#39;NoExiste&#39;";
+        QTest::newRow("run") << "<h1>Informe</h1>\n<% n := 0 %>\n<%= 10 div n %>" << "División por cero";
+    }
+    void templateScriptErrorsReadInSpanish()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        ScriptMessagesSpanish spanish;
+        QCoreApplication::installTranslator(&spanish);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionEditarExecute();
+        preview->MemoCode->setPlainText(text);
+        preview->ActionEjecutar->trigger();
+        const QString html = preview->HtPanelReport->HTML();
+        QVERIFY2(html.contains(QStringLiteral("<p>%1</p>").arg(message)), qPrintable(html));
         QTRY_VERIFY(preview->HtPanelReport->isLoaded());
     }
 

@@ -2,6 +2,7 @@
 
 #include "ScriptCompileError.h"
 #include "ScriptLexer.h"
+#include "ScriptMessages.h"
 
 #include <QSet>
 
@@ -68,13 +69,13 @@ void BasicParser::skipSeparators()
 void BasicParser::endStatement()
 {
     if (!atStatementEnd())
-        failExpected(QStringLiteral("End of statement"));
+        failExpected(ScriptMessages::tr("End of statement"));
 }
 
 ScriptToken BasicParser::expectIdentifier()
 {
     if (token().kind != ScriptToken::Kind::Identifier || isReserved(token()))
-        failExpected(QStringLiteral("Identifier"));
+        failExpected(ScriptMessages::tr("Identifier"));
     return next();
 }
 
@@ -168,7 +169,7 @@ std::shared_ptr<ScriptTypeSyntax> BasicParser::parseTypeClause()
         return nullptr;
     accept("new");
     if (token().kind != ScriptToken::Kind::Identifier)
-        failExpected(QStringLiteral("Type name"));
+        failExpected(ScriptMessages::tr("Type name"));
     const ScriptToken type = next();
     return ScriptTypeSyntax::named(type.text, type.line, type.column);
 }
@@ -187,7 +188,7 @@ std::shared_ptr<ScriptTypeSyntax> BasicParser::parseDimensions()
             const bool negative = accept("-");
             const ScriptToken bound = next();
             if (bound.kind != ScriptToken::Kind::Integer || negative)
-                throw ScriptCompileError(QStringLiteral("Integer constant expected"), bound.line, bound.column);
+                throw ScriptCompileError(ScriptMessages::tr("Integer constant expected"), bound.line, bound.column);
             array->dimensions.push_back({true, 0, bound.integer});
         } while (accept(","));
     }
@@ -281,11 +282,11 @@ ScriptNodePtr BasicParser::parseStatement()
     }
     if (accept("resume")) {
         if (!accept("next"))
-            fail(QStringLiteral("Only 'Resume Next' is supported"));
+            fail(ScriptMessages::tr("Only 'Resume Next' is supported"));
         return node(Kind::Resume, t);
     }
     if (accept("goto"))
-        fail(QStringLiteral("GoTo is only supported in 'On Error GoTo'"));
+        fail(ScriptMessages::tr("GoTo is only supported in 'On Error GoTo'"));
     if (accept("return")) {
         ScriptNodePtr exit = node(Kind::Exit, t);
         if (!atStatementEnd() && !at("else"))
@@ -318,7 +319,7 @@ ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
         target = parseDesignator(parseMember(node(Kind::WithObject, first)));
     } else {
         if (first.kind != ScriptToken::Kind::Identifier || isReserved(first))
-            failExpected(QStringLiteral("Statement"));
+            failExpected(ScriptMessages::tr("Statement"));
         target = parseDesignator(nameNode(next()));
     }
     if (!isCall && at("=")) {
@@ -341,7 +342,7 @@ ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
             target = std::move(callee);
         }
         if (target->kind != Kind::Name && target->kind != Kind::Member)
-            failExpected(QStringLiteral("End of statement"));
+            failExpected(ScriptMessages::tr("End of statement"));
         target = makeCall(std::move(target), parseExpressionList(), first);
     }
     ScriptNodePtr statement = node(Kind::ExprStatement, start);
@@ -475,7 +476,7 @@ ScriptNodePtr BasicParser::parseSelect()
                     else if (op.is(">")) is->op = ScriptOperator::Greater;
                     else if (op.is("<=")) is->op = ScriptOperator::LessEqual;
                     else if (op.is(">=")) is->op = ScriptOperator::GreaterEqual;
-                    else throw ScriptCompileError(QStringLiteral("Comparison operator expected"), op.line, op.column);
+                    else throw ScriptCompileError(ScriptMessages::tr("Comparison operator expected"), op.line, op.column);
                     is->add(parseConcat());
                     branch->add(std::move(is));
                     continue;
@@ -514,7 +515,7 @@ ScriptNodePtr BasicParser::parseTry()
                 handler->flags = 1;
                 if (accept("as")) {
                     if (token().kind != ScriptToken::Kind::Identifier)
-                        failExpected(QStringLiteral("Type name"));
+                        failExpected(ScriptMessages::tr("Type name"));
                     handler->key = next().key;
                 }
             }
@@ -540,7 +541,7 @@ ScriptNodePtr BasicParser::parseExit()
         return node(Kind::Exit, t);
     if (accept("for") || accept("do") || accept("while"))
         return node(Kind::Break, t);
-    failExpected(QStringLiteral("'Sub', 'Function', 'For', 'Do' or 'While'"));
+    failExpected(ScriptMessages::tr("'Sub', 'Function', 'For', 'Do' or 'While'"));
 }
 
 ScriptNodePtr BasicParser::parseReDim()
@@ -582,7 +583,7 @@ ScriptNodePtr BasicParser::parseOnError()
     if (target.kind == ScriptToken::Kind::Integer && target.integer == 0)
         return n;
     if (target.kind != ScriptToken::Kind::Identifier || isReserved(target))
-        throw ScriptCompileError(QStringLiteral("Label expected"), target.line, target.column);
+        throw ScriptCompileError(ScriptMessages::tr("Label expected"), target.line, target.column);
     n->flags = 2;
     n->name = target.text;
     n->key = target.key;
@@ -750,7 +751,7 @@ ScriptNodePtr BasicParser::parsePrimary()
     }
     if (t.kind == ScriptToken::Kind::Identifier && !isReserved(t))
         return parseDesignator(nameNode(next()));
-    failExpected(QStringLiteral("Expression"));
+    failExpected(ScriptMessages::tr("Expression"));
 }
 
 ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)

@@ -2,6 +2,7 @@
 
 #include "ScriptCompileError.h"
 #include "ScriptLexer.h"
+#include "ScriptMessages.h"
 
 #include <QSet>
 
@@ -31,7 +32,7 @@ bool PascalParser::isReserved(const ScriptToken &t) const
 ScriptToken PascalParser::expectIdentifier()
 {
     if (token().kind != ScriptToken::Kind::Identifier || isReserved(token()))
-        failExpected(QStringLiteral("Identifier"));
+        failExpected(ScriptMessages::tr("Identifier"));
     return next();
 }
 
@@ -65,7 +66,7 @@ std::unique_ptr<ScriptProgram> PascalParser::parse()
     } else {
         program->main->body = parseStatementList({});
         if (token().kind != ScriptToken::Kind::End)
-            failExpected(QStringLiteral("Statement"));
+            failExpected(ScriptMessages::tr("Statement"));
     }
     return program;
 }
@@ -141,7 +142,7 @@ void PascalParser::parseTypeSection(std::vector<ScriptVariable> &into)
         expect("=");
         accept("type");
         if (at("class") || at("interface") || at("object"))
-            fail(QStringLiteral("Classes cannot be declared in scripts"));
+            fail(ScriptMessages::tr("Classes cannot be declared in scripts"));
         ScriptVariable declared = declaration(name);
         declared.syntax = parseType();
         expect(";");
@@ -167,7 +168,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseType()
                 expect("..");
                 dimension.high = parseConstInteger();
                 if (dimension.high < dimension.low)
-                    fail(QStringLiteral("Invalid array bounds"));
+                    fail(ScriptMessages::tr("Invalid array bounds"));
                 syntax->dimensions.push_back(dimension);
             } while (accept(","));
             expect("]");
@@ -194,7 +195,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseType()
     if (at("("))
         return parseEnumeration();
     if (at("^") || at("class") || at("procedure") || at("function"))
-        fail(QStringLiteral("Pointer, class and routine types are not supported"));
+        fail(ScriptMessages::tr("Pointer, class and routine types are not supported"));
     if (t.kind == ScriptToken::Kind::String && t.text.size() == 1) {
         next();
         expect("..");
@@ -210,7 +211,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseType()
         return syntax;
     }
     if (t.kind != ScriptToken::Kind::Identifier)
-        failExpected(QStringLiteral("Type name"));
+        failExpected(ScriptMessages::tr("Type name"));
     next();
     ScriptToken name = t;
     while (accept("."))   // unit-qualified names: System.Integer
@@ -231,7 +232,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseRecord()
     syntax->column = token().column;
     while (!at("end")) {
         if (at("case"))
-            fail(QStringLiteral("Variant records are not supported"));
+            fail(ScriptMessages::tr("Variant records are not supported"));
         std::vector<ScriptToken> names{expectIdentifier()};
         while (accept(","))
             names.push_back(expectIdentifier());
@@ -240,7 +241,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseRecord()
         for (const ScriptToken &name : names) {
             for (const ScriptTypeSyntax::Field &field : syntax->fields)
                 if (field.name.compare(name.text, Qt::CaseInsensitive) == 0)
-                    throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(name.text), name.line, name.column);
+                    throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(name.text), name.line, name.column);
             syntax->fields.push_back({name.text, type});
         }
         if (!accept(";"))
@@ -261,7 +262,7 @@ std::shared_ptr<ScriptTypeSyntax> PascalParser::parseEnumeration()
         const ScriptToken name = expectIdentifier();
         qint64 ordinal = syntax->names.size();
         if (accept("="))
-            fail(QStringLiteral("Enumerations with explicit values are not supported"));
+            fail(ScriptMessages::tr("Enumerations with explicit values are not supported"));
         syntax->names.append(name.text);
         m_integerConstants.insert(name.key, ordinal);
     } while (accept(","));
@@ -298,7 +299,7 @@ qint64 PascalParser::parseConstInteger()
             case ScriptOperator::IntDivide:
             case ScriptOperator::Modulo:
                 if (y == 0)
-                    throw ScriptCompileError(QStringLiteral("Division by zero"), n.line, n.column);
+                    throw ScriptCompileError(ScriptMessages::tr("Division by zero"), n.line, n.column);
                 return n.op == ScriptOperator::IntDivide ? x / y : x % y;
             default: break;
             }
@@ -307,7 +308,7 @@ qint64 PascalParser::parseConstInteger()
         default:
             break;
         }
-        throw ScriptCompileError(QStringLiteral("Integer constant expected"), n.line, n.column);
+        throw ScriptCompileError(ScriptMessages::tr("Integer constant expected"), n.line, n.column);
     };
     return value(*expression);
 }
@@ -353,7 +354,7 @@ ScriptNodePtr PascalParser::parseInitializer(const std::shared_ptr<ScriptTypeSyn
                 if (candidate.name.compare(name.text, Qt::CaseInsensitive) == 0)
                     field = &candidate;
             if (!field)
-                throw ScriptCompileError(QStringLiteral("Unknown record field '%1'").arg(name.text), name.line, name.column);
+                throw ScriptCompileError(ScriptMessages::tr("Unknown record field '%1'").arg(name.text), name.line, name.column);
             ScriptNodePtr init = node(Kind::FieldInit, name);
             init->key = name.key;
             init->name = name.text;
@@ -395,7 +396,7 @@ int PascalParser::parseRoutine(int owner, int level)
         expect(";");
         if (forward) {
             if (level > 0)
-                fail(QStringLiteral("Forward declarations are only allowed for top-level routines"));
+                fail(ScriptMessages::tr("Forward declarations are only allowed for top-level routines"));
             return -1;
         }
     }
@@ -513,7 +514,7 @@ ScriptNodePtr PascalParser::parseStatement()
     if (accept("continue"))
         return node(Kind::Continue, t);
     if (t.kind != ScriptToken::Kind::Identifier || isReserved(t))
-        failExpected(QStringLiteral("Statement"));
+        failExpected(ScriptMessages::tr("Statement"));
     ScriptNodePtr target = parseDesignator(nameNode(next()));
     if (at(":=")) {
         const ScriptToken assign = next();
@@ -791,7 +792,7 @@ ScriptNodePtr PascalParser::parseFactor()
     }
     if (t.kind == ScriptToken::Kind::Identifier && !isReserved(t))
         return parseDesignator(nameNode(next()));
-    failExpected(QStringLiteral("Expression"));
+    failExpected(ScriptMessages::tr("Expression"));
 }
 
 ScriptNodePtr PascalParser::parseDesignator(ScriptNodePtr base)

@@ -1,5 +1,6 @@
 #include "ScriptArray.h"
 
+#include "ScriptMessages.h"
 #include "ScriptRecord.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptType.h"
@@ -13,10 +14,10 @@ std::atomic<qint64> g_elements{0};
 void ScriptArray::account(qint64 change, qint64 newCount)
 {
     if (newCount > kMaxCount)
-        throw ScriptRuntimeError(QStringLiteral("Array too large (more than %1 elements)").arg(kMaxCount), QStringLiteral("EOutOfMemory"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(kMaxCount), QStringLiteral("EOutOfMemory"));
     if (change > 0 && g_elements.fetch_add(change, std::memory_order_relaxed) + change > kMaxTotal) {
         g_elements.fetch_sub(change, std::memory_order_relaxed);
-        throw ScriptRuntimeError(QStringLiteral("Arrays too large (more than %1 elements in all)").arg(kMaxTotal),
+        throw ScriptRuntimeError(ScriptMessages::tr("Arrays too large (more than %1 elements in all)").arg(kMaxTotal),
                                  QStringLiteral("EOutOfMemory"));
     }
     if (change < 0)
@@ -50,7 +51,7 @@ ScriptValue ScriptArray::fresh() const
 
 void ScriptArray::outOfBounds(qint64 index) const
 {
-    throw ScriptRuntimeError(QStringLiteral("Array index %1 out of bounds (%2..%3)").arg(index).arg(m_low).arg(high()),
+    throw ScriptRuntimeError(ScriptMessages::tr("Array index %1 out of bounds (%2..%3)").arg(index).arg(m_low).arg(high()),
                              QStringLiteral("ERangeError"));
 }
 
@@ -92,7 +93,7 @@ void ScriptArray::append(const ScriptValue &value)
 std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
 {
     if (depth > ScriptRecord::kMaxNesting)
-        throw ScriptRuntimeError(QStringLiteral("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
     auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element);
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());

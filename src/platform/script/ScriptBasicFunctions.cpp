@@ -1,6 +1,7 @@
 #include "ScriptBasicFunctions.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptTextFunctions.h"
@@ -20,7 +21,7 @@ constexpr double kMsecsPerDay = 86400000.0;
 
 ScriptRuntimeError invalidCall()
 {
-    return ScriptRuntimeError(QStringLiteral("Invalid procedure call or argument"), QStringLiteral("EInvalidArgument"));
+    return ScriptRuntimeError(ScriptMessages::tr("Invalid procedure call or argument"), QStringLiteral("EInvalidArgument"));
 }
 
 double dayOf(const QDate &date)
@@ -152,7 +153,7 @@ ScriptValue roundEven(const Args &a)
 qint64 checkedInt(double x)
 {
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
-        throw ScriptRuntimeError(QStringLiteral("Overflow"), QStringLiteral("EOverflow"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Overflow"), QStringLiteral("EOverflow"));
     return qint64(std::nearbyint(x));
 }
 
@@ -183,7 +184,7 @@ const ScriptArray *dimension(const ScriptValue &value, qint64 d)
     for (qint64 i = 1; array && i < d; ++i)
         array = array->count() > 0 ? array->items().front().toArray() : nullptr;
     if (!array)
-        throw ScriptRuntimeError(QStringLiteral("Subscript out of range"), QStringLiteral("ERangeError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Subscript out of range"), QStringLiteral("ERangeError"));
     return array;
 }
 
@@ -365,12 +366,12 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
     add("Array", 0, -1, [](Args &a) { return ScriptValue::fromList(a); });
     add("UBound", 1, 2, [](Args &a) {
         if (a[0].type() != Type::Array)
-            throw ScriptRuntimeError(QStringLiteral("Type mismatch: UBound needs an array"), QStringLiteral("EConvertError"));
+            throw ScriptRuntimeError(ScriptMessages::tr("Type mismatch: UBound needs an array"), QStringLiteral("EConvertError"));
         return ScriptValue(dimension(a[0], a.size() > 1 ? a[1].toInt() : 1)->high());
     });
     add("LBound", 1, 2, [](Args &a) {
         if (a[0].type() != Type::Array)
-            throw ScriptRuntimeError(QStringLiteral("Type mismatch: LBound needs an array"), QStringLiteral("EConvertError"));
+            throw ScriptRuntimeError(ScriptMessages::tr("Type mismatch: LBound needs an array"), QStringLiteral("EConvertError"));
         return ScriptValue(dimension(a[0], a.size() > 1 ? a[1].toInt() : 1)->low());
     });
 

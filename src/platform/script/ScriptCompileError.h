@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptMessages.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -7,7 +9,7 @@
 class ScriptCompileError : public std::runtime_error {
 public:
     ScriptCompileError(const QString &message, int line, int column)
-        : std::runtime_error(QStringLiteral("Line %1, column %2: %3").arg(line).arg(column).arg(message).toStdString()),
+        : std::runtime_error(ScriptMessages::tr("Line %1, column %2: %3").arg(line).arg(column).arg(message).toStdString()),
           m_message(message), m_line(line), m_column(column)
     {
     }

@@ -1,6 +1,7 @@
 #include "ScriptDateFunctions.h"
 
 #include "ScriptFormatting.h"
+#include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
 
@@ -24,7 +25,7 @@ double encodeDate(qint64 year, qint64 month, qint64 day)
 {
     const QDate date{int(year), int(month), int(day)};
     if (!date.isValid() || year < 1 || year > 9999)
-        throw ScriptRuntimeError(QStringLiteral("Invalid argument to date encode"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Invalid argument to date encode"), QStringLiteral("EConvertError"));
     return dayOf(date);
 }
 
@@ -32,7 +33,7 @@ double encodeTime(qint64 hour, qint64 minute, qint64 second, qint64 msec)
 {
     const QTime time{int(hour), int(minute), int(second), int(msec)};
     if (!time.isValid())
-        throw ScriptRuntimeError(QStringLiteral("Invalid argument to time encode"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Invalid argument to time encode"), QStringLiteral("EConvertError"));
     return time.msecsSinceStartOfDay() / kMsecsPerDay;
 }
 
@@ -158,7 +159,7 @@ void ScriptDateFunctions::install(ScriptRegistry &registry)
     registry.addFunction("DaysInAMonth", 2, 2, [](Args &a) {
         const QDate date{int(a[0].toInt()), int(a[1].toInt()), 1};
         if (!date.isValid())
-            throw ScriptRuntimeError(QStringLiteral("Invalid month"), QStringLiteral("EConvertError"));
+            throw ScriptRuntimeError(ScriptMessages::tr("Invalid month"), QStringLiteral("EConvertError"));
         return ScriptValue(date.daysInMonth());
     });
     registry.addFunction("DaysInYear", 1, 1, [](Args &a) { return ScriptValue(dateOf(a[0]).daysInYear()); });

@@ -6,6 +6,7 @@
 #include "ScriptDialectChooser.h"
 #include "ScriptExceptionObject.h"
 #include "ScriptInterpreter.h"
+#include "ScriptMessages.h"
 #include "ScriptResolver.h"
 #include "ScriptStandardLibrary.h"
 
@@ -63,7 +64,7 @@ ScriptValue ScriptEngine::run(Run body)
 void ScriptEngine::requireIdle() const
 {
     if (d->interpreter.isRunning())
-        throw ScriptRuntimeError(QStringLiteral("The script cannot be changed while it runs"));
+        throw ScriptRuntimeError(ScriptMessages::tr("The script cannot be changed while it runs"));
 }
 
 void ScriptEngine::setDialect(ScriptDialect dialect)
@@ -213,7 +214,7 @@ bool ScriptEngine::hasRoutine(const QString &name) const
 void ScriptEngine::requireCompiled() const
 {
     if (!d->program)
-        throw ScriptRuntimeError(QStringLiteral("The script is not compiled"));
+        throw ScriptRuntimeError(ScriptMessages::tr("The script is not compiled"));
 }
 
 ScriptValue ScriptEngine::runMain()
@@ -233,7 +234,7 @@ ScriptValue ScriptEngine::callWithVarArgs(const QString &routine, QList<ScriptVa
     requireCompiled();
     const int index = d->program->routineIndex.value(routine.toLower(), -1);
     if (index < 0)
-        throw ScriptRuntimeError(QStringLiteral("Unknown routine '%1'").arg(routine));
+        throw ScriptRuntimeError(ScriptMessages::tr("Unknown routine '%1'").arg(routine));
     return run([&](State &state) { return state.interpreter.call(index, args); });
 }
 

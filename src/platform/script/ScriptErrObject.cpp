@@ -1,5 +1,6 @@
 #include "ScriptErrObject.h"
 
+#include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 
 void ScriptErrObject::Clear()
@@ -12,7 +13,7 @@ void ScriptErrObject::Clear()
 // The source is where the error happens; Err.Source then names the routine.
 void ScriptErrObject::Raise(int number, const QString &source, const QString &description)
 {
-    ScriptRuntimeError error(description.isEmpty() ? QStringLiteral("Error %1").arg(number) : description);
+    ScriptRuntimeError error(description.isEmpty() ? ScriptMessages::tr("Error %1").arg(number) : description);
     error.setNumber(number);
     Q_UNUSED(source);
     throw error;

@@ -1,5 +1,6 @@
 #include "ScriptFormatting.h"
 
+#include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 
 #include <QLocale>
@@ -84,7 +85,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
     QString out;
     qsizetype next = 0;
     auto invalid = [&] {
-        return ScriptRuntimeError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(pattern),
+        return ScriptRuntimeError(ScriptMessages::tr("Format '%1' invalid or incompatible with argument").arg(pattern),
                                   QStringLiteral("EConvertError"));
     };
     for (qsizetype i = 0; i < pattern.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "ScriptArray.h"
 #include "ScriptErrObject.h"
 #include "ScriptExceptionObject.h"
+#include "ScriptMessages.h"
 #include "ScriptOperators.h"
 #include "ScriptRecord.h"
 #include "ScriptRegistry.h"
@@ -234,7 +235,7 @@ ScriptValue ScriptInterpreter::call(int index, QList<ScriptValue> &args)
     const ScriptRoutine &routine = *m_program->routines[size_t(index)];
     return runOutermost([&] {
         if (args.size() < routine.requiredParams || args.size() > qsizetype(routine.params.size()))
-            throw ScriptRuntimeError(QStringLiteral("Routine '%1' takes %2 argument(s), not %3")
+            throw ScriptRuntimeError(ScriptMessages::tr("Routine '%1' takes %2 argument(s), not %3")
                                          .arg(routine.name)
                                          .arg(routine.params.size())
                                          .arg(args.size()));
@@ -317,7 +318,7 @@ ScriptInterpreter::Flow ScriptInterpreter::runBodyWithErrorHandler(const ScriptN
                 const Flow flow = exec(body->kids[size_t(i)].get());
                 if (flow == Flow::Resume) {
                     if (activation.resumeAt < 0)
-                        fail(body->kids[size_t(i)].get(), QStringLiteral("Resume without error"));
+                        fail(body->kids[size_t(i)].get(), ScriptMessages::tr("Resume without error"));
                     next = activation.resumeAt;
                     activation.resumeAt = -1;
                     activation.errorMode = 2;
@@ -397,7 +398,7 @@ void ScriptInterpreter::stop()
 
 void ScriptInterpreter::stackOverflow(const ScriptNode *n) const
 {
-    ScriptRuntimeError error(QStringLiteral("Stack overflow"), QStringLiteral("EStackOverflow"));
+    ScriptRuntimeError error(ScriptMessages::tr("Stack overflow"), QStringLiteral("EStackOverflow"));
     error.setLocation(n->line, routineName());
     throw error;
 }
@@ -530,7 +531,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execOther(const ScriptNode *n)
     case Kind::Resume:
         return Flow::Resume;
     default:
-        fail(n, QStringLiteral("Statement expected"));
+        fail(n, ScriptMessages::tr("Statement expected"));
     }
 }
 
@@ -636,7 +637,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
     if (firstText && lastText && firstText->size() == 1 && lastText->size() == 1) {
         const qint64 end = lastText->at(0).unicode(), by = stepValue.toInt();
         if (by == 0)
-            fail(n, QStringLiteral("For loop step cannot be zero"));
+            fail(n, ScriptMessages::tr("For loop step cannot be zero"));
         for (qint64 code = firstText->at(0).unicode(); by > 0 ? code <= end : code >= end; code += by) {
             store(variable(counterNode), ScriptValue(QString(QChar(char16_t(code)))), type, counterNode->intKind);
             if (endsLoop(exec(body), result))
@@ -649,7 +650,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
     if (integral) {
         const qint64 end = last.toInt(), by = stepValue.toInt();
         if (by == 0)
-            fail(n, QStringLiteral("For loop step cannot be zero"));
+            fail(n, ScriptMessages::tr("For loop step cannot be zero"));
         for (qint64 i = first.toInt(); by > 0 ? i <= end : i >= end; i += by) {
             store(variable(counterNode), ScriptValue(i), type, counterNode->intKind);
             if (endsLoop(exec(body), result))
@@ -661,7 +662,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
     }
     const double end = last.toFloat(), by = stepValue.toFloat();
     if (by == 0)
-        fail(n, QStringLiteral("For loop step cannot be zero"));
+        fail(n, ScriptMessages::tr("For loop step cannot be zero"));
     for (double x = first.toFloat(); by > 0 ? x <= end : x >= end; x += by) {
         store(variable(counterNode), ScriptValue(x), type, counterNode->intKind);
         if (endsLoop(exec(body), result))
@@ -706,7 +707,7 @@ ScriptInterpreter::Flow ScriptInterpreter::execForEach(const ScriptNode *n)
     }
     if (collection.isEmpty() || collection.isNull())
         return Flow::Normal;
-    fail(n, QStringLiteral("%1 cannot be enumerated").arg(ScriptValue::typeName(collection.type())));
+    fail(n, ScriptMessages::tr("%1 cannot be enumerated").arg(ScriptValue::typeName(collection.type())));
 }
 
 ScriptInterpreter::Flow ScriptInterpreter::execCase(const ScriptNode *n)
@@ -801,7 +802,7 @@ void ScriptInterpreter::execRaise(const ScriptNode *n)
 {
     if (n->kids.empty()) {
         if (m_handling.empty())
-            fail(n, QStringLiteral("Re-raising an exception is only allowed in an exception handler"));
+            fail(n, ScriptMessages::tr("Re-raising an exception is only allowed in an exception handler"));
         throw ScriptRuntimeError(m_handling.back());
     }
     const ScriptValue value = eval(n->kids[0].get());
@@ -809,7 +810,7 @@ void ScriptInterpreter::execRaise(const ScriptNode *n)
     if (value.type() == Type::Object) {
         auto *exception = qobject_cast<ScriptExceptionObject *>(value.toObject());
         if (!exception)
-            fail(n, QStringLiteral("Only exception objects can be raised"));
+            fail(n, ScriptMessages::tr("Only exception objects can be raised"));
         error = ScriptRuntimeError(exception->message(), exception->className());
         if (disown(exception))
             delete exception;
@@ -873,9 +874,9 @@ ScriptValue ScriptInterpreter::evalOther(const ScriptNode *n)
     case Kind::ErrObject:
         return ScriptValue(static_cast<QObject *>(m_err.get()));
     case Kind::ClassRef:
-        fail(n, QStringLiteral("Class '%1' cannot be used as a value").arg(n->name));
+        fail(n, ScriptMessages::tr("Class '%1' cannot be used as a value").arg(n->name));
     default:
-        fail(n, QStringLiteral("Expression expected"));
+        fail(n, ScriptMessages::tr("Expression expected"));
     }
 }
 
@@ -997,7 +998,7 @@ ScriptValue ScriptInterpreter::evalArray(const ScriptNode *n)
             const qint64 high = highValue.toInt();
             const qint64 low = lowValue.toInt();
             if (high - low >= ScriptArray::kMaxCount)
-                fail(n, QStringLiteral("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount));
+                fail(n, ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount));
             for (qint64 i = low; i <= high; ++i)
                 array->append(ScriptValue(i));
         } else {
@@ -1014,7 +1015,7 @@ ScriptValue ScriptInterpreter::evalTypedValue(const ScriptNode *literal, const S
         for (const ScriptNodePtr &field : literal->kids) {
             const int index = type.record->indexOf(field->key);
             if (index < 0)
-                fail(field.get(), QStringLiteral("Unknown record field '%1'").arg(field->name));
+                fail(field.get(), ScriptMessages::tr("Unknown record field '%1'").arg(field->name));
             const ScriptType &fieldType = *type.record->fieldTypes[size_t(index)];
             const ScriptNode *value = field->kids[0].get();
             record->set(index, value->kind == Kind::ArrayLiteral || value->kind == Kind::RecordLiteral ? evalTypedValue(value, fieldType)
@@ -1025,7 +1026,7 @@ ScriptValue ScriptInterpreter::evalTypedValue(const ScriptNode *literal, const S
     if (literal->kind == Kind::ArrayLiteral && type.value == Type::Array) {
         const qint64 count = qint64(literal->kids.size());
         if (type.isStatic && count != type.count)
-            fail(literal, QStringLiteral("%1 values given for an array of %2").arg(count).arg(type.count));
+            fail(literal, ScriptMessages::tr("%1 values given for an array of %2").arg(count).arg(type.count));
         auto array = std::make_shared<ScriptArray>(type.low, count, type.element);
         for (qint64 i = 0; i < count; ++i) {
             const ScriptNode *value = literal->kids[size_t(i)].get();
@@ -1044,7 +1045,7 @@ ScriptValue ScriptInterpreter::indexValue(const ScriptValue &container, const QL
         if (const QString *text = current.textPtr()) {
             const qint64 index = indexValue.toInt();
             if (index < 1 || index > text->size())
-                fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
+                fail(n, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(index).arg(text->size()));
             current = ScriptValue(QString(text->at(index - 1)));
         } else if (ScriptArray *array = current.toArray()) {
             current = array->at(indexValue.toInt());
@@ -1052,10 +1053,10 @@ ScriptValue ScriptInterpreter::indexValue(const ScriptValue &container, const QL
             QObject *object = objectOf(current, n);
             const ScriptObjectBinding::Member *member = m_binding.defaultMember(object->metaObject());
             if (!member)
-                fail(n, QStringLiteral("Class %1 has no default property").arg(QLatin1String(object->metaObject()->className())));
+                fail(n, ScriptMessages::tr("Class %1 has no default property").arg(QLatin1String(object->metaObject()->className())));
             current = m_binding.call(object, *member, {indexValue});
         } else {
-            fail(n, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(current.type())));
+            fail(n, ScriptMessages::tr("%1 cannot be indexed").arg(ScriptValue::typeName(current.type())));
         }
     }
     return current;
@@ -1071,7 +1072,7 @@ ScriptValue ScriptInterpreter::evalIndex(const ScriptNode *n)
     if (const QString *text = container.textPtr()) {
         const qint64 i = index.toInt();
         if (i < 1 || i > text->size())
-            fail(n, QStringLiteral("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
+            fail(n, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
         return ScriptValue(QString(text->at(i - 1)));
     }
     return indexValue(container, {index}, n);
@@ -1094,7 +1095,7 @@ ScriptValue ScriptInterpreter::evalMethodCall(const ScriptNode *n)
     args.evaluate(n, 1);
     if (ScriptRecord *record = base.toRecord()) {
         if (!(n->flags & 2))
-            fail(n, QStringLiteral("Records have no methods"));
+            fail(n, ScriptMessages::tr("Records have no methods"));
         return indexValue(record->fields()[size_t(fieldOf(*record, n))], args.list(), n);
     }
     if (n->key == QLatin1String("free") && args.list().isEmpty() && !base.toObject())
@@ -1160,7 +1161,7 @@ ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
     QObject *object = nullptr;
     if (meta == &ScriptExceptionObject::staticMetaObject) {
         if (args.isEmpty())
-            fail(n, QStringLiteral("Exception.Create needs a message"));
+            fail(n, ScriptMessages::tr("Exception.Create needs a message"));
         const QString message = n->key == QLatin1String("createfmt") && args.size() > 1
                                     ? ScriptFormatting::format(args[0].toText(), args[1].toList(), m_format)
                                     : args[0].toText();
@@ -1197,9 +1198,9 @@ void ScriptInterpreter::assign(const ScriptNode *target, ScriptValue value)
         }
         QObject *object = objectOf(base, target);
         if (!trySetMember(object, target, value))
-            fail(target, QStringLiteral("%1 '%2' of class %3")
-                             .arg(memberOf(object, target) ? QStringLiteral("Cannot assign to") : QStringLiteral("Unknown member"), target->name,
-                                  QLatin1String(object->metaObject()->className())));
+            fail(target, (memberOf(object, target) ? ScriptMessages::tr("Cannot assign to '%1' of class %2")
+                                                   : ScriptMessages::tr("Unknown member '%1' of class %2"))
+                             .arg(target->name, QLatin1String(object->metaObject()->className())));
         return;
     }
     case Kind::MethodCall:
@@ -1209,7 +1210,7 @@ void ScriptInterpreter::assign(const ScriptNode *target, ScriptValue value)
         setWithMember(target, std::move(value));
         return;
     default:
-        fail(target, QStringLiteral("Invalid assignment target"));
+        fail(target, ScriptMessages::tr("Invalid assignment target"));
     }
 }
 
@@ -1222,9 +1223,9 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
             const qint64 i = index.toInt();
             const QString character = value.toText();
             if (i < 1 || i > text->size())
-                fail(target, QStringLiteral("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
+                fail(target, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
             if (character.size() != 1)
-                fail(target, QStringLiteral("A single character expected"));
+                fail(target, ScriptMessages::tr("A single character expected"));
             (*text)[i - 1] = character.at(0);
             return;
         }
@@ -1239,11 +1240,11 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
         QObject *object = objectOf(container, target);
         const ScriptObjectBinding::Member *setter = m_binding.defaultSetter(object->metaObject());
         if (!setter)
-            fail(target, QStringLiteral("Class %1 has no default property to assign").arg(QLatin1String(object->metaObject()->className())));
+            fail(target, ScriptMessages::tr("Class %1 has no default property to assign").arg(QLatin1String(object->metaObject()->className())));
         m_binding.call(object, *setter, {index, value});
         return;
     }
-    fail(target, QStringLiteral("%1 cannot be indexed").arg(ScriptValue::typeName(container.type())));
+    fail(target, ScriptMessages::tr("%1 cannot be indexed").arg(ScriptValue::typeName(container.type())));
 }
 
 void ScriptInterpreter::assignMethodCall(const ScriptNode *target, const ScriptValue &value)
@@ -1256,7 +1257,7 @@ void ScriptInterpreter::assignMethodCall(const ScriptNode *target, const ScriptV
         ScriptValue container = record->fields()[size_t(fieldOf(*record, target))];
         ScriptArray *array = container.toArray();
         if (!array || args.size() != 1)
-            fail(target, QStringLiteral("Field '%1' cannot be indexed").arg(target->name));
+            fail(target, ScriptMessages::tr("Field '%1' cannot be indexed").arg(target->name));
         array->set(args[0].toInt(), value);
         return;
     }
@@ -1279,7 +1280,7 @@ void ScriptInterpreter::assignMethodCall(const ScriptNode *target, const ScriptV
             return;
         }
     }
-    fail(target, QStringLiteral("Cannot assign to '%1' of class %2").arg(target->name, QLatin1String(object->metaObject()->className())));
+    fail(target, ScriptMessages::tr("Cannot assign to '%1' of class %2").arg(target->name, QLatin1String(object->metaObject()->className())));
 }
 
 void ScriptInterpreter::addAssign(const ScriptNode *n)
@@ -1362,7 +1363,7 @@ QObject *ScriptInterpreter::objectOf(const ScriptValue &value, const ScriptNode 
 {
     QObject *object = value.toObject();
     if (!object)
-        fail(n, QStringLiteral("Access to a nil object ('%1')").arg(n->name));
+        fail(n, ScriptMessages::tr("Access to a nil object ('%1')").arg(n->name));
     return object;
 }
 
@@ -1372,7 +1373,7 @@ int ScriptInterpreter::fieldOf(const ScriptRecord &record, const ScriptNode *n) 
         return int(reinterpret_cast<quintptr>(n->cachedMember));
     const int index = record.type().indexOf(n->key);
     if (index < 0)
-        fail(n, QStringLiteral("Record %1 has no field '%2'").arg(record.type().name, n->name));
+        fail(n, ScriptMessages::tr("Record %1 has no field '%2'").arg(record.type().name, n->name));
     n->cachedClass = &record.type();
     n->cachedMember = reinterpret_cast<const void *>(quintptr(index));
     return index;
@@ -1422,7 +1423,7 @@ ScriptValue ScriptInterpreter::getMember(QObject *object, const ScriptNode *n, c
     ScriptValue result;
     if (noArgs && m_registry.memberResolver() && m_registry.memberResolver()(object, n->name, result))
         return result;
-    fail(n, QStringLiteral("Unknown member '%1' of class %2").arg(n->name, QLatin1String(object->metaObject()->className())));
+    fail(n, ScriptMessages::tr("Unknown member '%1' of class %2").arg(n->name, QLatin1String(object->metaObject()->className())));
 }
 
 bool ScriptInterpreter::trySetMember(QObject *object, const ScriptNode *n, const ScriptValue &value)
@@ -1465,7 +1466,7 @@ ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
     }
     if (n->kids[0])
         return eval(n->kids[0].get());
-    fail(n, QStringLiteral("Undeclared identifier: '%1'").arg(n->name));
+    fail(n, ScriptMessages::tr("Undeclared identifier: '%1'").arg(n->name));
 }
 
 void ScriptInterpreter::setWithMember(const ScriptNode *n, ScriptValue value)
@@ -1484,7 +1485,7 @@ void ScriptInterpreter::setWithMember(const ScriptNode *n, ScriptValue value)
         assign(n->kids[0].get(), std::move(value));
         return;
     }
-    fail(n, QStringLiteral("Cannot assign to '%1'").arg(n->name));
+    fail(n, ScriptMessages::tr("Cannot assign to '%1'").arg(n->name));
 }
 
 void ScriptInterpreter::keepOwned(QObject *object)
@@ -1495,7 +1496,7 @@ void ScriptInterpreter::keepOwned(QObject *object)
                       m_owned.end());
     if (m_owned.size() >= kMaxObjects) {
         delete object;
-        throw ScriptRuntimeError(QStringLiteral("Too many objects (more than %1)").arg(kMaxObjects), QStringLiteral("EOutOfMemory"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Too many objects (more than %1)").arg(kMaxObjects), QStringLiteral("EOutOfMemory"));
     }
     m_owned.emplace_back(object);
 }

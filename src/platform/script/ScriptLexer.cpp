@@ -1,6 +1,7 @@
 #include "ScriptLexer.h"
 
 #include "ScriptCompileError.h"
+#include "ScriptMessages.h"
 
 ScriptLexer::ScriptLexer(const QString &source, ScriptDialect dialect) : m_source(source), m_dialect(dialect) {}
 
@@ -92,7 +93,7 @@ void ScriptLexer::skipSpaceAndComments()
             while (!peek().isNull() && peek() != QLatin1Char('}'))
                 advance();
             if (peek().isNull())
-                throw ScriptCompileError(QStringLiteral("Unterminated comment"), line, column);
+                throw ScriptCompileError(ScriptMessages::tr("Unterminated comment"), line, column);
             advance();
         } else if (m_dialect == ScriptDialect::Pascal && c == QLatin1Char('(') && peek(1) == QLatin1Char('*')) {
             const int line = m_line, column = m_column;
@@ -100,7 +101,7 @@ void ScriptLexer::skipSpaceAndComments()
             while (!peek().isNull() && !(peek() == QLatin1Char('*') && peek(1) == QLatin1Char(')')))
                 advance();
             if (peek().isNull())
-                throw ScriptCompileError(QStringLiteral("Unterminated comment"), line, column);
+                throw ScriptCompileError(ScriptMessages::tr("Unterminated comment"), line, column);
             advance(2);
         } else if (m_dialect == ScriptDialect::Basic && c == QLatin1Char('\'')) {
             while (!peek().isNull() && peek() != QLatin1Char('\n'))
@@ -155,9 +156,9 @@ ScriptToken ScriptLexer::readNumber()
     token.text = m_source.mid(begin, m_pos - begin);
     const QString digits = m_source.mid(digitsBegin, m_pos - digitsBegin);
     if (digits.isEmpty())
-        fail(QStringLiteral("Invalid number"));
+        fail(ScriptMessages::tr("Invalid number"));
     if (peek().isLetter() || peek() == QLatin1Char('_'))
-        fail(QStringLiteral("Invalid number"));
+        fail(ScriptMessages::tr("Invalid number"));
     bool ok = false;
     if (token.kind == ScriptToken::Kind::Integer) {
         token.integer = digits.toLongLong(&ok, base);
@@ -171,7 +172,7 @@ ScriptToken ScriptLexer::readNumber()
         token.number = digits.toDouble(&ok);
     }
     if (!ok)
-        fail(QStringLiteral("Invalid number"));
+        fail(ScriptMessages::tr("Invalid number"));
     return token;
 }
 
@@ -180,7 +181,7 @@ void ScriptLexer::readQuoted(ScriptToken &token, QChar quote)
     for (;;) {
         const QChar c = peek();
         if (c.isNull() || c == QLatin1Char('\n'))
-            throw ScriptCompileError(QStringLiteral("Unterminated string"), token.line, token.column);
+            throw ScriptCompileError(ScriptMessages::tr("Unterminated string"), token.line, token.column);
         advance();
         if (c == quote) {
             if (peek() != quote)
@@ -209,7 +210,7 @@ ScriptToken ScriptLexer::readPascalString()
             bool ok = false;
             const uint code = m_source.mid(begin, m_pos - begin).toUInt(&ok, hex ? 16 : 10);
             if (!ok || code > 0xFFFF)
-                fail(QStringLiteral("Invalid character code"));
+                fail(ScriptMessages::tr("Invalid character code"));
             token.text.append(QChar(char16_t(code)));
         } else {
             return token;
@@ -259,7 +260,7 @@ ScriptToken ScriptLexer::readSymbol()
         const QLatin1String allowed = m_dialect == ScriptDialect::Pascal ? QLatin1String("+-*/=<>()[],;:.^@")
                                                                           : QLatin1String("+-*/\\&^=<>(),:.;[]");
         if (!allowed.contains(c))
-            fail(QStringLiteral("Unexpected character '%1'").arg(c));
+            fail(ScriptMessages::tr("Unexpected character '%1'").arg(c));
         token.text = QString(c);
     }
     advance(int(token.text.size()));

@@ -1,5 +1,6 @@
 #include "ScriptMathFunctions.h"
 
+#include "ScriptMessages.h"
 #include "ScriptOperators.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
@@ -20,14 +21,14 @@ ScriptValue integral(const ScriptValue &value, double (*whole)(double))
         return value;
     const double x = value.toFloat();
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
-        throw ScriptRuntimeError(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
     return ScriptValue(qint64(whole(x)));
 }
 
 double checkedLog(double x)
 {
     if (x <= 0)
-        throw ScriptRuntimeError(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
     return std::log(x);
 }
 
@@ -78,7 +79,7 @@ void ScriptMathFunctions::install(ScriptRegistry &registry)
     registry.addFunction("Sqrt", 1, 1, [](Args &a) {
         const double x = a[0].toFloat();
         if (x < 0)
-            throw ScriptRuntimeError(QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+            throw ScriptRuntimeError(ScriptMessages::tr("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
         return ScriptValue(std::sqrt(x));
     });
     registry.addFunction("Power", 2, 2, [](Args &a) { return ScriptValue(std::pow(a[0].toFloat(), a[1].toFloat())); });

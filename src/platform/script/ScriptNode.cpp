@@ -1,12 +1,13 @@
 #include "ScriptNode.h"
 
 #include "ScriptCompileError.h"
+#include "ScriptMessages.h"
 
 void ScriptNode::add(ScriptNodePtr kid)
 {
     if (kid && kid->depth + 1 > depth) {
         if (kid->depth + 1 > kMaxDepth)
-            throw ScriptCompileError(QStringLiteral("Expression or statement nested too deeply"), line, column);
+            throw ScriptCompileError(ScriptMessages::tr("Expression or statement nested too deeply"), line, column);
         depth = quint16(kid->depth + 1);
     }
     kids.push_back(std::move(kid));
@@ -19,7 +20,7 @@ void ScriptNode::updateDepth()
         if (kid)
             deepest = std::max<int>(deepest, kid->depth);
     if (deepest + 1 > kMaxDepth)
-        throw ScriptCompileError(QStringLiteral("Expression or statement nested too deeply"), line, column);
+        throw ScriptCompileError(ScriptMessages::tr("Expression or statement nested too deeply"), line, column);
     depth = quint16(deepest + 1);
 }
 

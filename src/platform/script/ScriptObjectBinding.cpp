@@ -1,6 +1,7 @@
 #include "ScriptObjectBinding.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 
 #include <QDateTime>
@@ -151,10 +152,10 @@ void ScriptObjectBinding::write(QObject *object, const Member &member, const Scr
 {
     const QMetaProperty property = object->metaObject()->property(member.property);
     if (!property.isWritable())
-        throw ScriptRuntimeError(QStringLiteral("Property '%1' is read-only").arg(QLatin1String(property.name())));
+        throw ScriptRuntimeError(ScriptMessages::tr("Property '%1' is read-only").arg(QLatin1String(property.name())));
     const QVariant converted = property.metaType().id() == QMetaType::QVariant ? value.toVariant() : toQt(value, property.metaType());
     if (!property.write(object, converted))
-        throw ScriptRuntimeError(QStringLiteral("Property '%1' could not be set").arg(QLatin1String(property.name())));
+        throw ScriptRuntimeError(ScriptMessages::tr("Property '%1' could not be set").arg(QLatin1String(property.name())));
 }
 
 int ScriptObjectBinding::fitness(const Method &method, const QList<ScriptValue> &args)
@@ -260,13 +261,13 @@ ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, c
         }
     }
     if (!chosen)
-        throw ScriptRuntimeError(QStringLiteral("Method '%1' does not take %2 argument(s)")
+        throw ScriptRuntimeError(ScriptMessages::tr("Method '%1' does not take %2 argument(s)")
                                      .arg(QLatin1String(member.methods.front().meta.name()))
                                      .arg(args.size()));
     // A meta-method takes at most ten arguments.
     constexpr int kMaxArgs = 10;
     if (args.size() > kMaxArgs)
-        throw ScriptRuntimeError(QStringLiteral("Too many arguments"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Too many arguments"));
     Argument holders[kMaxArgs];
     void *argv[kMaxArgs + 1] = {};
     for (int i = 0; i < args.size(); ++i)
@@ -275,7 +276,7 @@ ScriptValue ScriptObjectBinding::invoke(QObject *object, const Member &member, c
     const int returnId = returnType.isValid() ? returnType.id() : int(QMetaType::Void);
     auto call = [&] {
         if (QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->index, argv) >= 0)
-            throw ScriptRuntimeError(QStringLiteral("Method '%1' could not be called").arg(QLatin1String(chosen->meta.name())));
+            throw ScriptRuntimeError(ScriptMessages::tr("Method '%1' could not be called").arg(QLatin1String(chosen->meta.name())));
     };
     switch (returnId) {
     case QMetaType::Void:
@@ -350,7 +351,7 @@ QObject *ScriptObjectBinding::construct(const QMetaObject *meta, const QList<Scr
         }
         return created;
     }
-    throw ScriptRuntimeError(QStringLiteral("Class '%1' has no constructor with %2 argument(s)")
+    throw ScriptRuntimeError(ScriptMessages::tr("Class '%1' has no constructor with %2 argument(s)")
                                  .arg(QLatin1String(meta->className()))
                                  .arg(args.size()));
 }
@@ -420,12 +421,12 @@ QVariant ScriptObjectBinding::toQt(const ScriptValue &value, QMetaType type)
     if (type.flags().testFlag(QMetaType::PointerToQObject)) {
         QObject *object = value.toObject();
         if (object && type.metaObject() && !object->metaObject()->inherits(type.metaObject()))
-            throw ScriptRuntimeError(QStringLiteral("An object of class %1 is not a %2")
+            throw ScriptRuntimeError(ScriptMessages::tr("An object of class %1 is not a %2")
                                          .arg(QLatin1String(object->metaObject()->className()), QLatin1String(type.metaObject()->className())));
         return QVariant(type, &object);
     }
     QVariant converted = value.toVariant();
     if (converted.convert(type))
         return converted;
-    throw ScriptRuntimeError(QStringLiteral("Cannot convert %1 to %2").arg(ScriptValue::typeName(value.type()), QLatin1String(type.name())));
+    throw ScriptRuntimeError(ScriptMessages::tr("Cannot convert %1 to %2").arg(ScriptValue::typeName(value.type()), QLatin1String(type.name())));
 }

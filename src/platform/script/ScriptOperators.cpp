@@ -1,6 +1,7 @@
 #include "ScriptOperators.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 
 ScriptRuntimeError divisionByZero()
 {
-    return ScriptRuntimeError(QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+    return ScriptRuntimeError(ScriptMessages::tr("Division by zero"), QStringLiteral("EDivByZero"));
 }
 
 qint64 wrapAdd(qint64 x, qint64 y) { return qint64(quint64(x) + quint64(y)); }
@@ -154,11 +155,11 @@ ScriptValue ScriptOperators::binary(ScriptOperator op, const ScriptValue &a, con
     case ScriptOperator::Multiply: return ScriptValue(fx * fy);
     case ScriptOperator::Divide:
         if (fy == 0)
-            throw ScriptRuntimeError(QStringLiteral("Floating point division by zero"), QStringLiteral("EZeroDivide"));
+            throw ScriptRuntimeError(ScriptMessages::tr("Floating point division by zero"), QStringLiteral("EZeroDivide"));
         return ScriptValue(fx / fy);
     case ScriptOperator::Power: return ScriptValue(std::pow(fx, fy));
     default:
-        throw ScriptRuntimeError(QStringLiteral("Invalid operation on %1 and %2").arg(ScriptValue::typeName(ta), ScriptValue::typeName(tb)));
+        throw ScriptRuntimeError(ScriptMessages::tr("Invalid operation on %1 and %2").arg(ScriptValue::typeName(ta), ScriptValue::typeName(tb)));
     }
 }
 
@@ -172,7 +173,7 @@ ScriptValue ScriptOperators::setOperation(ScriptOperator op, const ScriptArray &
     };
     // Sets are small (the dialects' hold 256 elements at most); larger arrays are no sets.
     if (a.count() + b.count() > 65536)
-        throw ScriptRuntimeError(QStringLiteral("Sets too large"), QStringLiteral("EInvalidOperation"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Sets too large"), QStringLiteral("EInvalidOperation"));
     auto result = std::make_shared<ScriptArray>(0, 0, Type::Empty);
     for (const ScriptValue &item : a.items())
         if ((op == ScriptOperator::Multiply) == contains(b, item) && !contains(*result, item))

@@ -1,6 +1,7 @@
 #include "ScriptParser.h"
 
 #include "ScriptCompileError.h"
+#include "ScriptMessages.h"
 #include "ScriptStackLimit.h"
 
 ScriptParser::ScriptParser(std::vector<ScriptToken> tokens) : m_tokens(std::move(tokens)) {}
@@ -9,7 +10,7 @@ ScriptParser::Nesting::Nesting(ScriptParser &parser) : m_parser(parser)
 {
     if (++parser.m_nesting > kMaxNesting || ScriptStackLimit::reached()) {
         --parser.m_nesting;
-        parser.fail(QStringLiteral("Expression or statement nested too deeply"));
+        parser.fail(ScriptMessages::tr("Expression or statement nested too deeply"));
     }
 }
 
@@ -52,12 +53,12 @@ void ScriptParser::failExpected(const QString &what) const
     const ScriptToken &t = token();
     QString found;
     switch (t.kind) {
-    case ScriptToken::Kind::End: found = QStringLiteral("end of file"); break;
-    case ScriptToken::Kind::Newline: found = QStringLiteral("end of line"); break;
-    case ScriptToken::Kind::String: found = QStringLiteral("string constant"); break;
+    case ScriptToken::Kind::End: found = ScriptMessages::tr("end of file"); break;
+    case ScriptToken::Kind::Newline: found = ScriptMessages::tr("end of line"); break;
+    case ScriptToken::Kind::String: found = ScriptMessages::tr("string constant"); break;
     default: found = QStringLiteral("'%1'").arg(t.text); break;
     }
-    fail(QStringLiteral("%1 expected but %2 found").arg(what, found));
+    fail(ScriptMessages::tr("%1 expected but %2 found").arg(what, found));
 }
 
 ScriptNodePtr ScriptParser::node(ScriptNodeKind kind, const ScriptToken &at)
@@ -126,7 +127,7 @@ ScriptNodePtr ScriptParser::makeCall(ScriptNodePtr callee, std::vector<ScriptNod
         call = std::make_unique<ScriptNode>(ScriptNodeKind::MethodCall, callee->line, callee->column);
         call->add(std::move(callee->kids[0]));
     } else {
-        throw ScriptCompileError(QStringLiteral("Only routines and methods can be called"), at.line, at.column);
+        throw ScriptCompileError(ScriptMessages::tr("Only routines and methods can be called"), at.line, at.column);
     }
     call->name = callee->name;
     call->key = callee->key;
@@ -148,7 +149,7 @@ std::vector<ScriptNodePtr> ScriptParser::parseExpressionList()
 ScriptNodePtr ScriptParser::parseMember(ScriptNodePtr base)
 {
     if (token().kind != ScriptToken::Kind::Identifier)
-        failExpected(QStringLiteral("Identifier"));
+        failExpected(ScriptMessages::tr("Identifier"));
     const ScriptToken name = next();
     ScriptNodePtr member = node(ScriptNodeKind::Member, name);
     member->name = name.text;

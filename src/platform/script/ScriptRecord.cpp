@@ -1,6 +1,7 @@
 #include "ScriptRecord.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptType.h"
 
@@ -23,7 +24,7 @@ void ScriptRecord::set(int index, const ScriptValue &value)
 std::shared_ptr<ScriptRecord> ScriptRecord::clone(int depth) const
 {
     if (depth > kMaxNesting)
-        throw ScriptRuntimeError(QStringLiteral("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
     auto copy = std::make_shared<ScriptRecord>(m_type);
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const ScriptValue &field = m_fields[i];

@@ -2,6 +2,7 @@
 
 #include "ScriptArray.h"
 #include "ScriptCompileError.h"
+#include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptStackLimit.h"
 
@@ -178,7 +179,7 @@ std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<S
             if (it->isStatic) {
                 elements *= std::max<qint64>(array->count, 1);
                 if (array->count > ScriptArray::kMaxCount || elements > ScriptArray::kMaxCount)
-                    throw ScriptCompileError(QStringLiteral("Array too large"), syntax->line, syntax->column);
+                    throw ScriptCompileError(ScriptMessages::tr("Array too large"), syntax->line, syntax->column);
             }
             element = array;
         }
@@ -250,7 +251,7 @@ void ScriptResolver::declareRoutines()
         if (it != m_program.routineIndex.constEnd()) {
             const ScriptRoutine &earlier = *m_program.routines[size_t(it.value())];
             if (earlier.body && routine.body)
-                throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(routine.name), routine.line, routine.column);
+                throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(routine.name), routine.line, routine.column);
             if (!routine.body)
                 continue;
         }
@@ -259,7 +260,7 @@ void ScriptResolver::declareRoutines()
     for (int index : std::as_const(m_program.routineIndex)) {
         const ScriptRoutine &routine = *m_program.routines[size_t(index)];
         if (!routine.body)
-            throw ScriptCompileError(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(routine.name), routine.line,
+            throw ScriptCompileError(ScriptMessages::tr("Unsatisfied forward declaration: '%1'").arg(routine.name), routine.line,
                                      routine.column);
     }
 }
@@ -270,7 +271,7 @@ void ScriptResolver::declareGlobals()
     declareTypes(m_program.types);
     for (ScriptVariable &global : m_program.globals) {
         if (m_globalNames.contains(global.key) || m_program.routineIndex.contains(global.key))
-            throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(global.name), global.line, global.column);
+            throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(global.name), global.line, global.column);
         global.type = typeOf(global.syntax);
         const int slot = addGlobal(global.key, global.type);
         if (global.isConst)
@@ -283,7 +284,7 @@ void ScriptResolver::declareGlobals()
             resolveExpr(global.init);
             m_scope = nullptr;
             if (global.isConst && global.init->kind != Kind::Constant && hasCalls(*global.init))
-                fail(*global.init, QStringLiteral("Constant expression expected"));
+                fail(*global.init, ScriptMessages::tr("Constant expression expected"));
             global.init = typedValue(std::move(global.init), global.type);
             m_program.globalInits.emplace_back(slot, global.init.get());
         }
@@ -335,7 +336,7 @@ void ScriptResolver::collectLabels(const ScriptRoutine &routine)
         if (statement.kind != Kind::Label)
             continue;
         if (m_scope->labels.contains(statement.key))
-            fail(statement, QStringLiteral("Label redeclared: '%1'").arg(statement.name));
+            fail(statement, ScriptMessages::tr("Label redeclared: '%1'").arg(statement.name));
         m_scope->labels.insert(statement.key, i);
     }
 }
@@ -354,7 +355,7 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     for (ScriptVariable &p : routine.params) {
         p.type = typeOf(p.syntax);
         if (addSlot(p.key, p.type) < 0)
-            throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(p.name), p.line, p.column);
+            throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(p.name), p.line, p.column);
         if (p.init)
             resolveExpr(p.init);
     }
@@ -368,7 +369,7 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
         local.type = typeOf(local.syntax);
         const int slot = addSlot(local.key, local.type);
         if (slot < 0)
-            throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(local.name), local.line, local.column);
+            throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(local.name), local.line, local.column);
         if (local.isConst)
             scope.constSlots.insert(slot);
         if (local.init) {
@@ -388,7 +389,7 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     for (int index : routine.nested) {
         ScriptRoutine &nested = *m_program.routines[size_t(index)];
         if (scope.routines.contains(nested.key) || scope.names.contains(nested.key))
-            throw ScriptCompileError(QStringLiteral("Identifier redeclared: '%1'").arg(nested.name), nested.line, nested.column);
+            throw ScriptCompileError(ScriptMessages::tr("Identifier redeclared: '%1'").arg(nested.name), nested.line, nested.column);
         scope.routines.insert(nested.key, index);
     }
     for (int index : routine.nested) {
@@ -453,9 +454,9 @@ ScriptResolver::Lookup ScriptResolver::lookup(const QString &key) const
 void ScriptResolver::checkArgumentCount(const ScriptNode &at, const QString &name, size_t count, int min, int max) const
 {
     if (int(count) < min)
-        fail(at, QStringLiteral("Not enough actual parameters for '%1'").arg(name));
+        fail(at, ScriptMessages::tr("Not enough actual parameters for '%1'").arg(name));
     if (max >= 0 && int(count) > max)
-        fail(at, QStringLiteral("Too many actual parameters for '%1'").arg(name));
+        fail(at, ScriptMessages::tr("Too many actual parameters for '%1'").arg(name));
 }
 
 ScriptNodePtr ScriptResolver::staticName(const ScriptNode &name, const Lookup &found, std::vector<ScriptNodePtr> args, bool called)
@@ -504,7 +505,7 @@ ScriptNodePtr ScriptResolver::staticName(const ScriptNode &name, const Lookup &f
         break;
     }
     if (called && !args.empty())
-        fail(name, QStringLiteral("'%1' is not a routine").arg(name.name));
+        fail(name, ScriptMessages::tr("'%1' is not a routine").arg(name.name));
     switch (found.kind) {
     case NameKind::Constant: {
         ScriptNodePtr n = make(Kind::Constant, -1);
@@ -638,7 +639,7 @@ void ScriptResolver::resolveName(ScriptNodePtr &n)
         }
     }
     if (found.kind == NameKind::None && m_scope->withSlots.empty())
-        fail(node, QStringLiteral("Undeclared identifier: '%1'").arg(node.name));
+        fail(node, ScriptMessages::tr("Undeclared identifier: '%1'").arg(node.name));
     std::vector<ScriptNodePtr> args = std::move(node.kids);
     for (size_t i = 0; i < args.size(); ++i) {
         bool byRef = false;
@@ -699,7 +700,7 @@ void ScriptResolver::resolveIndex(ScriptNodePtr &n)
 void ScriptResolver::resolveExpr(ScriptNodePtr &n)
 {
     if (ScriptStackLimit::reached())
-        fail(*n, QStringLiteral("Expression or statement nested too deeply"));
+        fail(*n, ScriptMessages::tr("Expression or statement nested too deeply"));
     ScriptNode &node = *n;
     switch (node.kind) {
     case Kind::Name:
@@ -713,7 +714,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
         if (node.kids[0]->kind == Kind::ClassRef) {
             const bool exception = m_registry.classAt(node.kids[0]->slot)->className() == QByteArray("ScriptExceptionObject");
             if (node.key != QLatin1String("create") && !(exception && node.key == QLatin1String("createfmt")))
-                fail(node, QStringLiteral("Only the constructor Create can be called on a class"));
+                fail(node, ScriptMessages::tr("Only the constructor Create can be called on a class"));
             node.kind = Kind::NewObject;
             node.slot = node.kids[0]->slot;
             node.name = node.kids[0]->name;
@@ -728,7 +729,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
             const ScriptNode &target = *node.kids[0];
             const Lookup found = target.kind == Kind::Name ? lookup(target.key) : Lookup();
             if (found.kind != NameKind::Routine)
-                fail(target, QStringLiteral("Routine name expected"));
+                fail(target, ScriptMessages::tr("Routine name expected"));
             auto value = std::make_unique<ScriptNode>(Kind::Constant, node.line, node.column);
             value->value = ScriptValue(m_program.routines[size_t(found.index)]->name);
             n = std::move(value);
@@ -740,7 +741,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
         resolveExpr(node.kids[0]);
         resolveExpr(node.kids[1]);
         if (node.op == ScriptOperator::InstanceOf && node.kids[1]->kind != Kind::ClassRef)
-            fail(*node.kids[1], QStringLiteral("Class name expected"));
+            fail(*node.kids[1], ScriptMessages::tr("Class name expected"));
         return;
     case Kind::InSet:
     case Kind::Range:
@@ -754,7 +755,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
         return;
     case Kind::WithObject:
         if (m_scope->basicWithSlots.empty())
-            fail(node, QStringLiteral("'.' outside With"));
+            fail(node, ScriptMessages::tr("'.' outside With"));
         node.kind = Kind::LocalVar;
         node.slot = m_scope->basicWithSlots.back();
         return;
@@ -765,7 +766,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
     case Kind::ErrObject:
         return;
     default:
-        fail(node, QStringLiteral("Expression expected"));
+        fail(node, ScriptMessages::tr("Expression expected"));
     }
 }
 
@@ -791,7 +792,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
                 isConst = scope->constSlots.contains(found.index);
             }
             if (isConst)
-                fail(node, QStringLiteral("Cannot assign to constant '%1'").arg(node.name));
+                fail(node, ScriptMessages::tr("Cannot assign to constant '%1'").arg(node.name));
             target = staticName(node, found, {}, false);
             if (m_scope->withSlots.empty()) {
                 n = std::move(target);
@@ -805,7 +806,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
             n = std::move(target);
             return;
         } else if (m_scope->withSlots.empty()) {
-            fail(node, QStringLiteral("Cannot assign to '%1'").arg(node.name));
+            fail(node, ScriptMessages::tr("Cannot assign to '%1'").arg(node.name));
         }
         n = wrapWith(std::move(target), node, {}, false);
         return;
@@ -814,7 +815,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
     case Kind::Call: {
         const Lookup found = lookup(node.key);
         if (found.kind != NameKind::Local && found.kind != NameKind::Outer && found.kind != NameKind::Global)
-            fail(node, QStringLiteral("Cannot assign to '%1'").arg(node.name));
+            fail(node, ScriptMessages::tr("Cannot assign to '%1'").arg(node.name));
         resolveArgs(node, 0);
         n = staticName(node, found, std::move(node.kids), true);
         return;
@@ -827,7 +828,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
         resolveArgs(node, 0);
         return;
     default:
-        fail(node, QStringLiteral("Invalid assignment target"));
+        fail(node, ScriptMessages::tr("Invalid assignment target"));
     }
 }
 
@@ -925,7 +926,7 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
     if (!n)
         return;
     if (ScriptStackLimit::reached())
-        fail(*n, QStringLiteral("Expression or statement nested too deeply"));
+        fail(*n, ScriptMessages::tr("Expression or statement nested too deeply"));
     ScriptNode &node = *n;
     switch (node.kind) {
     case Kind::Block:
@@ -967,7 +968,7 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
         const Kind k = node.kids[0]->kind;
         if (k != Kind::CallRoutine && k != Kind::CallHost && k != Kind::Member && k != Kind::MethodCall
             && k != Kind::WithMember && k != Kind::NewObject)
-            fail(node, QStringLiteral("Statement expected"));
+            fail(node, ScriptMessages::tr("Statement expected"));
         return;
     }
     case Kind::If:
@@ -987,7 +988,7 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
         resolveTarget(node.kids[0]);
         const Kind counter = node.kids[0]->kind;
         if (counter != Kind::LocalVar && counter != Kind::GlobalVar && counter != Kind::OuterVar)
-            fail(node, QStringLiteral("For loop control variable must be a simple variable"));
+            fail(node, ScriptMessages::tr("For loop control variable must be a simple variable"));
         for (size_t i = 1; i + 1 < node.kids.size(); ++i)
             if (node.kids[i])
                 resolveExpr(node.kids[i]);
@@ -1019,7 +1020,7 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
     case Kind::Exit:
         if (!node.kids.empty()) {
             if (m_scope->routine->resultSlot < 0)
-                fail(node, QStringLiteral("A procedure cannot return a value"));
+                fail(node, ScriptMessages::tr("A procedure cannot return a value"));
             resolveExpr(node.kids[0]);
             node.slot = m_scope->routine->resultSlot;
             node.type = m_scope->routine->resultType;
@@ -1029,26 +1030,26 @@ void ScriptResolver::resolveStatement(ScriptNodePtr &n)
     case Kind::Break:
     case Kind::Continue:
         if (m_scope->loopDepth == 0)
-            fail(node, QStringLiteral("BREAK or CONTINUE outside of a loop"));
+            fail(node, ScriptMessages::tr("BREAK or CONTINUE outside of a loop"));
         return;
     case Kind::With:
         resolveWith(node);
         return;
     case Kind::OnError:
         if (node.flags == 2 && !m_scope->labels.contains(node.key))
-            fail(node, QStringLiteral("Label '%1' not found at the top level of the routine").arg(node.name));
+            fail(node, ScriptMessages::tr("Label '%1' not found at the top level of the routine").arg(node.name));
         m_scope->routine->handlesErrors = true;
         return;
     case Kind::Label: {
         const auto it = m_scope->labels.constFind(node.key);
         const std::vector<ScriptNodePtr> &top = m_scope->routine->body->kids;
         if (it == m_scope->labels.constEnd() || top[size_t(it.value())].get() != &node)
-            fail(node, QStringLiteral("Labels must be at the top level of a routine"));
+            fail(node, ScriptMessages::tr("Labels must be at the top level of a routine"));
         return;
     }
     case Kind::Resume:
         return;
     default:
-        fail(node, QStringLiteral("Statement expected"));
+        fail(node, ScriptMessages::tr("Statement expected"));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptMessages.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -26,10 +28,10 @@ public:
     {
         m_line = line;
         m_routine = routine;
-        m_what = QStringLiteral("%1 (%2, line %3)")
-                     .arg(m_message, routine.isEmpty() ? QStringLiteral("main block") : QStringLiteral("routine ") + routine)
-                     .arg(line)
-                     .toStdString();
+        const QString located = routine.isEmpty()
+            ? ScriptMessages::tr("%1 (main block, line %2)").arg(m_message).arg(line)
+            : ScriptMessages::tr("%1 (routine %2, line %3)").arg(m_message, routine).arg(line);
+        m_what = located.toStdString();
     }
     const char *what() const noexcept override { return m_what.empty() ? std::runtime_error::what() : m_what.c_str(); }
 

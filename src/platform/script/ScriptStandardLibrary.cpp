@@ -4,6 +4,7 @@
 #include "ScriptBasicFunctions.h"
 #include "ScriptDateFunctions.h"
 #include "ScriptMathFunctions.h"
+#include "ScriptMessages.h"
 #include "ScriptOperators.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
@@ -157,7 +158,7 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
         for (qint64 count : counts) {
             total *= std::max<qint64>(count, 1);
             if (total > ScriptArray::kMaxCount)
-                throw ScriptRuntimeError(QStringLiteral("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
+                throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
                                          QStringLiteral("EOutOfMemory"));
         }
         size(*a[0].toArray(), 0);
@@ -200,7 +201,7 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
         write(joinedText(a) + QLatin1Char('\n'));
         return ScriptValue();
     });
-    registry.addFunction("Abort", 0, 0, [](Args &) -> ScriptValue { throw ScriptRuntimeError(QStringLiteral("Operation aborted"), QStringLiteral("EAbort")); });
+    registry.addFunction("Abort", 0, 0, [](Args &) -> ScriptValue { throw ScriptRuntimeError(ScriptMessages::tr("Operation aborted"), QStringLiteral("EAbort")); });
     registry.addFunction("Beep", 0, 0, [](Args &) { return ScriptValue(); });
 
     ScriptBasicFunctions::install(registry, format);

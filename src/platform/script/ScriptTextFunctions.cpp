@@ -1,6 +1,7 @@
 #include "ScriptTextFunctions.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
 
@@ -13,7 +14,7 @@ qint64 strictInt(const QString &text)
 {
     qint64 value = 0;
     if (!ScriptValue::parseInteger(text, value))
-        throw ScriptValue::convertError(text, "integer value");
+        throw ScriptValue::convertError(text, ScriptMessages::tr("'%1' is not a valid integer value"));
     return value;
 }
 
@@ -21,7 +22,7 @@ double strictFloat(const QString &text)
 {
     double value = 0;
     if (!ScriptValue::parseNumber(text, value))
-        throw ScriptValue::convertError(text, "floating point value");
+        throw ScriptValue::convertError(text, ScriptMessages::tr("'%1' is not a valid floating point value"));
     return value;
 }
 

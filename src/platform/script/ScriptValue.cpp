@@ -1,6 +1,7 @@
 #include "ScriptValue.h"
 
 #include "ScriptArray.h"
+#include "ScriptMessages.h"
 #include "ScriptObjectHandles.h"
 #include "ScriptRecord.h"
 #include "ScriptRuntimeError.h"
@@ -53,7 +54,7 @@ QVariant variantOf(const ScriptValue &value, int depth);
 QVariant listVariant(const ScriptArray &array, int depth)
 {
     if (depth > kMaxVariantDepth)
-        throw ScriptRuntimeError(QStringLiteral("Arrays nested too deeply"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Arrays nested too deeply"), QStringLiteral("EConvertError"));
     QVariantList list;
     list.reserve(qsizetype(array.count()));
     for (const ScriptValue &item : array.items())
@@ -64,7 +65,7 @@ QVariant listVariant(const ScriptArray &array, int depth)
 QVariant recordVariant(const ScriptRecord &record, int depth)
 {
     if (depth > kMaxVariantDepth)
-        throw ScriptRuntimeError(QStringLiteral("Records nested too deeply"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EConvertError"));
     QVariantMap map;
     for (size_t i = 0; i < record.fields().size(); ++i)
         map.insert(record.type().fieldNames[i], variantOf(record.fields()[i], depth + 1));
@@ -258,14 +259,14 @@ qint64 ScriptValue::convertedToInt() const
         double d = 0;
         if (readNumber(t, d))
             return qint64(std::nearbyint(d));
-        throw convertError(t, "integer value");
+        throw convertError(t, ScriptMessages::tr("'%1' is not a valid integer value"));
     }
     case Type::Object:
         return ScriptObjectHandles::handleOf(toObject());
     case Type::Array:
-        throw ScriptRuntimeError(QStringLiteral("An array is not a number"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("An array is not a number"), QStringLiteral("EConvertError"));
     case Type::Record:
-        throw ScriptRuntimeError(QStringLiteral("A record is not a number"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("A record is not a number"), QStringLiteral("EConvertError"));
     default:
         return 0;
     }
@@ -282,7 +283,7 @@ double ScriptValue::convertedToFloat() const
         double d = 0;
         if (readNumber(t, d))
             return d;
-        throw convertError(t, "floating point value");
+        throw convertError(t, ScriptMessages::tr("'%1' is not a valid floating point value"));
     }
     default:
         return double(toInt());
@@ -298,7 +299,7 @@ bool ScriptValue::convertedToBool() const
     case Type::DateTime: return m_float != 0;
     case Type::Object: return toObject() != nullptr;
     case Type::Array: return toArray()->count() > 0;
-    case Type::Record: throw ScriptRuntimeError(QStringLiteral("A record is not a boolean"), QStringLiteral("EConvertError"));
+    case Type::Record: throw ScriptRuntimeError(ScriptMessages::tr("A record is not a boolean"), QStringLiteral("EConvertError"));
     case Type::Text: {
         const QString t = m_text.trimmed();
         if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
@@ -308,7 +309,7 @@ bool ScriptValue::convertedToBool() const
         double d = 0;
         if (readNumber(t, d))
             return d != 0;
-        throw convertError(t, "boolean value");
+        throw convertError(t, ScriptMessages::tr("'%1' is not a valid boolean value"));
     }
     default:
         return false;
@@ -334,11 +335,11 @@ QString ScriptValue::toText() const
     case Type::Object:
         if (!toObject())
             return QString();
-        throw ScriptRuntimeError(QStringLiteral("An object is not a text"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("An object is not a text"), QStringLiteral("EConvertError"));
     case Type::Array:
-        throw ScriptRuntimeError(QStringLiteral("An array is not a text"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("An array is not a text"), QStringLiteral("EConvertError"));
     case Type::Record:
-        throw ScriptRuntimeError(QStringLiteral("A record is not a text"), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("A record is not a text"), QStringLiteral("EConvertError"));
     default:
         return QString();
     }
@@ -359,7 +360,7 @@ double ScriptValue::toDateValue() const
             if (time.isValid())
                 return time.msecsSinceStartOfDay() / kMsecsPerDay;
         }
-        throw convertError(t, "date and time");
+        throw convertError(t, ScriptMessages::tr("'%1' is not a valid date and time"));
     }
     return toFloat();
 }
@@ -381,7 +382,7 @@ QObject *ScriptValue::toObject() const
         if (known)
             return object;
     }
-    throw ScriptRuntimeError(QStringLiteral("%1 is not an object").arg(typeName(type())), QStringLiteral("EConvertError"));
+    throw ScriptRuntimeError(ScriptMessages::tr("%1 is not an object").arg(typeName(type())), QStringLiteral("EConvertError"));
 }
 
 ScriptArray *ScriptValue::toArray() const
@@ -431,9 +432,9 @@ ScriptValue ScriptValue::convertedTo(Type target) const
     case Type::Array:
         if (type() == Type::Empty || type() == Type::Null || (type() == Type::Object && !toObject()))
             return fromList({});
-        throw ScriptRuntimeError(QStringLiteral("%1 is not an array").arg(typeName(type())), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("%1 is not an array").arg(typeName(type())), QStringLiteral("EConvertError"));
     case Type::Record:
-        throw ScriptRuntimeError(QStringLiteral("%1 is not a record").arg(typeName(type())), QStringLiteral("EConvertError"));
+        throw ScriptRuntimeError(ScriptMessages::tr("%1 is not a record").arg(typeName(type())), QStringLiteral("EConvertError"));
     default:
         return *this;
     }
@@ -488,7 +489,7 @@ ScriptValue ScriptValue::copiedRecord() const
 void ScriptValue::checkTextLength(qsizetype length)
 {
     if (length > kMaxTextLength)
-        throw ScriptRuntimeError(QStringLiteral("Text too long (more than %1 characters)").arg(kMaxTextLength),
+        throw ScriptRuntimeError(ScriptMessages::tr("Text too long (more than %1 characters)").arg(kMaxTextLength),
                                  QStringLiteral("EOutOfMemory"));
 }
 
@@ -556,9 +557,9 @@ bool ScriptValue::parseNumber(const QString &text, double &value)
     return readNumber(text, value);
 }
 
-ScriptRuntimeError ScriptValue::convertError(const QString &text, const char *what)
+ScriptRuntimeError ScriptValue::convertError(const QString &text, const QString &message)
 {
-    return ScriptRuntimeError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)),
+    return ScriptRuntimeError(message.arg(text),
                               QStringLiteral("EConvertError"));
 }
 
