@@ -200,8 +200,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         RegisterWindowClasses();
         m_user = std::make_unique<SignedInUser>(false);
         QVERIFY(m_user->signedIn());

@@ -68,8 +68,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
         m_existing = LocalCloudStore::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");
         CloudTestEnvironment::addUser(m_existing, QStringLiteral("clave"));

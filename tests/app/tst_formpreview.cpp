@@ -162,8 +162,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL(LocalCloudStore::notConfigured);
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
         RegisterWindowClasses();
         m_user = LocalCloudStore::uniqueName(QStringLiteral("informes")) + QStringLiteral("@correo.es");

@@ -73,8 +73,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
         for (const QString &name : ListClasses) {
             TFormRegistry::RegisterClass(name, [name](QWidget *) -> QWidget * {

@@ -17,8 +17,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
     }
 

@@ -47,8 +47,7 @@ class TestScheduling : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
     }
 

@@ -111,8 +111,7 @@ class TestListTools : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         TQDBFormList::RegisterClass<TQDBFormListPrueba>();
     }
 

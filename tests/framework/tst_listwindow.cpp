@@ -70,8 +70,7 @@ class TestListWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!LocalCloudStore::settings().isComplete())
-            QFAIL("The local cloud store is not configured (FONDALIA_* environment); run scripts/test.sh");
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         QVERIFY(TFormRegistry::IsRegistered(QStringLiteral("TQDBFormList")));
     }
 
