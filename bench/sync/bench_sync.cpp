@@ -157,19 +157,23 @@ qint64 signInProcess(const QString &user, Steps *steps = nullptr)
     return elapsed;
 }
 
+// Downloads the user's snapshot archive into folder, stores it there and unzips it.
+void fetchSnapshot(const QString &user, const QString &folder)
+{
+    QByteArray bytes;
+    BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
+    QFile archive(QDir(folder).filePath(QStringLiteral("DB.zip")));
+    archive.open(QIODevice::WriteOnly);
+    archive.write(bytes);
+    archive.close();
+    ZipArchive::extractAll(archive.fileName(), folder);
+}
+
 // What a sign-in with a snapshot cannot avoid: download the archive, store it and unzip it.
 qint64 downloadAndUnzip(const QString &user)
 {
     QTemporaryDir data;
-    return timed([&] {
-        QByteArray bytes;
-        BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
-        QFile archive(data.filePath(QStringLiteral("DB.zip")));
-        archive.open(QIODevice::WriteOnly);
-        archive.write(bytes);
-        archive.close();
-        ZipArchive::extractAll(archive.fileName(), data.path());
-    });
+    return timed([&] { fetchSnapshot(user, data.path()); });
 }
 
 // The same paged requests as a pull, bodies discarded.
@@ -179,6 +183,7 @@ qint64 rawFetch(const QString &table, const QString &filter)
     StorageEndpoint endpoint(settings.tableEndpoint);
     SharedKeySigner signer(settings.accountName, settings.accountKey);
     CurlSession session(CurlSession::Limits{10, 120, 60});
+    const QByteArray resource = table.toLatin1() + "()";
     return timed([&] {
         QByteArray nextPartition, nextRow;
         do {
@@ -187,12 +192,12 @@ qint64 rawFetch(const QString &table, const QString &filter)
                 query += "&NextPartitionKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextPartition))
                          + "&NextRowKey=" + QUrl::toPercentEncoding(QString::fromUtf8(nextRow));
             const QByteArray date = SharedKeySigner::httpDate(QDateTime::currentDateTimeUtc());
-            const QByteArray authorization = signer.tableAuthorization("GET", {}, date, endpoint.path((table + QStringLiteral("()")).toLatin1()));
+            const QByteArray authorization = signer.tableAuthorization("GET", {}, date, endpoint.path(resource));
             const QList<QByteArray> headers{"x-ms-date: " + date, "x-ms-version: 2021-12-02",
                                             "Accept: application/json;odata=minimalmetadata", "DataServiceVersion: 3.0",
                                             "MaxDataServiceVersion: 3.0;NetFx", "Authorization: " + authorization};
             const auto response =
-                session.perform("GET", endpoint.url((table + QStringLiteral("()")).toLatin1(), query), headers, {}, QStringLiteral("bench"));
+                session.perform("GET", endpoint.url(resource, query), headers, {}, QStringLiteral("bench"));
             nextPartition = response.header("x-ms-continuation-NextPartitionKey");
             nextRow = response.header("x-ms-continuation-NextRowKey");
         } while (!nextRow.isEmpty());
@@ -204,13 +209,7 @@ qint64 rawFetch(const QString &table, const QString &filter)
 QList<QPair<QString, QString>> incrementalQueries(const QString &user)
 {
     QTemporaryDir data;
-    QByteArray bytes;
-    BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
-    QFile archive(data.filePath(QStringLiteral("DB.zip")));
-    archive.open(QIODevice::WriteOnly);
-    archive.write(bytes);
-    archive.close();
-    ZipArchive::extractAll(archive.fileName(), data.path());
+    fetchSnapshot(user, data.path());
     TFDConnection snapshot;
     snapshot.RestoreFromFile(data.filePath(QStringLiteral("DB.db")));
     QList<QPair<QString, QString>> queries;
