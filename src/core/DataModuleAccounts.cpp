@@ -1,6 +1,7 @@
 // Accounts and sign-in of the data module.
 #include "UnitDataModuleMain.h"
 
+#include "StepTrace.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TableClient.h"
@@ -56,6 +57,7 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     ListSchemas = readSchemaRows(sPartitionKey);
     if (!sLastLogin.isEmpty() && sLastLogin != sUser)
         DeleteCacheLocalSQL();
+    StepTrace::mark(QStringLiteral("sign-in check and schemas"));
     OpenQueries();
     sWLUser = sUser;
 

@@ -5,6 +5,7 @@
 #include "DataError.h"
 #include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
+#include "StepTrace.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
@@ -54,6 +55,7 @@ void TDataModuleMain::OpenQueries()
 {
     stopSynchronisation();
     DownloadLastDB();
+    StepTrace::mark(QStringLiteral("snapshot download and unzip"));
     FDConnectionLocal->Close();
     const QString snapshot = sPath + QStringLiteral("DB.db");
     if (QFileInfo::exists(snapshot)) {
@@ -66,6 +68,7 @@ void TDataModuleMain::OpenQueries()
     } else {
         m_snapshotDownloaded = false;
     }
+    StepTrace::mark(QStringLiteral("snapshot restore"));
     QStringList tables;
     for (const auto &table : tableDataSets())
         tables << table.first;
@@ -162,15 +165,18 @@ void TDataModuleMain::handBack()
         emit synchronisationFailed(message);
         ShowMessage(message);
     }
+    StepTrace::mark(QStringLiteral("hand-back"));
     emit synchronisationFinished();
 }
 
 void TDataModuleMain::PopulateFromLocalSQL(const QString &TableName, TFDTable *pDS)
 {
     GetFieldDefs(TableName, pDS);
+    StepTrace::mark(QStringLiteral("prepare local tables"));
     pDS->setTableName(TableName);
     pDS->setTag(0);
     pDS->Open();
+    StepTrace::mark(QStringLiteral("open datasets"));
 }
 
 void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)

@@ -5,6 +5,7 @@
 #include "CloudValueConverter.h"
 #include "DataError.h"
 #include "PagedTableReader.h"
+#include "StepTrace.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
@@ -249,6 +250,7 @@ void TDataModuleMain::pullInSequence(const QString &TableName, TDataSet *dataSet
     const PullOutcome outcome = pullTable(TableName, dataSet, stop);
     // The dataset was opened with the data: it is read again only when the pull changed the table.
     finishPull(dataSet, outcome.changed, stop);
+    StepTrace::mark(QStringLiteral("pull ") + TableName);
     if (stop && stop->load())
         return;   // the work was stopped: nobody waits for its report
     if (outcome.storeUnreachable)

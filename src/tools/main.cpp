@@ -1,5 +1,6 @@
 // fondalia-admin: loads the template partition into a cloud store, and signs in headless to synchronise.
 #include "IniFile.h"
+#include "StepTrace.h"
 #include "TemplateSeeder.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
@@ -72,6 +73,7 @@ int configure(const QString &appDir, const QString &dataDir, const QString &temp
 int sync(const QString &appDir, const QString &user, const QString &pass, const QString &dataDir)
 {
     TDataModuleMain module(nullptr, appDir);
+    StepTrace::mark(QStringLiteral("process start, data module"));
     if (!dataDir.isEmpty()) {
         module.sPath = QDir(dataDir).absolutePath() + QLatin1Char('/');
         QDir().mkpath(module.sPath + QStringLiteral("temp"));
@@ -96,6 +98,7 @@ int sync(const QString &appDir, const QString &user, const QString &pass, const 
         const QVariant count = module.FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(table));
         out << table << ' ' << count.toLongLong() << Qt::endl;
     }
+    StepTrace::mark(QStringLiteral("row counts printed"));
     // An incomplete synchronisation, or a snapshot that was not stored, is a failure; its reason went
     // to standard error.
     return failed ? 3 : 0;
