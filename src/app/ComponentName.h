@@ -4,8 +4,14 @@
 
 // A component with its name, the name by which windows and scripts find it.
 template <typename T>
+T *named(T *object, const QString &name)
+{
+    object->setObjectName(name);
+    return object;
+}
+
+template <typename T>
 T *named(T *object, const char *name)
 {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
+    return named(object, QString::fromLatin1(name));
 }

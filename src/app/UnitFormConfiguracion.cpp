@@ -1,5 +1,6 @@
 #include "UnitFormConfiguracion.h"
 
+#include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
 #include "FieldDefinitionCheck.h"
@@ -46,13 +47,6 @@ const QString PictureFilter = QStringLiteral("JPEG Image File (*.jpg);;JPEG Imag
 const QSize PictureSize(260, 90);
 const QStringList KeyColumns = {QStringLiteral("Tabla"), QStringLiteral("Campo"), QStringLiteral("Tipo")};
 
-template <typename T>
-T *named(T *object, const QString &name)
-{
-    object->setObjectName(name);
-    return object;
-}
-
 // A control bound to a settings column, named prefix + column.
 template <typename T>
 T *bound(const QString &prefix, const QString &column, TDataSource *source)
@@ -73,7 +67,7 @@ QFormLayout *formLayout(QWidget *parent)
 
 QGroupBox *group(const QString &title, const char *name)
 {
-    return named(new QGroupBox(title), QString::fromLatin1(name));
+    return named(new QGroupBox(title), name);
 }
 
 // Runs a cloud write; empty when the cloud accepted it, otherwise why it did not.

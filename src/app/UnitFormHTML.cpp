@@ -84,6 +84,22 @@ QToolButton *largeButton(QAction *action, QWidget *parent, const char *name)
     return button;
 }
 
+// A UTF-8 file's text; mode adds to ReadOnly (Text, say).
+QString readFile(const QString &name, QIODevice::OpenMode mode)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | mode))
+        throw std::runtime_error(QStringLiteral("No se puede leer el archivo %1").arg(name).toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeFile(const QString &name, const QString &text, QIODevice::OpenMode mode)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | mode) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error(QStringLiteral("No se puede escribir el archivo %1").arg(name).toStdString());
+}
+
 QString joinedFileNames(const QStringList &paths, const QString &separator)
 {
     QStringList names;
@@ -604,12 +620,12 @@ void TFormHTML::AddAttachment(const QString &sFile, bool bStream)
     item->setToolTip(sFile);
 }
 
-QString TFormHTML::attachmentValues() const
+QStringList TFormHTML::attachmentPaths() const
 {
-    QStringList values;
+    QStringList paths;
     for (int i = 0; i < EditAdjunto->count(); ++i)
-        values << EditAdjunto->item(i)->data(Qt::UserRole).toString();
-    return values.join(QLatin1Char(';'));
+        paths << EditAdjunto->item(i)->data(Qt::UserRole).toString();
+    return paths;
 }
 
 void TFormHTML::SetMassiveMode()
@@ -749,7 +765,7 @@ void TFormHTML::HtmlEditorCaretMoved()
 void TFormHTML::ButtonEnviarClick()
 {
     DataModuleMain->qLoadMask(QStringLiteral("Enviando"), true);
-    LabelAdjuntos->setText(attachmentValues());
+    LabelAdjuntos->setText(attachmentPaths().join(QLatin1Char(';')));
     QString body = writtenBody();
     // In HTML mode the mail goes as HTML even when the text holds no closing tag.
     if (!bPlainText && !body.contains(QLatin1String("</")))
@@ -896,9 +912,7 @@ void TFormHTML::DataSetOpExecute()
     PreviewData(pDSPreview, subject, writtenBody());
     LabelPara->setText(pDSPreview->FieldByName(QStringLiteral("Email"))->AsString());
     LabelAsunto->setText(subject);
-    QStringList paths;
-    for (int i = 0; i < EditAdjunto->count(); ++i)
-        paths << EditAdjunto->item(i)->data(Qt::UserRole).toString();
+    const QStringList paths = attachmentPaths();
     LabelAdjunto->setText(joinedFileNames(paths, QStringLiteral(", ")));
     LabelAdjunto->setToolTip(paths.join(QLatin1Char(';')));
 }
@@ -1046,16 +1060,11 @@ void TFormHTML::browseTextFile(bool save)
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    QFile file(dialog.selectedFiles().constFirst());
-    if (save) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-            || file.write(MemoHTML->toPlainText().toUtf8()) < 0)
-            throw std::runtime_error(QStringLiteral("No se puede escribir el archivo %1").arg(file.fileName()).toStdString());
-    } else {
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            throw std::runtime_error(QStringLiteral("No se puede leer el archivo %1").arg(file.fileName()).toStdString());
-        MemoHTML->setPlainText(QString::fromUtf8(file.readAll()));
-    }
+    const QString name = dialog.selectedFiles().constFirst();
+    if (save)
+        writeFile(name, MemoHTML->toPlainText(), QIODevice::Text);
+    else
+        MemoHTML->setPlainText(readFile(name, QIODevice::Text));
 }
 
 void TFormHTML::browseHtmlFile(bool save)
@@ -1063,18 +1072,11 @@ void TFormHTML::browseHtmlFile(bool save)
     const QString filter = QStringLiteral("Páginas HTML (*.html *.htm);;Todos los archivos (*)");
     if (save) {
         const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar"), QString(), filter);
-        if (name.isEmpty())
-            return;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(GetHTML().toUtf8()) < 0)
-            throw std::runtime_error(QStringLiteral("No se puede escribir el archivo %1").arg(name).toStdString());
+        if (!name.isEmpty())
+            writeFile(name, GetHTML(), {});
         return;
     }
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QString(), filter);
-    if (name.isEmpty())
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("No se puede leer el archivo %1").arg(name).toStdString());
-    SetHTML(QString::fromUtf8(file.readAll()));
+    if (!name.isEmpty())
+        SetHTML(readFile(name, {}));
 }

@@ -188,7 +188,8 @@ private:
     void fillFontLists();
     // The body as written: the memo while it is shown (plain text, or the HTML source), else the editor's HTML.
     QString writtenBody();
-    QString attachmentValues() const;
+    // The attached files as stored in the list (a streamed one with its "Stream" prefix).
+    QStringList attachmentPaths() const;
     // Sends the shown row's merged mail to an address; throws what the sending throws.
     void sendMerged(const QString &sTo);
     void browseHtmlFile(bool save);

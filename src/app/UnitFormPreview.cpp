@@ -1,6 +1,7 @@
 #include "UnitFormPreview.h"
 
 #include "ComponentName.h"
+#include "LikePattern.h"
 #include "ScriptRunMonitor.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -38,14 +39,6 @@
 
 namespace {
 const QString Spanish = QStringLiteral("Español");
-
-// A LIKE pattern that matches text literally (with ESCAPE '\').
-QString likeLiteral(QString text)
-{
-    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
-}
 
 QIcon previewIcon(int index)
 {
@@ -421,7 +414,7 @@ void TFormPreview::ActionInformesExecute()
                                  QStringLiteral("SELECT Idioma, Nombre FROM INFORMES WHERE Idioma <> '' AND Nombre LIKE :Familia ESCAPE '\\'"),
                                  this, nullptr, false);
         m_queryModels->Close();
-        m_queryModels->SetParam(QStringLiteral("Familia"), likeLiteral(sFilter) + QStringLiteral(".%"));
+        m_queryModels->SetParam(QStringLiteral("Familia"), LikePattern::literal(sFilter) + QStringLiteral(".%"));
         m_queryModels->Open();
         auto *language = new QTreeWidgetItem(UniTreeView, {m_queryModels->IsEmpty() ? QString()
                                                                                     : m_queryModels->FieldByName(QStringLiteral("Idioma"))->AsString()});

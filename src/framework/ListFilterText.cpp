@@ -1,6 +1,7 @@
 #include "ListFilterText.h"
 
 #include "DataError.h"
+#include "LikePattern.h"
 
 #include <QRegularExpression>
 
@@ -48,19 +49,6 @@ QString plainNumber(const QString &value)
     return QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-QString likePattern(const QString &value, bool *escaped)
-{
-    QString pattern;
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) {
-            pattern += QLatin1Char('\\');
-            *escaped = true;
-        }
-        pattern += c;
-    }
-    return QLatin1Char('%') + pattern + QLatin1Char('%');
-}
-
 // The text of a quoted literal at the start of text (after its opening quote), and where it ends.
 QString literal(const QString &text, qsizetype *end)
 {
@@ -105,8 +93,9 @@ QString ListFilterText::build(const QString &fieldName, TFieldType type, int ope
     const QString name = writtenName(fieldName);
     if (op == LikeOperator) {
         // A pattern is a text whatever the field's kind.
-        bool escaped = false;
-        const QString pattern = likePattern(value, &escaped);
+        const QString asWritten = LikePattern::literal(value);
+        const bool escaped = asWritten.size() != value.size();
+        const QString pattern = QLatin1Char('%') + asWritten + QLatin1Char('%');
         return name + op + QLatin1Char('\'') + QString(pattern).replace(QLatin1Char('\''), QLatin1String("''"))
                + QLatin1Char('\'') + (escaped ? EscapeClause : QString());
     }

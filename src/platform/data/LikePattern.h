@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Text for a LIKE pattern written with ESCAPE '\'.
+class LikePattern {
+public:
+    // The text with its \, % and _ escaped, so that the pattern matches them as they are.
+    static QString literal(const QString &text);
+};
