@@ -42,11 +42,6 @@ RestrictedSqlScope::~RestrictedSqlScope()
     t_scope = m_outer;
 }
 
-bool RestrictedSqlScope::active()
-{
-    return t_scope != nullptr;
-}
-
 void RestrictedSqlScope::install(sqlite3 *db)
 {
     sqlite3_set_authorizer(db, &RestrictedSqlScope::authorize, nullptr);

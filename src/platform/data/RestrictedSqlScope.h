@@ -17,8 +17,6 @@ public:
     RestrictedSqlScope(const RestrictedSqlScope &) = delete;
     RestrictedSqlScope &operator=(const RestrictedSqlScope &) = delete;
 
-    // True when a scope lives on the calling thread.
-    static bool active();
     // Hooks a connection so that scopes reach its statements; called once when it opens.
     static void install(sqlite3 *db);
 

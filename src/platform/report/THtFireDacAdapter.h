@@ -17,8 +17,6 @@ class THtFireDacAdapter : public QObject {
 public:
     explicit THtFireDacAdapter(TFDConnection *connection, QObject *parent = nullptr);
 
-    TFDConnection *Connection() const { return m_connection; }
-
     // "?" and "?NNN" parameters take the values of positional in order; ":name" parameters the value of
     // named under that name, compared without regard to case. Throws DataError for a statement that
     // writes, several statements, a missing value or the database's own error. The cursor belongs to owner

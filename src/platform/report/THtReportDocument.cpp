@@ -94,7 +94,7 @@ void THtReportDocument::defineRoutines()
         return ScriptValue();
     });
     m_engine->defineFunction(QStringLiteral("Html"), 1, false, Type::Text, [this](QList<ScriptValue> &args) {
-        return ScriptValue(THtValueText::escaped(textOf(args.at(0))));
+        return ScriptValue(THtValueText::escaped(THtValueText::plain(args.at(0))));
     });
     m_engine->defineFunction(QStringLiteral("Fmt"), 2, false, Type::Text, [this](QList<ScriptValue> &args) {
         return ScriptValue(THtValueText::formatted(args.at(0), formatPattern(args.at(1).toText())));
@@ -116,7 +116,7 @@ void THtReportDocument::defineRoutines()
             },
             m_scope.get());
         if (args.size() > 1)
-            chart->setTitle(textOf(args.at(1)));
+            chart->setTitle(THtValueText::plain(args.at(1)));
         return ScriptValue(static_cast<QObject *>(chart));
     });
 }
@@ -146,15 +146,10 @@ QString THtReportDocument::formatPattern(const QString &nameOrPattern) const
     return m_formats.value(nameOrPattern.toLower(), nameOrPattern);
 }
 
-QString THtReportDocument::textOf(const ScriptValue &value) const
-{
-    return THtValueText::plain(value);
-}
-
 void THtReportDocument::echo(const ScriptValue &value, bool escape)
 {
     const QString *text = value.textPtr();
-    const QString converted = text ? QString() : textOf(value);
+    const QString converted = text ? QString() : THtValueText::plain(value);
     if (escape)
         THtValueText::appendEscaped(m_output, text ? *text : converted);
     else

@@ -12,7 +12,6 @@
 class ScriptEngine;
 class ScriptValue;
 class THtFireDacAdapter;
-class TDataSet;
 
 // A report template (see THtTemplateCompiler for its tags) run on the script engine's Pascal dialect.
 // Templates see the objects registered here by name (datasets read as Name.Field), and these routines:
@@ -36,7 +35,6 @@ public:
     explicit THtReportDocument(QObject *parent = nullptr);
     ~THtReportDocument() override;
 
-    THtFireDacAdapter *Adapter() const { return m_adapter; }
     void setAdapter(THtFireDacAdapter *adapter) { m_adapter = adapter; }
     // Makes a display format known to Fmt and to charts by name (compared without regard to case).
     void SetDisplayFormat(const QString &name, const QString &pattern);
@@ -62,7 +60,6 @@ private:
     void defineRoutines();
     void compile();
     QString formatPattern(const QString &nameOrPattern) const;
-    QString textOf(const ScriptValue &value) const;
     void echo(const ScriptValue &value, bool escape);
     void appendLiteral(int index);
     void checkOutputSize() const;

@@ -1,6 +1,5 @@
 #include "THtSqlCursor.h"
 
-#include "DataError.h"
 #include "DateTimeText.h"
 #include "FieldValue.h"
 #include "ScriptRuntimeError.h"

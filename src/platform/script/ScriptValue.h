@@ -102,7 +102,6 @@ public:
 
     // Direct access for the interpreter's fast paths.
     const qint64 *intPtr() const { return m_type == Type::Integer ? &m_int : nullptr; }
-    const double *floatPtr() const { return m_type == Type::Float ? &m_float : nullptr; }
     QString *textPtr() { return m_type == Type::Text ? &m_text : nullptr; }
     const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
     // A record is copied, other values are kept as they are: what an assignment stores.
