@@ -81,7 +81,6 @@ void TDataModuleMain::OpenQueries()
     state.create();
     m_cacheChanged = false;
     m_storeUnreachable = false;
-    m_reportDeferred = true;
     m_synchronising = true;
 
     for (const auto &[name, dataSet] : tableDataSets())
@@ -119,13 +118,11 @@ void TDataModuleMain::stopSynchronisation()
     stopWork(m_synchronisation);
     // A stopped synchronisation hands nothing back: its report goes with it.
     m_synchronising = false;
-    m_reportDeferred = false;
     m_syncReport.clear();
 }
 
 void TDataModuleMain::handBack()
 {
-    m_reportDeferred = false;
     m_synchronising = false;
     const QString snapshot = sPath + QStringLiteral("DB.db");
     const bool complete = m_syncReport.isComplete();

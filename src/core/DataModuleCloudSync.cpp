@@ -172,7 +172,7 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     finishPull(dataSet, true, nullptr);
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
     // lower bound where it was, and the next synchronisation brings the rest.
-    if (m_reportDeferred) {
+    if (m_synchronising) {
         m_syncReport.addUnreadable(TableName, outcome.unreadable);
     } else if (!outcome.unreadable.isEmpty()) {
         SyncReport report;

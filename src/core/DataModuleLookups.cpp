@@ -4,6 +4,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "TComboBoxObjectStrings.h"
+#include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TField.h"
 #include "TFields.h"
@@ -46,12 +47,6 @@ QDate typedDate(const QString &text)
     return QDate::fromString(text, QStringLiteral("d/M/yyyy"));
 }
 
-// A column or table name as an SQL identifier.
-QString quotedName(QString name)
-{
-    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
 // What a LIKE with ESCAPE '\' needs to find the text anywhere, its wildcards taken as they are.
 QString containsPattern(const QString &text)
 {
@@ -71,7 +66,7 @@ const QString DateParam = QStringLiteral("sFecha");
 // and :sFecha; empty when the field gets none.
 QString searchCondition(const TField *field, const QString &text)
 {
-    const QString name = quotedName(field->FieldName());
+    const QString name = TFDConnection::QuoteName(field->FieldName());
     const QString like = QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'");
     switch (field->DataType()) {
     case TFieldType::ftString:
@@ -160,7 +155,7 @@ void TDataModuleMain::wwComboEditDropDown(QObject *Sender, bool &)
     if (!combo->hasFocus() || combo->Tag() == 1)
         return;
     const QString table = pairValue(combo->TagString(), QLatin1String("Table"));
-    QueryCombo->Open(QStringLiteral("SELECT * FROM ") + quotedName(table));
+    QueryCombo->Open(QStringLiteral("SELECT * FROM ") + TFDConnection::QuoteName(table));
     fillCombo(combo, QueryCombo, table, pairValue(combo->TagString(), QLatin1String("KeyFrom")));
 }
 
@@ -192,8 +187,8 @@ void TDataModuleMain::TimerComboEditTimer()
     const QString table = pairValue(combo->TagString(), QLatin1String("Table"));
     const QString keyFrom = pairValue(combo->TagString(), QLatin1String("KeyFrom"));
     QueryCombo->Close();
-    QueryCombo->setSQL(QStringLiteral("SELECT * FROM ") + quotedName(table) + QStringLiteral(" WHERE ")
-                       + quotedName(keyFrom) + QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'"));
+    QueryCombo->setSQL(QStringLiteral("SELECT * FROM ") + TFDConnection::QuoteName(table) + QStringLiteral(" WHERE ")
+                       + TFDConnection::QuoteName(keyFrom) + QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'"));
     QueryCombo->SetParam(TextParam, containsPattern(combo->text()));
     QueryCombo->Open();
     combo->CloseUp();

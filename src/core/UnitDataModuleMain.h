@@ -284,13 +284,13 @@ private:
     mutable QMutex m_progressMutex;
     SyncProgress m_pullProgress;
     SyncProgress m_seedProgress;
-    std::atomic<bool> m_synchronising{false};   // from the opening of the data to its hand-back
+    // From the opening of the data to its hand-back; its pulls' report is collected for the hand-back.
+    std::atomic<bool> m_synchronising{false};
     MessageHandler m_messageHandler;
 
     BackgroundWork m_synchronisation;
     std::vector<std::unique_ptr<BackgroundWork>> m_seedings;
     SyncReport m_syncReport;
-    std::atomic<bool> m_reportDeferred{false};    // an opening collects its pulls' report for the hand-back
     std::atomic<bool> m_storeUnreachable{false};  // within the opening
     std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored
     bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
