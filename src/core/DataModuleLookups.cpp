@@ -3,6 +3,7 @@
 // ("Function=...,Field=...") is handed to the owning list window.
 #include "UnitDataModuleMain.h"
 
+#include "LikePattern.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -50,13 +51,7 @@ QDate typedDate(const QString &text)
 // What a LIKE with ESCAPE '\' needs to find the text anywhere, its wildcards taken as they are.
 QString containsPattern(const QString &text)
 {
-    QString pattern = QStringLiteral("%");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('%');
+    return QLatin1Char('%') + LikePattern::literal(text) + QLatin1Char('%');
 }
 
 const QString TextParam = QStringLiteral("sTexto");
