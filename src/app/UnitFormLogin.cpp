@@ -298,6 +298,8 @@ void TFormLogin::ButtonValidarClick()
         return;
     }
     runBlocked([this] { DataModuleMain->CreateAccount(EditUser->text(), EditPass->text()); });
+    // The sign-in waits for the account's starting rows.
+    LabelInfo->setText(QStringLiteral("Preparando su cuenta..."));
     ButtonLogonClick();
 }
 

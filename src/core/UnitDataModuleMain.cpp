@@ -106,7 +106,7 @@ TDataModuleMain::~TDataModuleMain()
     // Background work stops at its next safe point before anything it uses goes.
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
-        stopWork(*seeding);
+        stopWork(seeding->work);
     ListSchemas.clear();
     ListSystemSettings.reset();
     if (DataModuleMain == this)
