@@ -1,5 +1,6 @@
 #include "UnitFormHTML.h"
 
+#include "CloseOnEscape.h"
 #include "ComponentName.h"
 #include "TAddImageForm.h"
 #include "TColorComboBox.h"
@@ -169,6 +170,7 @@ TFormHTML::TFormHTML(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(BGColorCombo, &QComboBox::activated, this, &TFormHTML::BGColorComboChange);
     connect(HtmlEditor, &THtmlEditor::CaretMoved, this, &TFormHTML::HtmlEditorCaretMoved);
     connect(EditPara, &QLineEdit::textChanged, this, &TFormHTML::ActionList1Update);
+    CloseOnEscape(this);
     CenterOnScreen(this);
 }
 

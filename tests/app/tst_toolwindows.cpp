@@ -90,6 +90,26 @@ private slots:
         QCOMPARE(form->Calendar1->selectedDate(), QDate::currentDate());
     }
 
+    // Esc closes the calendar and the about window, whatever control has the focus.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("calendar") << "calendar";
+        QTest::newRow("about") << "about";
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, window);
+        QPointer<QWidget> form = window == QLatin1String("calendar") ? static_cast<QWidget *>(new TFormCalendario)
+                                                                     : static_cast<QWidget *>(new TFormAcercaDe);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+    }
+
     void sqlStatements_data()
     {
         QTest::addColumn<QString>("statement");
