@@ -236,11 +236,15 @@ void TQFormInforme::showEvent(QShowEvent *event)
 
 bool TQFormInforme::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter moves on to the next control, as Tab does.
-    if (event->type() == QEvent::KeyPress) {
+    // Enter runs "Ver", or presses the button that has the focus; a drop-down list keeps its own Enter.
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::KeyPress && control && control->window() == this) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
+            if (auto *button = qobject_cast<QPushButton *>(control))
+                button->click();
+            else
+                ButtonOkClick();
             return true;
         }
     }

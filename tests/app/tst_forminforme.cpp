@@ -65,6 +65,24 @@ private:
         return window->ClientDataSetParams->FieldByName(field)->Value();
     }
 
+    // A report window that "Ver" opened.
+    static TFormPreview *openedReport()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *preview = qobject_cast<TFormPreview *>(widget); preview && preview->isVisible())
+                return preview;
+        }
+        return nullptr;
+    }
+
+    void setTemplate(const QString &report, const QString &html)
+    {
+        TFDConnection *db = (*m_module)->FDConnectionLocal;
+        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = ?"), {report + QStringLiteral(".html")});
+        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', ?, ?, '', ?)"),
+                    {report + QStringLiteral("-html"), report + QStringLiteral(".html"), html});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -192,10 +210,8 @@ private slots:
 
     void verFillsTheLabelsAndOpensTheReport()
     {
-        TFDConnection *db = (*m_module)->FDConnectionLocal;
-        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = '99.html'"));
-        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', '99-html', '99.html', '',"
-                                   " '<p><%= ClientDataSetParams.Letra %>|<%= ClientDataSetParams.LetraLABEL %>|<%= ClientDataSetParams.DesdeLABEL %></p>')"));
+        setTemplate(QStringLiteral("99"), QStringLiteral("<p><%= ClientDataSetParams.Letra %>|<%= ClientDataSetParams.LetraLABEL "
+                                                         "%>|<%= ClientDataSetParams.DesdeLABEL %></p>"));
         // A default-values item may name a label field; "Ver" writes the labels again.
         auto window = build(QStringLiteral("Nombre=Letra,Tipo=Texto,Etiqueta=Letra,Valores=a;b;c\nNombre=Desde,Tipo=Fecha,Etiqueta=Desde,Valor=05/01"),
                             QStringLiteral("LetraLABEL=antes,desde="));
@@ -215,11 +231,7 @@ private slots:
         const QString day = QDate(QDate::currentDate().year(), 1, 5).toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(value(window.get(), QStringLiteral("DesdeLABEL")).toString(), day);
 
-        TFormPreview *preview = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<TFormPreview *>(widget))
-                preview = candidate;
-        }
+        TFormPreview *preview = openedReport();
         QVERIFY(preview);
         QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>c|2|%1</p>").arg(day));
         // The report goes with the window whose parameters it shows.
@@ -257,17 +269,30 @@ private slots:
         QVERIFY(form.findChildren<TQFormInforme *>().isEmpty());
     }
 
-    void enterMovesToTheNextControl()
+    // Enter in a control runs "Ver" with what the controls hold; on a button it presses that button.
+    void enterRunsVer()
     {
+        setTemplate(QStringLiteral("99"), QStringLiteral("<p><%= ClientDataSetParams.A %></p>"));
         auto window = build(QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A\nNombre=B,Tipo=Texto,Etiqueta=B"));
         window->show();
         window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QWidget *first = item(window.get(), QStringLiteral("A"))->Control();
-        QWidget *second = item(window.get(), QStringLiteral("B"))->Control();
         first->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClicks(first, QStringLiteral("hola"));
         QTest::keyClick(first, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), second);
+        TFormPreview *preview = openedReport();
+        QVERIFY(preview);
+        QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>hola</p>"));
+        preview->close();
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Button1->setFocus();
+        QTest::keyClick(window->Button1, Qt::Key_Return);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!openedReport());
     }
 };
 
