@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryCheck.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
 #include "TFDQuery.h"
@@ -98,6 +99,8 @@ public:
     QString sNextRowKey;
     QString sFilter;
     bool bUpdating = false;
+    // What a created or modified row must satisfy before it is written; the key checked is sClave.
+    EntryCheck entryCheck;
 
     // Components.
     QPointer<QWidget> PanelContainer;   // the window's even while it lives in a tab
@@ -216,6 +219,8 @@ private:
     void applyFieldDefinitionColumns();
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();
+    // Whether the edited row passes entryCheck in the mode given; a refusal is shown to the user.
+    bool entryAccepted(int mode);
     bool writeToCloud(const QString &operation);
     // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
     void offerRowAgain(int mode);
