@@ -12,6 +12,7 @@
 #include "TFDTable.h"
 #include "TField.h"
 #include "TFormRegistry.h"
+#include "TMessageBox.h"
 #include "THtPanel.h"
 #include "TRibbonButton.h"
 #include "TableClient.h"
@@ -36,6 +37,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -522,6 +524,115 @@ private slots:
         QVERIFY(!preview->ActionEliminarInforme->isEnabled());
 
         db()->ExecSQL(QStringLiteral("UPDATE INFORMES SET Informe = ? WHERE Nombre = '30.html'"), {ownTemplate});
+    }
+
+    // Closing the window with template edits not saved asks first: "Sí" saves and closes, "No" closes,
+    // "Cancelar" keeps the window and the edits.
+    void unsavedTemplateEditsAskBeforeClosing_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged: no question") << false << 0 << true << false;
+        QTest::newRow("yes saves") << true << 6 << true << true;
+        QTest::newRow("no drops the edits") << true << 7 << true << false;
+        QTest::newRow("cancel keeps the window") << true << 2 << false << false;
+    }
+    void unsavedTemplateEditsAskBeforeClosing()
+    {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        QPointer<TFormPreview> guarded(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        preview->ActionEditar->trigger();
+        const QString text = stored + QStringLiteral("<p>Sin guardar</p>");
+        if (edited) {
+            preview->MemoCode->setFocus();
+            preview->MemoCode->moveCursor(QTextCursor::End);
+            QTest::keyClicks(preview->MemoCode, QStringLiteral("<p>Sin guardar</p>"));
+            QCOMPARE(preview->MemoCode->toPlainText(), text);
+        }
+        QStringList asked;
+        module()->setMessageHandler([&](const QString &message, TDataModuleMain::MessageKind kind) {
+            asked << message;
+            return kind == TDataModuleMain::mkConfirmYesNoCancel ? answer : 1;
+        });
+        preview->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(preview));
+        QTest::keyClick(preview->MemoCode, Qt::Key_Escape);
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(asked, edited ? QStringList{QStringLiteral("La plantilla del informe tiene cambios sin guardar. ¿Desea guardarlos?")}
+                               : QStringList{});
+        QTRY_COMPARE(guarded.isNull(), closed);
+        if (!closed)
+            QCOMPARE(preview->MemoCode->toPlainText(), text);
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), saved ? text : stored);
+        if (saved) {
+            QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), text);
+            db()->ExecSQL(QStringLiteral("UPDATE INFORMES SET Informe = ? WHERE Nombre = '30.Resumido.html'"), {stored});
+        }
+    }
+
+    // When the parameter window goes, the report goes with it: edits not saved are offered for saving, but
+    // the window cannot stay without its datasets.
+    void closingTheParametersAsksAndCloses()
+    {
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        QPointer<TFormPreview> preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        preview->ActionEditar->trigger();
+        preview->MemoCode->appendPlainText(QStringLiteral("<p>Sin guardar</p>"));
+        QList<TDataModuleMain::MessageKind> asked;
+        module()->setMessageHandler([&](const QString &, TDataModuleMain::MessageKind kind) {
+            asked << kind;
+            return int(TMessageBox::mrCancel);
+        });
+        for (const QPointer<QWidget> &window : std::as_const(m_windows))
+            delete window.data();
+        QTRY_VERIFY(preview.isNull());
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(asked, QList<TDataModuleMain::MessageKind>{TDataModuleMain::mkConfirmYesNo});
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+    }
+
+    // "Copiar informe" refuses a name that a row already has: a second row of it could never be loaded or
+    // deleted on its own.
+    void copyRefusesAnExistingName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a model's name") << "Resumido" << "30.Resumido.html";
+        QTest::newRow("the report's own template") << "30.html" << "30.html";
+    }
+    void copyRefusesAnExistingName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const qlonglong rows = m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES"));
+        QStringList messages;
+        module()->setMessageHandler([&](const QString &message, TDataModuleMain::MessageKind) {
+            messages << message;
+            return 1;
+        });
+        FileDialogAnswer::next(typed);
+        preview->ActionCopiarInforme->trigger();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(messages, QStringList{QStringLiteral("Ya existe un informe con el nombre «%1». Elija otro nombre para la copia.").arg(name)});
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), rows);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
     }
 };
 
