@@ -33,6 +33,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -256,6 +257,64 @@ private slots:
             const int concepts = int(sum(QStringLiteral("SELECT COUNT(DISTINCT CONCEPTOSConcepto) FROM DIARIO WHERE Importe < 0 AND ") + year));
             QCOMPARE(svgElements(html, file.isEmpty() ? QStringLiteral("slice") : QStringLiteral("bar")).size(), concepts);
         }
+    }
+
+    // Grouped by account, the detailed chart tells accounts apart by their key and names each by its
+    // description, or by its key when it has none; the journal report names them alike.
+    void accountsGroupedByTheirKey_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("pie") << "" << "slice";
+        QTest::newRow("bars model") << "20.Barras.html" << "bar";
+    }
+    void accountsGroupedByTheirKey()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shape);
+        fillJournal();
+        // Accounts without a description, with an empty one, and two sharing one; an entry without account.
+        db()->ExecSQL(QStringLiteral("INSERT INTO CUENTAS(PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES "
+                                     "(?1, 'a1', 'A1', NULL), (?1, 'a2', 'A2', ''), (?1, 'b1', 'B1', 'Ahorro'), (?1, 'b2', 'B2', 'Ahorro')"),
+                      {m_user});
+        db()->ExecSQL(QStringLiteral("UPDATE DIARIO SET ID_CUENTAS = CASE RowKey WHEN 'j2' THEN 'A1' WHEN 'j3' THEN 'A2' "
+                                     "WHEN 'j5' THEN 'B1' WHEN 'j8' THEN 'B1' WHEN 'j6' THEN 'B2' WHEN 'j9' THEN NULL "
+                                     "ELSE ID_CUENTAS END"));
+        TFormPreview *preview = open(QStringLiteral("20"), file, QStringLiteral("Agrupar=Cuenta"));
+        QVERIFY(preview);
+        const QString html = preview->HtPanelReport->HTML();
+
+        QStringList expected;
+        TFDQuery groups;
+        groups.setConnection(db());
+        groups.Open(QStringLiteral("SELECT NULLIF(ID_CUENTAS, '') AS Clave, COUNT(*) AS Apuntes, TOTAL(-Importe) AS Total FROM DIARIO "
+                                   "WHERE Importe < 0 AND strftime('%Y', Fecha) = strftime('%Y', 'now') GROUP BY 1"));
+        for (groups.First(); !groups.Eof(); groups.Next()) {
+            const QString key = groups.FieldByName(QStringLiteral("Clave"))->AsString();
+            const QString description = key.isEmpty() ? QString()
+                : db()->ExecSQLScalar(QStringLiteral("SELECT Descripcion FROM CUENTAS WHERE ID_CUENTAS = ?"), {key}).toString();
+            const QString name = key.isEmpty() ? QStringLiteral("(sin indicar)") : description.isEmpty() ? key : description;
+            expected << name + QLatin1Char('|') + groups.FieldByName(QStringLiteral("Apuntes"))->AsString() + QLatin1Char('|')
+                    + money(groups.FieldByName(QStringLiteral("Total"))->AsFloat(), false);
+        }
+        QCOMPARE(expected.size(), 5);
+        static const QRegularExpression row(
+            QStringLiteral("<tr><td>([^<]*)</td><td class=\"importe\">(\\d+)</td><td class=\"importe\">([^<]*)</td>"));
+        QStringList shown;
+        for (auto match = row.globalMatch(html); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            shown << next.captured(1) + QLatin1Char('|') + next.captured(2) + QLatin1Char('|') + next.captured(3);
+        }
+        expected.sort();
+        shown.sort();
+        QCOMPARE(shown, expected);
+        QCOMPARE(svgElements(html, shape).size(), int(expected.size()));
+
+        const QString journal = open(QStringLiteral("30"))->HtPanelReport->HTML();
+        QCOMPARE(journal.count(QLatin1String("<td>A1</td>")), 1);
+        QCOMPARE(journal.count(QLatin1String("<td>A2</td>")), 1);
+        QCOMPARE(journal.count(QLatin1String("<td>Ahorro</td>")), 3);
+        fillJournal();
     }
 
     void seededReportsOverAnEmptyJournal_data() { seededReportsAddUp_data(); }
