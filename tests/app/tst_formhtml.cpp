@@ -52,6 +52,16 @@ void placeCaret(THtmlEditor *editor, int node, int offset)
         QWebEngineScript::ApplicationWorld);
 }
 
+// The group of a ribbon page with that caption.
+QWidget *ribbonGroup(QWidget *page, const QString &caption)
+{
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->text() == caption)
+            return label->parentWidget();
+    }
+    return nullptr;
+}
+
 QList<QJsonObject> leaves(const QJsonObject &part)
 {
     const QJsonArray parts = part.value(QStringLiteral("parts")).toArray();
@@ -350,6 +360,10 @@ private slots:
         QCOMPARE(form->bPlainText, plain);
         QTabWidget *tabs = form->TabControlRibbon;
         QCOMPARE(tabs->isTabVisible(tabs->indexOf(form->dxRibbonEditor)), !plain);
+        // The plain-text page's "Opciones" holds only the hidden attachment button: it is not shown empty.
+        QVERIFY(!ribbonGroup(form->dxRibbon1TabHTML, QStringLiteral("Opciones"))->isVisibleTo(form->dxRibbon1TabHTML));
+        QVERIFY(ribbonGroup(form->dxRibbon1TabHTML, QStringLiteral("Edición"))->isVisibleTo(form->dxRibbon1TabHTML));
+        QVERIFY(ribbonGroup(form->dxRibbonEditor, QStringLiteral("Opciones"))->isVisibleTo(form->dxRibbonEditor));
         if (plain) {
             QCOMPARE(tabs->currentWidget(), form->dxRibbon1TabHTML);
             QCOMPARE(tabs->tabText(tabs->indexOf(form->dxRibbon1TabHTML)), QStringLiteral("Inicio"));
