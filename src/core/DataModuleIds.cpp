@@ -115,7 +115,9 @@ void TDataModuleMain::qAutomaticInvoices()
         due->Next();
     }
     if (count > 0)
-        ShowMessage(qLocalize(QStringLiteral("Se han realizado %s apuntes automáticos."), QString())
+        ShowMessage(qLocalize(count == 1 ? QStringLiteral("Se ha realizado %s apunte automático.")
+                                         : QStringLiteral("Se han realizado %s apuntes automáticos."),
+                              QString())
                         .replace(QLatin1String("%s"), QString::number(count)));
 }
 
