@@ -24,6 +24,7 @@
 #include "TwwLookupComboEdit.h"
 #include "UnitDataModuleMain.h"
 #include "UnitFrameList.h"
+#include "WindowPlacement.h"
 
 #include "ScriptEngine.h"
 
@@ -162,6 +163,7 @@ void TQDBForm::FormShow(QObject *Sender)
     if (MainForm)
         move(
             MainForm->x() + MainForm->width() / 2 - width() / 2, MainForm->y() + MainForm->height() / 2 - height() / 2);
+    KeepOnScreen(this);
 }
 
 void TQDBForm::TimerAfterShowTimer(QObject *)

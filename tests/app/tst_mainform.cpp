@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -104,7 +105,8 @@ private slots:
         MainFixture fixture;
         TMainForm *form = fixture.form.get();
         QCOMPARE(form->windowTitle(), QStringLiteral("Fondalia"));
-        QCOMPARE(form->size(), QSize(964, 581));
+        // Its designed size, as far as the screen has room for it.
+        QCOMPARE(form->size(), QSize(964, 581).boundedTo(form->screen()->availableGeometry().size()));
 
         // The update pass runs before the sign-in and keeps the ribbon disabled.
         QTest::qWait(400);
