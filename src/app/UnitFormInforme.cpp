@@ -146,6 +146,8 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
 
     resize(width(), 25 * int(wwRecordViewPanel->Items().size()) + 90);
     wwRecordViewPanel->RebuildControls();
+    // Keys reach the window itself while no control has the focus.
+    installEventFilter(this);
     for (QWidget *control : findChildren<QWidget *>())
         control->installEventFilter(this);
 }

@@ -1,7 +1,7 @@
 #include "BrowserEngine.h"
 #include "DataModuleFixture.h"
 #include "FondaliaApplication.h"
-#include "TFDConnection.h"
+#include "ShownWindow.h"
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
 #include "WindowClasses.h"
@@ -39,25 +39,13 @@ class TestBrowserEngine : public QObject {
         return text;
     }
 
-    static bool reportShown()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TFormPreview *>(widget) && widget->isVisible())
-                return true;
-        }
-        return false;
-    }
-
 private slots:
     void initTestCase()
     {
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
-        (*m_module)->FDConnectionLocal->ExecSQL(QStringLiteral(
-            "CREATE TABLE INFORMES(PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), Timestamp DATETIME, Nombre NVARCHAR(255),"
-            " Idioma NVARCHAR(255), Informe MEMO, PRIMARY KEY(RowKey));"
-            "INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES"
-            " ('p', 't', '99.txt', '', 'Nombre=A,Tipo=Texto,Etiqueta=A'), ('p', 'h', '99.html', '', '<p>Informe</p>')"));
+        m_module->setLocalReport(QStringLiteral("99.txt"), QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A"));
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p>Informe</p>"));
     }
 
     void cleanupTestCase() { m_module.reset(); }
@@ -99,7 +87,7 @@ private slots:
         window.show();
         const QString message = messageOf([&] { window.ButtonOk->click(); });
         QVERIFY2(message.contains(QLatin1String("QTWEBENGINE_DISABLE_SANDBOX")), qPrintable(message));
-        QVERIFY(!reportShown());
+        QVERIFY(!ShownWindow<TFormPreview>());
         QVERIFY(window.isVisible());
     }
 

@@ -5,6 +5,7 @@
 #include "MainWindowSignIn.h"
 #include "MemoryCredentialStore.h"
 #include "RecordActions.h"
+#include "ShownWindow.h"
 #include "TButton.h"
 #include "TCheckBox.h"
 #include "THtPanel.h"
@@ -29,17 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-TFormPreview *shownReport()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *preview = qobject_cast<TFormPreview *>(widget); preview && preview->isVisible())
-            return preview;
-    }
-    return nullptr;
-}
-}
 
 // A new account's first session, driven through the program's windows: the account is made in the sign-in
 // window and its starting rows are in use at once.
@@ -97,7 +87,7 @@ private slots:
         QPointer<TQFormInforme> parameters = QFormInforme.data();
         QVERIFY(parameters && parameters->isVisible());
         parameters->ButtonOk->click();
-        TFormPreview *report = shownReport();
+        TFormPreview *report = ShownWindow<TFormPreview>();
         QVERIFY(report);
         QTRY_VERIFY(report->HtPanelReport->isLoaded());
         const QString html = report->HtPanelReport->HTML();

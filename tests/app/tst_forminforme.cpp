@@ -2,6 +2,7 @@
 #include "FieldProperties.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
+#include "ShownWindow.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TField.h"
@@ -36,10 +37,7 @@ private:
 
     void setParameters(const QString &report, const QString &lines)
     {
-        TFDConnection *db = (*m_module)->FDConnectionLocal;
-        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = ?"), {report + QStringLiteral(".txt")});
-        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', ?, ?, '', ?)"),
-                    {report + QStringLiteral("-txt"), report + QStringLiteral(".txt"), lines});
+        m_module->setLocalReport(report + QStringLiteral(".txt"), lines);
     }
 
     // A built window; the caller owns it.
@@ -66,23 +64,6 @@ private:
         return window->ClientDataSetParams->FieldByName(field)->Value();
     }
 
-    // A report window that "Ver" opened.
-    static TFormPreview *openedReport()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *preview = qobject_cast<TFormPreview *>(widget); preview && preview->isVisible())
-                return preview;
-        }
-        return nullptr;
-    }
-
-    void setTemplate(const QString &report, const QString &html)
-    {
-        TFDConnection *db = (*m_module)->FDConnectionLocal;
-        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = ?"), {report + QStringLiteral(".html")});
-        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', ?, ?, '', ?)"),
-                    {report + QStringLiteral("-html"), report + QStringLiteral(".html"), html});
-    }
 
 private slots:
     void initTestCase()
@@ -229,8 +210,9 @@ private slots:
 
     void verFillsTheLabelsAndOpensTheReport()
     {
-        setTemplate(QStringLiteral("99"), QStringLiteral("<p><%= ClientDataSetParams.Letra %>|<%= ClientDataSetParams.LetraLABEL "
-                                                         "%>|<%= ClientDataSetParams.DesdeLABEL %></p>"));
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p><%= ClientDataSetParams.Letra %>|<%= "
+                                                                           "ClientDataSetParams.LetraLABEL %>|<%= "
+                                                                           "ClientDataSetParams.DesdeLABEL %></p>"));
         // A default-values item may name a label field; "Ver" writes the labels again.
         auto window = build(QStringLiteral("Nombre=Letra,Tipo=Texto,Etiqueta=Letra,Valores=a;b;c\nNombre=Desde,Tipo=Fecha,Etiqueta=Desde,Valor=05/01"),
                             QStringLiteral("LetraLABEL=antes,desde="));
@@ -250,7 +232,7 @@ private slots:
         const QString day = QDate(QDate::currentDate().year(), 1, 5).toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(value(window.get(), QStringLiteral("DesdeLABEL")).toString(), day);
 
-        TFormPreview *preview = openedReport();
+        TFormPreview *preview = ShownWindow<TFormPreview>();
         QVERIFY(preview);
         QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>c|2|%1</p>").arg(day));
         // The report goes with the window whose parameters it shows.
@@ -291,7 +273,7 @@ private slots:
     // Enter in a control runs "Ver" with what the controls hold; on a button it presses that button.
     void enterRunsVer()
     {
-        setTemplate(QStringLiteral("99"), QStringLiteral("<p><%= ClientDataSetParams.A %></p>"));
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p><%= ClientDataSetParams.A %></p>"));
         auto window = build(QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A\nNombre=B,Tipo=Texto,Etiqueta=B"));
         window->show();
         window->activateWindow();
@@ -301,7 +283,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), first);
         QTest::keyClicks(first, QStringLiteral("hola"));
         QTest::keyClick(first, Qt::Key_Return);
-        TFormPreview *preview = openedReport();
+        TFormPreview *preview = ShownWindow<TFormPreview>();
         QVERIFY(preview);
         QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>hola</p>"));
         preview->close();
@@ -311,7 +293,7 @@ private slots:
         window->Button1->setFocus();
         QTest::keyClick(window->Button1, Qt::Key_Return);
         QVERIFY(!window->isVisible());
-        QVERIFY(!openedReport());
+        QVERIFY(!ShownWindow<TFormPreview>());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "ShownWindow.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -25,15 +26,6 @@ QString fileText(const QString &name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-TFormSQLDebug *openSqlWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *sql = qobject_cast<TFormSQLDebug *>(window); sql && sql->isVisible())
-            return sql;
-    }
-    return nullptr;
 }
 }
 
@@ -139,7 +131,7 @@ private slots:
         db()->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS Gastos; CREATE TABLE Gastos(Concepto NVARCHAR(255), Importe FLOAT);"
                                      "INSERT INTO Gastos VALUES ('Luz', 45.5), ('Pan', 1.2), ('Agua', 20)"));
         (*m_fixture)->qDebugQuery(nullptr);
-        std::unique_ptr<TFormSQLDebug> form(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> form(ShownWindow<TFormSQLDebug>());
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("SQL debug"));
         QVERIFY(form->MemoSQL->isVisible());
@@ -166,7 +158,7 @@ private slots:
         table.setTableName(QStringLiteral("Cuentas"));
         table.Open();
         (*m_fixture)->qDebugQuery(&table);
-        std::unique_ptr<TFormSQLDebug> tableWindow(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> tableWindow(ShownWindow<TFormSQLDebug>());
         QVERIFY(tableWindow);
         QCOMPARE(tableWindow->windowTitle(), QStringLiteral("Cuentas"));
         QVERIFY(tableWindow->MemoSQL->isHidden());
@@ -179,7 +171,7 @@ private slots:
         query.setConnection(db());
         query.Open(QStringLiteral("SELECT Nombre FROM Cuentas"));
         (*m_fixture)->qDebugQuery(&query);
-        std::unique_ptr<TFormSQLDebug> queryWindow(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> queryWindow(ShownWindow<TFormSQLDebug>());
         QVERIFY(queryWindow);
         QCOMPARE(queryWindow->windowTitle(), QStringLiteral("QueryInforme"));
         QCOMPARE(queryWindow->MemoSQL->toPlainText(), QStringLiteral("SELECT Nombre FROM Cuentas"));

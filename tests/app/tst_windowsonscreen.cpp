@@ -1,7 +1,6 @@
 #include "DataModuleFixture.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
-#include "TFDConnection.h"
 #include "TForm.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormHTML.h"
@@ -34,10 +33,7 @@ private slots:
     {
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
-        (*m_module)->FDConnectionLocal->ExecSQL(QStringLiteral(
-            "CREATE TABLE INFORMES(PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), Timestamp DATETIME, Nombre NVARCHAR(255),"
-            " Idioma NVARCHAR(255), Informe MEMO, PRIMARY KEY(RowKey));"
-            "INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', 'r', '99.html', '', '<p>Informe</p>')"));
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p>Informe</p>"));
         m_main = std::make_unique<TMainForm>(std::make_unique<MemoryCredentialStore>());
     }
 
