@@ -7,6 +7,7 @@
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,6 +36,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     DataModuleMain = this;
+    m_waitingCalls = std::make_unique<WaitingCalls>(this);
 
     TimerCron = makeComponent<QTimer>(this, "TimerCron");
     TimerCron->setInterval(300000);
@@ -104,6 +106,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 TDataModuleMain::~TDataModuleMain()
 {
     // Background work stops at its next safe point before anything it uses goes.
+    m_waitingCalls->stopAll();
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
         stopWork(*seeding);
