@@ -131,11 +131,12 @@ void TDataModuleMain::qAutomaticInvoices()
     // The tables are read again once per run, not per entry.
     finishPull(DiarioProgramado, scheduleChanged, nullptr);
     finishPull(Diario, journalChanged, nullptr);
-    if (!failure.isEmpty())
-        throw CloudError(failure);
+    // Entries posted before a failure are told as well.
     if (posted > 0)
         ShowMessage(qLocalize(QStringLiteral("Se han realizado %s apuntes automáticos."), QString())
                         .replace(QLatin1String("%s"), QString::number(posted)));
+    if (!failure.isEmpty())
+        throw CloudError(failure);
 }
 
 void TDataModuleMain::TimerCronTimer()
