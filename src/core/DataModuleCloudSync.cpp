@@ -362,14 +362,13 @@ void TDataModuleMain::applyCloudRow(const QString &TableName, const CloudRow &ro
     writer.apply(row);
 }
 
-std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sRowKey)
+std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey)
 {
     std::optional<CloudRow> row;
     CloudSettings settings = AzureConnectionInfo;
     settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
-    const QString partition = sPartitionKey;
     m_waitingCalls->run([&](const std::atomic<bool> &stop) {
-        row = TableClient(settings, [&stop] { return stop.load(); }).readEntity(sTable, partition, sRowKey);
+        row = TableClient(settings, [&stop] { return stop.load(); }).readEntity(sTable, sPartition, sRowKey);
     });
     return row;
 }

@@ -114,8 +114,8 @@ public:
     // or deleted meanwhile is taken into the cache as the cloud now holds it. The request runs off this
     // thread while its event loop keeps running, and ends within about 15 s.
     CloudWriteResult WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation);
-    // The signed-in partition's row of cloud table sTable with that RowKey; none when there is no such row.
-    std::optional<CloudRow> ReadCloudRow(const QString &sTable, const QString &sRowKey);
+    // The row of cloud table sTable with those keys; none when there is no such row. Raises CloudError.
+    std::optional<CloudRow> ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey);
     Q_INVOKABLE bool AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
                                  const QString &sOperation);
     QString ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName);

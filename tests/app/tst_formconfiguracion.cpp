@@ -1,4 +1,5 @@
 #include "BlobClient.h"
+#include "FaultProxy.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
@@ -527,6 +528,49 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
         QVERIFY(cloudDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
+    // A field whose cloud answer is lost is added once: settled when the cloud can tell, told "not known"
+    // and completed by saving again when it cannot; a schema column that such an addition left behind
+    // does not keep the field from being added.
+    void lostAnswerAddsFieldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("schema answer cut") << QByteArray("PUT /devstoreaccount1/SCHEMA(") << false;
+        QTest::newRow("definition answer cut") << QByteArray("POST /devstoreaccount1/CAMPOS ") << false;
+        QTest::newRow("definition unanswered") << QByteArray("POST /devstoreaccount1/CAMPOS ") << true;
+        QTest::newRow("column left by an earlier addition") << QByteArray() << false;
+    }
+    void lostAnswerAddsFieldOnce()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, held);
+        const QString campo = newFieldName();
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        if (request.isEmpty()) {
+            QVERIFY(module()->AlterSchema(QStringLiteral("CUENTAS"), campo, QStringLiteral("number"), QStringLiteral("INSERT")));
+        } else {
+            proxy.failAt(request, 1, held ? FaultProxy::Fault::Hold : FaultProxy::Fault::Reset);
+            module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+            module()->AzureConnectionInfo.requestTimeoutSeconds = 2;
+        }
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        postDefinition(&window);
+        if (held) {
+            QCOMPARE(messages().size(), 1);
+            QVERIFY2(messages().first().startsWith(QStringLiteral("No se sabe si el campo «%1» se ha añadido").arg(campo)),
+                     qPrintable(messages().first()));
+            QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+            postDefinition(&window);
+        }
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), held ? 1 : 0);
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+        QCOMPARE(localDefinitions().count(campo), 1);
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
     }
 
