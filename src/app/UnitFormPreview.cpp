@@ -489,13 +489,31 @@ void TFormPreview::SpeedButtonEjecutarClick()
     RebuildReport();
 }
 
+CloudWriteResult TFormPreview::writeModel(const QString &operation)
+{
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), operation);
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    if (!result.written())
+        DataModuleMain->ShowMessage(result.message(), TDataModuleMain::mkError);
+    return result;
+}
+
 void TFormPreview::storeTemplate()
 {
-    // The local row changes first; the cloud's answer is not waited for.
+    // The local row changes once the cloud has taken it; the text stays in the editor either way.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
-    QueryInforme->Post();
-    DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("UPDATE"));
+    if (writeModel(QStringLiteral("UPDATE")).written()) {
+        QueryInforme->Post();
+        return;
+    }
+    QueryInforme->Cancel();
+    // Another device's version, when it changed the row, is the one a new "Guardar" replaces.
+    QueryInforme->Refresh();
 }
 
 void TFormPreview::SpeedButtonSaveClick()
@@ -553,8 +571,11 @@ void TFormPreview::ActionCopiarInformeExecute()
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
+        if (!writeModel(QStringLiteral("INSERT")).written()) {
+            QueryInforme->Cancel();
+            continue;
+        }
         QueryInforme->Post();
-        DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("INSERT"));
         auto *model = new QTreeWidgetItem(top, {QString(name).remove(sFilter + QLatin1Char('.')).remove(QStringLiteral(".html"))});
         model->setIcon(0, buttonIcon(0));
         {
@@ -579,8 +600,11 @@ void TFormPreview::ActionEliminarInformeExecute()
     // The row loaded for the model, whatever the report query stands on now.
     openQuery(QStringLiteral("SELECT * FROM INFORMES WHERE RowKey = :RowKey"), QStringLiteral("RowKey"), m_loadedRowKey);
     if (!QueryInforme->IsEmpty()) {
-        DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("DELETE"));
-        QueryInforme->Delete();
+        const CloudWriteResult result = writeModel(QStringLiteral("DELETE"));
+        if (result.written())
+            QueryInforme->Delete();
+        else if (result.outcome != CloudWriteResult::DeletedElsewhere)
+            return;   // the model stays, in the tree as in the tables
     }
     m_loadedItem = nullptr;
     delete selected;

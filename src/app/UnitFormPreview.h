@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloudWriteResult.h"
 #include "TDataSet.h"
 
 #include <QList>
@@ -123,6 +124,8 @@ private:
     // Saves the page through SaveDialog; the file written, or empty when cancelled or failed.
     QString exportPage();
     // The editor's text into the report query's current row, locally and in the cloud.
+    // Writes the report query's row to the cloud; tells the user when the cloud did not take it.
+    CloudWriteResult writeModel(const QString &operation);
     void storeTemplate();
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);
 

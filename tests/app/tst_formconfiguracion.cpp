@@ -359,6 +359,43 @@ private slots:
         QCOMPARE(messages().size(), 1);
     }
 
+    // Settings another device saved while the window was open are not overwritten unasked: the user is
+    // told, and then either keeps the other device's settings (Cancelar) or puts these in their place.
+    void settingsChangedOnAnotherDevice_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("keep the other device's") << false;
+        QTest::newRow("put these in their place") << true;
+    }
+    void settingsChangedOnAnotherDevice()
+    {
+        QFETCH(bool, replace);
+        const QString mine = replace ? QStringLiteral("Casa nueva") : QStringLiteral("Casa vieja");
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         CloudRow other = settingsRow();
+                         other.setColumn(QStringLiteral("Nombre"), QStringLiteral("Casa del otro"));
+                         QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CONFIGURACION"), other));
+                         typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), mine);
+                         window->ButtonAceptar->click();
+                     },
+                     [&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(messages().size(), 1);
+                         QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la configuración")),
+                                  qPrintable(messages().first()));
+                         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Casa del otro"));
+                         if (replace)
+                             window->ButtonAceptar->click();
+                         else
+                             window->reject();
+                     }});
+        const QString kept = replace ? mine : QStringLiteral("Casa del otro");
+        QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), kept);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), kept);
+        QCOMPARE(messages().size(), 1);
+    }
+
     // An added field becomes a cloud schema word, a cloud definition, a local column of the mapped type (in
     // the cache and its snapshot) and a control of the record window.
     void addedFieldOfEachType_data()
