@@ -9,6 +9,7 @@
 #include "TableClient.h"
 #include "WaitingCalls.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,6 +301,7 @@ private slots:
             connect(poll, &QTimer::timeout, this, [&, poll] {
                 if (!proxy.holding())
                     return;
+                poll->stop();
                 poll->deleteLater();
                 (*m_b)->qAutomaticInvoices();
                 inner = true;
@@ -357,6 +359,7 @@ private slots:
             connect(poll, &QTimer::timeout, this, [&, poll] {
                 if (!proxy.holding())
                     return;
+                poll->stop();
                 poll->deleteLater();
                 QVERIFY((*m_b)->AlterSchema(QStringLiteral("CUENTAS"), QStringLiteral("DeB"), QStringLiteral("number"),
                                             QStringLiteral("INSERT")));
@@ -377,6 +380,26 @@ private slots:
             if (row.value(QStringLiteral("RowKey")) == QLatin1String("CUENTAS"))
                 QCOMPARE(row.value(QStringLiteral("DeA")), QStringLiteral("string"));
         }
+    }
+
+    // Quitting the program while a write waits stops the write, which ends as not known. (Last: once the
+    // application quits, no event loop runs again.)
+    void quitWhileAWriteWaits()
+    {
+        m_dataA = std::make_unique<QTemporaryDir>();
+        m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
+        QVERIFY(m_a->signIn(m_user, Password));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, FaultProxy::Fault::Hold);
+        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        TFDTable *cuentas = (*m_a)->Cuentas;
+        cuentas->Append();
+        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(QStringLiteral("C1"));
+        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+        const CloudWriteResult result = (*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT"));
+        QCOMPARE(int(result.outcome), int(CloudWriteResult::Unknown));
+        QVERIFY2(result.reason.startsWith(QStringLiteral("Operación cancelada")), qPrintable(result.reason));
+        QTRY_COMPARE(proxy.abandoned(), 1);
     }
 };
 
