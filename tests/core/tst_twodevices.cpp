@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -87,6 +88,38 @@ class TestTwoDevices : public QObject {
         m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
         m_b = std::make_unique<DataModuleFixture>(m_dataB->path());
         return m_a->signIn(m_user, Password) && m_b->signIn(m_user, Password);
+    }
+    // Signs the first device in alone, its table requests through proxy.
+    bool signInThrough(FaultProxy &proxy)
+    {
+        m_dataA = std::make_unique<QTemporaryDir>();
+        m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
+        if (!m_a->signIn(m_user, Password))
+            return false;
+        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        return true;
+    }
+    // Runs action from the event loop once the proxy holds a request.
+    void whenHeld(FaultProxy &proxy, std::function<void()> action)
+    {
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&proxy, poll, action = std::move(action)] {
+            if (!proxy.holding())
+                return;
+            // The action may run event loops of its own: this poll must not run it again meanwhile.
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start(10);
+    }
+    // A new account in the first device's accounts dataset, being inserted.
+    TFDTable *newAccount(const QString &id)
+    {
+        TFDTable *cuentas = (*m_a)->Cuentas;
+        cuentas->Append();
+        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(id);
+        return cuentas;
     }
     // The device's table dataset standing on the row with that RowKey, read again.
     static TFDTable *standOn(DataModuleFixture &device, TFDTable *table, const QString &rowKey)
@@ -172,21 +205,14 @@ private slots:
         if (!create)
             QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(
                 QStringLiteral("CUENTAS"), account(m_user, QStringLiteral("r1"), QStringLiteral("C1"), QStringLiteral("Antes"))));
-        m_dataA = std::make_unique<QTemporaryDir>();
-        m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
-        QVERIFY(m_a->signIn(m_user, Password));
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         proxy.failAt(request, 1, FaultProxy::Fault::Reset);
-        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QVERIFY(signInThrough(proxy));
 
-        TFDTable *cuentas = (*m_a)->Cuentas;
-        if (create) {
-            cuentas->Append();
-            cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(QStringLiteral("C2"));
-        } else {
-            QVERIFY(standOn(*m_a, cuentas, QStringLiteral("r1")));
+        TFDTable *cuentas = create ? newAccount(QStringLiteral("C2")) : standOn(*m_a, (*m_a)->Cuentas, QStringLiteral("r1"));
+        QVERIFY(cuentas);
+        if (!create)
             cuentas->Edit();
-        }
         cuentas->FieldByName(QStringLiteral("Descripcion"))->setAsString(QStringLiteral("Nueva"));
         for (int attempt = 0; attempt < 2; ++attempt) {
             const CloudWriteResult result = (*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), word);
@@ -207,21 +233,16 @@ private slots:
     // and sending it again writes the row once. Destroying the data module during such a wait stops it.
     void frozenStoreEndsTheWrite()
     {
-        m_dataA = std::make_unique<QTemporaryDir>();
-        m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
-        QVERIFY(m_a->signIn(m_user, Password));
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, FaultProxy::Fault::Hold);
-        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QVERIFY(signInThrough(proxy));
         (*m_a)->AzureConnectionInfo.requestTimeoutSeconds = 2;
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(20);
 
-        TFDTable *cuentas = (*m_a)->Cuentas;
-        cuentas->Append();
-        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(QStringLiteral("C1"));
+        TFDTable *cuentas = newAccount(QStringLiteral("C1"));
         CloudWriteResult result = (*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT"));
         QCOMPARE(int(result.outcome), int(CloudWriteResult::Unknown));
         QVERIFY(result.message().startsWith(QStringLiteral("No se sabe si el registro se ha guardado")));
@@ -232,7 +253,7 @@ private slots:
 
         proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, FaultProxy::Fault::Hold);
         cuentas->FieldByName(QStringLiteral("RowKey"))->Clear();
-        QTimer::singleShot(200, [this] { m_a->destroyModule(); });
+        whenHeld(proxy, [this] { m_a->destroyModule(); });
         QVERIFY_THROWS_EXCEPTION(WaitingCalls::Abandoned,
                                  m_a->module()->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")));
         QVERIFY(!m_a->module());
@@ -264,9 +285,7 @@ private slots:
         QCOMPARE(second, olderDeletedRow ? QStringLiteral("00004") : QStringLiteral("00003"));
 
         // The highest account is written and deleted; its id stays used.
-        TFDTable *cuentas = (*m_a)->Cuentas;
-        cuentas->Append();
-        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(second);
+        TFDTable *cuentas = newAccount(second);
         QVERIFY((*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")).written());
         cuentas->Post();
         QVERIFY((*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("DELETE")).written());
@@ -297,17 +316,11 @@ private slots:
         if (timing == QLatin1String("inside")) {
             // The second device posts while the first one's claim of the period is held back.
             proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
-            QTimer *poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [&, poll] {
-                if (!proxy.holding())
-                    return;
-                poll->stop();
-                poll->deleteLater();
+            whenHeld(proxy, [&] {
                 (*m_b)->qAutomaticInvoices();
                 inner = true;
                 proxy.release();
             });
-            poll->start(10);
         } else if (timing == QLatin1String("cut")) {
             proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
             (*m_a)->AzureConnectionInfo.requestTimeoutSeconds = 2;
@@ -355,17 +368,11 @@ private slots:
         (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
         if (concurrent) {
             proxy.failAt(write, 1, FaultProxy::Fault::Hold);
-            QTimer *poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, [&, poll] {
-                if (!proxy.holding())
-                    return;
-                poll->stop();
-                poll->deleteLater();
+            whenHeld(proxy, [&] {
                 QVERIFY((*m_b)->AlterSchema(QStringLiteral("CUENTAS"), QStringLiteral("DeB"), QStringLiteral("number"),
                                             QStringLiteral("INSERT")));
                 proxy.release();
             });
-            poll->start(10);
         } else {
             proxy.failAt(write, 1, FaultProxy::Fault::Reset);
         }
@@ -386,16 +393,11 @@ private slots:
     // application quits, no event loop runs again.)
     void quitWhileAWriteWaits()
     {
-        m_dataA = std::make_unique<QTemporaryDir>();
-        m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
-        QVERIFY(m_a->signIn(m_user, Password));
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, FaultProxy::Fault::Hold);
-        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
-        TFDTable *cuentas = (*m_a)->Cuentas;
-        cuentas->Append();
-        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(QStringLiteral("C1"));
-        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+        QVERIFY(signInThrough(proxy));
+        TFDTable *cuentas = newAccount(QStringLiteral("C1"));
+        whenHeld(proxy, [] { QCoreApplication::exit(0); });
         const CloudWriteResult result = (*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT"));
         QCOMPARE(int(result.outcome), int(CloudWriteResult::Unknown));
         QVERIFY2(result.reason.startsWith(QStringLiteral("Operación cancelada")), qPrintable(result.reason));
