@@ -718,8 +718,12 @@ bool TQDBFormList::qApplyUpdates()
     setTag(ModeNone);
     if (pFormEdit)
         pFormEdit->setTag(ModeNone);
-    if (attempted && !result.written())
-        settleRefusedRow(mode, result);
+    if (confirmed && mode >= ModeCreate && mode <= ModeDelete && !result.written()) {
+        if (attempted)
+            settleRefusedRow(mode, result);
+        else
+            offerRowAgain(mode);   // a local failure, already reported
+    }
     return result.written();
 }
 
@@ -768,6 +772,8 @@ void TQDBFormList::settleRefusedRow(int mode, const CloudWriteResult &result)
             ClientDataSetMaster->Edit();
             ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
             ClientDataSetMaster->Post();
+            message = QStringLiteral("No se ha guardado el registro: en la nube ya hay otro con la misma clave interna. "
+                                     "Se le ha dado otra; puede volver a intentarlo o cancelar.");
         } else if (result.outcome == CloudWriteResult::DeletedElsewhere) {
             message += QStringLiteral(" El registro ya no figura en la lista.");
             offer = false;
