@@ -594,7 +594,7 @@ void TFormConfiguracion::setDefinitionEditing(bool editing, bool keyColumns)
     TwwDataGrid::TwwDBGridOptions options = TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize
                                             | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgTabs
                                             | TwwDataGrid::dgConfirmDelete | TwwDataGrid::dgCancelOnExit
-                                            | TwwDataGrid::dgWordWrap;
+                                            | TwwDataGrid::dgWordWrap | TwwDataGrid::dgRowResize;
     options |= editing ? TwwDataGrid::dgEditing : TwwDataGrid::dgRowSelect;
     wwDataGridCampos->setOptions(options);
     if (!QueryCampos->Active())

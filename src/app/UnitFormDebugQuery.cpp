@@ -50,6 +50,8 @@ TFormSQLDebug::TFormSQLDebug(QWidget *owner) : QWidget(owner, Qt::Window | Qt::W
     column->addLayout(run);
     column->addWidget(wwDataGrid, 1);
     Splitter1->setChildrenCollapsible(false);
+    // The splitter leaves the memo at least 20 high.
+    MemoSQL->setMinimumHeight(20);
     Splitter1->setSizes({225, 255});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

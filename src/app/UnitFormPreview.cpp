@@ -14,11 +14,13 @@
 #include "THtValueText.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
+#include "TMessageBox.h"
 #include "TRibbonPage.h"
 #include "UnitDataModuleMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -247,7 +249,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     if (QueryInforme->IsEmpty())
         return;
     sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
-    MemoCode->setPlainText(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
+    setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
     showMaximized();
 
@@ -261,8 +263,11 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     for (int i = 0; i < qMin(nQueries, int(pQueries.size())); ++i) {
         TDataSet *dataSet = pQueries.at(i);
         R->RegisterScriptObject(dataSet->objectName(), dataSet);
-        // The datasets belong to the caller: the window goes with them.
-        connect(dataSet, &QObject::destroyed, this, &QWidget::close);
+        // The datasets belong to the caller: the window goes with them, once their owner is gone.
+        connect(dataSet, &QObject::destroyed, this, [this] {
+            m_datasetsGone = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
     }
     RebuildReport();
 }
@@ -285,6 +290,8 @@ QString TFormPreview::errorPage(const QString &title, const QString &detail, int
 
 void TFormPreview::RebuildReport()
 {
+    if (m_datasetsGone)
+        return;
     QString html;
     try {
         R->Parse(MemoCode->toPlainText());
@@ -459,7 +466,7 @@ void TFormPreview::TimerClickTimer()
         return;
     m_loadedItem = item;
     m_loadedRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
-    MemoCode->setPlainText(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
+    setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     RebuildReport();
     ActionEditarUpdate();
 }
@@ -502,23 +509,36 @@ CloudWriteResult TFormPreview::writeModel(const QString &operation)
     return result;
 }
 
-void TFormPreview::storeTemplate()
+bool TFormPreview::storeTemplate()
 {
     // The local row changes once the cloud has taken it; the text stays in the editor either way.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
-    if (writeModel(QStringLiteral("UPDATE")).written()) {
-        QueryInforme->Post();
-        return;
+    if (!writeModel(QStringLiteral("UPDATE")).written()) {
+        QueryInforme->Cancel();
+        // Another device's version, when it changed the row, is the one a new "Guardar" replaces.
+        QueryInforme->Refresh();
+        return false;
     }
-    QueryInforme->Cancel();
-    // Another device's version, when it changed the row, is the one a new "Guardar" replaces.
-    QueryInforme->Refresh();
+    QueryInforme->Post();
+    m_storedTemplate = MemoCode->toPlainText();
+    return true;
+}
+
+void TFormPreview::setStoredTemplate(const QString &text)
+{
+    MemoCode->setPlainText(text);
+    m_storedTemplate = text;
+}
+
+bool TFormPreview::standsOnTemplateRow() const
+{
+    return QueryInforme && QueryInforme->Active() && !QueryInforme->Eof();
 }
 
 void TFormPreview::SpeedButtonSaveClick()
 {
-    if (QueryInforme && QueryInforme->Active() && !QueryInforme->Eof())
+    if (standsOnTemplateRow())
         storeTemplate();
 }
 
@@ -558,6 +578,14 @@ void TFormPreview::ActionCopiarInformeExecute()
         name = sFilter + QLatin1Char('.') + name;
     if (!name.contains(QStringLiteral(".html")))
         name += QStringLiteral(".html");
+    // A second row of a name could never be loaded or deleted on its own.
+    if (DataModuleMain->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = ?"), {name})
+            .toInt()
+        > 0) {
+        DataModuleMain->ShowMessage(
+            QStringLiteral("Ya existe un informe con el nombre «%1». Elija otro nombre para la copia.").arg(name));
+        return;
+    }
 
     openQuery(QStringLiteral("SELECT * FROM INFORMES WHERE PartitionKey = NULL"));
     for (int i = UniTreeView->topLevelItemCount() - 1; i >= 0; --i) {
@@ -584,6 +612,7 @@ void TFormPreview::ActionCopiarInformeExecute()
         }
         m_loadedItem = model;
         m_loadedRowKey = rowKey;
+        m_storedTemplate = MemoCode->toPlainText();
     }
     ActionEditarUpdate();
 }
@@ -608,10 +637,33 @@ void TFormPreview::ActionEliminarInformeExecute()
     }
     m_loadedItem = nullptr;
     delete selected;
+    // What the editor shows was that model's: it is gone on purpose.
+    m_storedTemplate = MemoCode->toPlainText();
     ActionEditarUpdate();
 }
 
 void TFormPreview::ActionSalirExecute()
 {
     close();
+}
+
+void TFormPreview::closeEvent(QCloseEvent *event)
+{
+    if (MemoCode->toPlainText() != m_storedTemplate) {
+        // Without the caller's datasets the window cannot stay: save or drop, but close.
+        const int answer = DataModuleMain->ShowMessage(
+            QStringLiteral("La plantilla del informe tiene cambios sin guardar. ¿Desea guardarlos?"),
+            m_datasetsGone ? TDataModuleMain::mkConfirmYesNo : TDataModuleMain::mkConfirmYesNoCancel);
+        if (answer == TMessageBox::mrYes) {
+            // Edits the cloud did not take keep the window open, unless it cannot stay.
+            if (standsOnTemplateRow() && !storeTemplate() && !m_datasetsGone) {
+                event->ignore();
+                return;
+            }
+        } else if (answer != TMessageBox::mrNo && !m_datasetsGone) {
+            event->ignore();
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
 }

@@ -113,6 +113,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Template edits not saved yet: asks whether to save them first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addAction(const char *name, const QString &text, const QIcon &icon);
@@ -126,7 +128,12 @@ private:
     // The editor's text into the report query's current row, locally and in the cloud.
     // Writes the report query's row to the cloud; tells the user when the cloud did not take it.
     CloudWriteResult writeModel(const QString &operation);
-    void storeTemplate();
+    // Stores the editor's text in the report query's row, in the cloud and then locally; false when the
+    // cloud did not take it.
+    bool storeTemplate();
+    bool standsOnTemplateRow() const;
+    // The editor shows text as it is stored: closing has nothing to save.
+    void setStoredTemplate(const QString &text);
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);
 
     THtFireDacAdapter *m_adapter;
@@ -135,4 +142,8 @@ private:
     // The model whose row was last loaded, and that row's key.
     QTreeWidgetItem *m_loadedItem = nullptr;
     QString m_loadedRowKey;
+    // The editor's text as last loaded or stored.
+    QString m_storedTemplate;
+    // The caller freed the datasets the report renders: the window only closes.
+    bool m_datasetsGone = false;
 };

@@ -37,6 +37,7 @@ public:
 
     QTimer *TimerModalResult;
     QTimer *TimerAfterShow;
+    QAction *ActionLayout;   // F2: taken by the window, does nothing
     QAction *ActionClose;
     TBindSourceDB *BindSourceDBMaster;
 

@@ -159,6 +159,7 @@ class TestFormConfiguracion : public QObject {
         window->Helpers->SpeedButton6->click();
         QCOMPARE(window->QueryCampos->State(), TDataSet::dsInsert);
         QVERIFY(window->wwDataGridCampos->Options().testFlag(TwwDataGrid::dgEditing));
+        QVERIFY(window->wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowResize));
         TDataSet *definition = window->QueryCampos;
         definition->FieldByName(QStringLiteral("Tabla"))->setAsString(tabla);
         definition->FieldByName(QStringLiteral("Campo"))->setAsString(campo);
@@ -427,6 +428,7 @@ private slots:
             postDefinition(&window);
             QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
             QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowSelect));
+            QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowResize));
             QVERIFY(window.QueryCampos->FieldByName(QStringLiteral("Campo"))->ReadOnly());
         }
         QVERIFY(messages().isEmpty());

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,12 +55,18 @@ private slots:
     void aboutWindow_data()
     {
         QTest::addColumn<bool>("eula");
-        QTest::newRow("the licence of the program") << false;
-        QTest::newRow("eula.es.txt of the data folder") << true;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("dateTime");   // the locale's short date and long time, without the zone
+        QTest::newRow("the licence of the program") << false << "es_ES" << "d/M/yy H:mm:ss";
+        QTest::newRow("eula.es.txt of the data folder") << true << "en_US" << "M/d/yy h:mm:ss AP";
     }
     void aboutWindow()
     {
         QFETCH(bool, eula);
+        QFETCH(QString, locale);
+        QFETCH(QString, dateTime);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
         const QString eulaFile = (*m_fixture)->sPath + QStringLiteral("eula.es.txt");
         QFile::remove(eulaFile);
         if (eula) {
@@ -70,7 +77,8 @@ private slots:
         form->show();
         QCOMPARE(form->windowTitle(), QStringLiteral("Acerca de..."));
         const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
-        QCOMPARE(form->LabelSV->text(), QStringLiteral("Versión 2020 vol 1 - ") + built.toString(QStringLiteral("dd/MM/yyyy H:mm:ss")));
+        QLocale::setDefault(before);
+        QCOMPARE(form->LabelSV->text(), QStringLiteral("Versión 2020 vol 1 - ") + QLocale(locale).toString(built, dateTime));
         const QString licence = eula ? QStringLiteral("Condiciones de uso\nSegunda línea\n")
                                      : fileText(qEnvironmentVariable("FONDALIA_SOURCE_DIR") + QStringLiteral("/LICENSE"));
         QVERIFY(licence.contains(eula ? QStringLiteral("Segunda") : QStringLiteral("MIT License")));
@@ -156,6 +164,9 @@ private slots:
         QCOMPARE(queryWindow->windowTitle(), QStringLiteral("QueryInforme"));
         QCOMPARE(queryWindow->MemoSQL->toPlainText(), QStringLiteral("SELECT Nombre FROM Cuentas"));
         QVERIFY(queryWindow->ButtonSQL->isVisible());
+        // The splitter takes the memo down to 20, no lower.
+        queryWindow->Splitter1->setSizes({0, queryWindow->Splitter1->height()});
+        QCOMPARE(queryWindow->MemoSQL->height(), 20);
     }
 };
 
