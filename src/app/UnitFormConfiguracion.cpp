@@ -9,7 +9,6 @@
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
-#include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TMemo.h"
@@ -717,7 +716,7 @@ void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)
             dataSet->Close();
             dataSet->Open();
         }
-        DataModuleMain->FDSQLiteBackup->Backup(DataModuleMain->FDConnectionLocal, DataModuleMain->sPath + QStringLiteral("DB.db"));
+        DataModuleMain->SaveSnapshotFile();
     });
 }
 

@@ -116,6 +116,9 @@ public:
     TDataSet *FindTableDataSet(const QString &TableName) const;
 
     // Snapshot and blobs.
+    // Saves the in-memory cache to "DB.db". Tables edited on this device outside the cloud write path (SQL
+    // window, scripts) are left out of the file, so that it holds only what the cloud holds.
+    void SaveSnapshotFile();
     void DownloadLastDB();
     void UploadLastDB();
     void DeleteCacheLocalSQL();
