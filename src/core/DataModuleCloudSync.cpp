@@ -7,6 +7,7 @@
 #include "LocalEditScope.h"
 #include "PagedTableReader.h"
 #include "StepTrace.h"
+#include "StoreLimits.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
@@ -303,6 +304,7 @@ void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::ato
 
 bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
+    StoreLimits::check(D);
     CloudRow row;
     TFields *fields = D->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
@@ -355,6 +357,7 @@ bool TDataModuleMain::AlterSchema(const QString &sTable, const QString &sField, 
         row->deleteColumn(sField);
     else
         return false;
+    StoreLimits::check(*row);
     TableClient client(AzureConnectionInfo);
     return client.updateEntity(QStringLiteral("SCHEMA"), *row);
 }

@@ -3,6 +3,8 @@
 #include "FaultProxy.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
+#include "StoreLimitError.h"
+#include "StoreLimits.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
 #include "TDataSet.h"
@@ -586,6 +588,57 @@ private slots:
         QVERIFY(!fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")));
         cuentas->Post();
         QVERIFY(fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("Update")));
+    }
+
+    // A value over the store's limits is refused before anything is sent, with the limit in the message;
+    // a value at the limit is written.
+    void overLimitValueIsNotSent_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("text") << "CUENTAS" << "ID_CUENTAS" << false << "32 K";
+        QTest::newRow("picture") << "CONFIGURACION" << "ImagenFondo" << true << "64 KB";
+    }
+    void overLimitValueIsNotSent()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(bool, binary);
+        QFETCH(QString, limit);
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("lim"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        TDataSet *dataSet = fixture->FindTableDataSet(table);
+        const auto keyed = [&](const QString &rowKey, qsizetype size) {
+            dataSet->Append();
+            dataSet->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
+            TField *value = dataSet->FieldByName(field);
+            if (binary)
+                value->setAsBytes(QByteArray(size, 'x'));
+            else
+                value->setAsString(QString(size, QLatin1Char('x')));
+        };
+        const qsizetype most = binary ? StoreLimits::MaxBinaryBytes : StoreLimits::MaxTextLength;
+        keyed(QStringLiteral("over"), most + 1);
+        try {
+            fixture->SaveEntities(dataSet, table, QStringLiteral("INSERT"));
+            QFAIL("the row was sent");
+        } catch (const StoreLimitError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("«%1»").arg(field)) && error.message().contains(limit),
+                     qPrintable(error.message()));
+        }
+        dataSet->Cancel();
+        TableClient client(LocalCloudStore::settings());
+        const QString mine = QStringLiteral("PartitionKey eq '%1' and RowKey eq '%2'");
+        QVERIFY(client.queryEntities(table, mine.arg(user, QStringLiteral("over")), 1).rows.isEmpty());
+        keyed(QStringLiteral("most"), most);
+        QVERIFY(fixture->SaveEntities(dataSet, table, QStringLiteral("INSERT")));
+        dataSet->Cancel();
+        QCOMPARE(client.queryEntities(table, mine.arg(user, QStringLiteral("most")), 1).rows.size(), 1);
     }
 
     // A failed save in the hand-back still ends the synchronisation and is reported.
