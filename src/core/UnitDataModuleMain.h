@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttemptThrottle.h"
 #include "CloudRow.h"
 #include "CloudSettings.h"
 #include "SyncReport.h"
@@ -130,7 +131,9 @@ public:
     Q_INVOKABLE QString GetBase64_HMAC_SHA256(const QString &AKey, const QString &AStr);
 
     // Accounts and sign-in.
+    // Refuses without asking the store while wrong passwords wait out their delay (SignInAttempts).
     bool Login(const QString &sUser, const QString &sPass, const QString &sLastLogin);
+    AttemptThrottle SignInAttempts;
     QString FindPassFromUser(const QString &sUser);
     QString CreateAccount(const QString &sUser, const QString &sPass);
     static QString EncodeDecode(const QString &Stri);
