@@ -3,6 +3,7 @@
 #include "ComponentName.h"
 #include "LikePattern.h"
 #include "ScriptRunMonitor.h"
+#include "StoreLimits.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -496,8 +497,21 @@ void TFormPreview::SpeedButtonEjecutarClick()
     RebuildReport();
 }
 
+bool TFormPreview::modelFitsTheStore()
+{
+    CloudRow row;
+    row.setColumn(QStringLiteral("Informe"), MemoCode->toPlainText());
+    const QString problem = StoreLimits::problem(row);
+    if (!problem.isEmpty())
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha guardado el modelo: %1 Acórtelo para poder guardarlo.").arg(problem),
+                                    TDataModuleMain::mkError);
+    return problem.isEmpty();
+}
+
 void TFormPreview::storeTemplate()
 {
+    if (!modelFitsTheStore())
+        return;
     // The local row changes first; the cloud's answer is not waited for.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
@@ -542,6 +556,8 @@ void TFormPreview::ActionPredeterminarExecute()
 
 void TFormPreview::ActionCopiarInformeExecute()
 {
+    if (!modelFitsTheStore())
+        return;
     const QTreeWidgetItem *selected = UniTreeView->currentItem();
     const QString language = selected && selected->parent() ? selected->parent()->text(0) : QString();
     SaveDialogInforme->setDirectory(QDir(sPath).filePath(QStringLiteral("Informes/Modelos/") + language));
