@@ -4,6 +4,7 @@
 #include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
+#include "StoreLimitError.h"
 #include "TAniIndicator.h"
 #include "TFDSQLiteBackup.h"
 #include "TDataSet.h"
@@ -515,6 +516,13 @@ bool TMainForm::saveSettings()
     CloudWriteResult result;
     try {
         result = DataModuleMain->WriteEntity(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE"));
+    } catch (const StoreLimitError &error) {
+        // Trying again cannot help: the value must change.
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha podido guardar la configuración: %1 Corríjalo, o pulse "
+                                                   "Cancelar para descartar los cambios.")
+                                        .arg(error.message()),
+                                    TDataModuleMain::mkError);
+        return false;
     } catch (const std::exception &error) {
         result.reason = QString::fromUtf8(error.what());
     }

@@ -3,6 +3,7 @@
 #include "ComponentName.h"
 #include "LikePattern.h"
 #include "ScriptRunMonitor.h"
+#include "StoreLimits.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -496,6 +497,17 @@ void TFormPreview::SpeedButtonEjecutarClick()
     RebuildReport();
 }
 
+bool TFormPreview::modelFitsTheStore()
+{
+    CloudRow row;
+    row.setColumn(QStringLiteral("Informe"), MemoCode->toPlainText());
+    const QString problem = StoreLimits::problem(row);
+    if (!problem.isEmpty())
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha guardado el modelo: %1 Acórtelo para poder guardarlo.").arg(problem),
+                                    TDataModuleMain::mkError);
+    return problem.isEmpty();
+}
+
 CloudWriteResult TFormPreview::writeModel(const QString &operation)
 {
     CloudWriteResult result;
@@ -511,6 +523,8 @@ CloudWriteResult TFormPreview::writeModel(const QString &operation)
 
 bool TFormPreview::storeTemplate()
 {
+    if (!modelFitsTheStore())
+        return false;
     // The local row changes once the cloud has taken it; the text stays in the editor either way.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
@@ -566,6 +580,8 @@ void TFormPreview::ActionPredeterminarExecute()
 
 void TFormPreview::ActionCopiarInformeExecute()
 {
+    if (!modelFitsTheStore())
+        return;
     const QTreeWidgetItem *selected = UniTreeView->currentItem();
     const QString language = selected && selected->parent() ? selected->parent()->text(0) : QString();
     SaveDialogInforme->setDirectory(QDir(sPath).filePath(QStringLiteral("Informes/Modelos/") + language));

@@ -125,6 +125,8 @@ private:
     void printReport(bool withDialog);
     // Saves the page through SaveDialog; the file written, or empty when cancelled or failed.
     QString exportPage();
+    // True when the model's text fits in one value of the cloud store; otherwise says so.
+    bool modelFitsTheStore();
     // The editor's text into the report query's current row, locally and in the cloud.
     // Writes the report query's row to the cloud; tells the user when the cloud did not take it.
     CloudWriteResult writeModel(const QString &operation);

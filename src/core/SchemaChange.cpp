@@ -4,6 +4,7 @@
 #include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "EntityTag.h"
+#include "StoreLimits.h"
 #include "TableClient.h"
 
 namespace {
@@ -50,6 +51,7 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
             changed.setColumn(field, type, QString(), true);
         else
             changed.deleteColumn(field);
+        StoreLimits::check(changed);
         TableClient::WriteAnswer answer;
         try {
             answer = TableClient(settings, stopped).replace(QStringLiteral("SCHEMA"), changed, EntityTag::forTimestamp(version));
