@@ -1,15 +1,16 @@
 #include "UnitFormConfiguracion.h"
 
+#include "CloudError.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
 #include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
+#include "StoreLimits.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
-#include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TMemo.h"
@@ -23,6 +24,7 @@
 #include "UnitQFormHelpers.h"
 #include "WindowPlacement.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -32,6 +34,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +43,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -69,6 +73,25 @@ QFormLayout *formLayout(QWidget *parent)
 QGroupBox *group(const QString &title, const char *name)
 {
     return named(new QGroupBox(title), name);
+}
+
+// The picture made smaller until its file takes at most maxBytes: JPEG, or PNG when it has transparency.
+QByteArray shrinkPicture(const QByteArray &picture, qsizetype maxBytes)
+{
+    QImage image = QImage::fromData(picture);
+    const bool transparent = image.hasAlphaChannel();
+    for (;;) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, transparent ? "PNG" : "JPG", transparent ? -1 : 85);
+        if (encoded.size() <= maxBytes || (image.width() == 1 && image.height() == 1))
+            return encoded;
+        // The size of a picture's file goes about with its area.
+        const double factor = std::sqrt(double(maxBytes) / double(encoded.size())) * 0.95;
+        image = image.scaled(qMax(1, int(image.width() * factor)), qMax(1, int(image.height() * factor)),
+                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
 }
 
 // Runs a cloud write; empty when the cloud accepted it, otherwise why it did not.
@@ -559,11 +582,19 @@ void TFormConfiguracion::changePicture(const QString &column, QLabel *image)
         QByteArray bytes;
         if (picture.open(QIODevice::ReadOnly))
             bytes = picture.readAll();
-        if (QPixmap check; !check.loadFromData(bytes))
-            DataModuleMain->ShowMessage(
-                QStringLiteral("«%1» no es una imagen que se pueda mostrar: elija otro archivo.").arg(QFileInfo(file).fileName()));
-        else
+        const QString name = QFileInfo(file).fileName();
+        if (QPixmap check; !check.loadFromData(bytes)) {
+            DataModuleMain->ShowMessage(QStringLiteral("«%1» no es una imagen que se pueda mostrar: elija otro archivo.").arg(name));
+        } else if (bytes.size() <= StoreLimits::MaxBinaryBytes) {
             setting(column)->setAsBytes(bytes);
+        } else {
+            const QString question = QStringLiteral("«%1» ocupa %2 KB y el almacenamiento en la nube admite como máximo "
+                                                    "64 KB por imagen. ¿Desea reducirla para que quepa?")
+                                         .arg(name)
+                                         .arg((bytes.size() + 1023) / 1024);
+            if (DataModuleMain->ShowMessage(question, TDataModuleMain::mkConfirmYesNo) == 6)
+                setting(column)->setAsBytes(shrinkPicture(bytes, StoreLimits::MaxBinaryBytes));
+        }
     }
     showPicture(column, image);
 }
@@ -651,7 +682,10 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
     const QString word = SchemaColumnType::wordForFieldType(tipo);
     DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
     if (QueryCampos->State() == TDataSet::dsInsert) {
-        const QString refusal = FieldDefinitionCheck::Refusal(tabla, campo, tipo, m_tables, columnsOf(tabla));
+        QStringList taken = columnsOf(tabla);
+        if (leftByEarlierAddition(tabla, campo, word))
+            taken.removeIf([&](const QString &column) { return column.compare(campo, Qt::CaseInsensitive) == 0; });
+        const QString refusal = FieldDefinitionCheck::Refusal(tabla, campo, tipo, m_tables, taken);
         if (!refusal.isEmpty())
             refuse(refusal, TDataModuleMain::mkPlain);
         addField(tabla, campo, word);
@@ -671,6 +705,44 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
     setDefinitionEditing(false, false);
 }
 
+bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const
+{
+    const bool inSchema = std::any_of(DataModuleMain->ListSchemas.cbegin(), DataModuleMain->ListSchemas.cend(),
+                                      [&](const CloudRow &row) {
+                                          return row.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()
+                                                 && row.value(campo) == word;
+                                      });
+    if (!inSchema || DataModuleMain->sPartitionKey == QLatin1String("tulp"))
+        return false;
+    const QString local = localColumnType(tabla, campo);
+    if (!local.isEmpty() && local != SchemaColumnType::forColumn(campo, word))
+        return false;
+    TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+    if (connection->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE Tabla = ? AND Campo = ?"), {tabla, campo})
+            .toInt()
+        > 0)
+        return false;
+    try {
+        const std::optional<CloudRow> base
+            = DataModuleMain->ReadCloudRow(QStringLiteral("schema"), QStringLiteral("tulp"), tabla.toUpper());
+        return base && base->indexOf(campo, Qt::CaseInsensitive) < 0;
+    } catch (const std::exception &) {
+        return false;   // without the template's table nothing tells the two apart
+    }
+}
+
+QString TFormConfiguracion::localColumnType(const QString &tabla, const QString &campo) const
+{
+    TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+    auto lock = connection->lock();
+    SqlStatement info = connection->Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(TFDConnection::QuoteName(tabla)));
+    while (info.step()) {
+        if (info.column(1).toString().compare(campo, Qt::CaseInsensitive) == 0)
+            return info.column(2).toString();
+    }
+    return QString();
+}
+
 void TFormConfiguracion::addField(const QString &tabla, const QString &campo, const QString &word)
 {
     const auto failed = [&](const QString &failure, const QString &undoFailure) {
@@ -681,21 +753,42 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
             message += QStringLiteral("Parte del cambio ya estaba en la nube y no se ha podido deshacer (%1).").arg(undoFailure);
         refuse(message);
     };
+    // The cloud may hold the change: nothing is undone, and saving again completes it.
+    const auto notKnown = [&](const QString &failure) {
+        refuse(QStringLiteral("No se sabe si el campo «%1» se ha añadido en la nube (%2). Vuelva a guardarlo: no se "
+                              "añadirá dos veces.")
+                   .arg(campo, failure));
+    };
     const auto undoSchema = [&] {
         return cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     };
 
-    QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")); });
-    if (!failure.isEmpty())
-        failed(failure, QString());
-    failure = cloudFailure([this] {
-        return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
-    });
-    if (!failure.isEmpty()) {
+    try {
+        if (!DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")))
+            failed(QStringLiteral("la nube no lo aceptó"), QString());
+    } catch (const CloudError &error) {
+        if (error.answerLost())
+            notKnown(error.message());
+        failed(error.message(), QString());
+    } catch (const std::exception &error) {
+        failed(QString::fromUtf8(error.what()), QString());
+    }
+    CloudWriteResult definition;
+    try {
+        definition = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
+    } catch (const std::exception &error) {
+        definition.reason = QString::fromUtf8(error.what());
+    }
+    if (definition.outcome == CloudWriteResult::Unknown)
+        notKnown(definition.reason);   // the definition keeps its key for the next try
+    if (!definition.written()) {
         // A new try writes the definition under a new key.
         QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
-        failed(failure, undoSchema());
+        failed(definition.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : definition.reason, undoSchema());
     }
+    // An earlier addition, or the sign-in from the cloud schema, may have made the column already.
+    if (localColumnType(tabla, campo) == SchemaColumnType::forColumn(campo, word))
+        return;
     try {
         DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] ADD COLUMN [")
                                                    + campo + QStringLiteral("] ")
@@ -723,7 +816,7 @@ void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)
             dataSet->Close();
             dataSet->Open();
         }
-        DataModuleMain->FDSQLiteBackup->Backup(DataModuleMain->FDConnectionLocal, DataModuleMain->sPath + QStringLiteral("DB.db"));
+        DataModuleMain->SaveSnapshotFile();
     });
 }
 

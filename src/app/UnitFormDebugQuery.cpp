@@ -1,6 +1,7 @@
 #include "UnitFormDebugQuery.h"
 
 #include "ComponentName.h"
+#include "LocalEditScope.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -86,6 +87,8 @@ void TFormSQLDebug::ButtonSQLClick()
         return;
     const QString sql = MemoSQL->toPlainText();
     TFDConnection *connection = query->Connection() ? query->Connection() : DataModuleMain->FDConnectionLocal;
+    // What the statement changes is this device's own: it never travels in the cache's snapshot.
+    const LocalEditScope localEdits;
     try {
         // A statement is checked before the grid's query is touched, so that a refused one leaves the grid as it was.
         auto lock = connection->lock();

@@ -2,16 +2,21 @@
 #include "UnitDataModuleMain.h"
 
 #include "CloudError.h"
+#include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
+#include "LocalEditScope.h"
 #include "PagedTableReader.h"
+#include "SchemaChange.h"
 #include "StepTrace.h"
+#include "StoreLimits.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
 #include "TField.h"
 #include "TFields.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,6 +24,8 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 const int PageSize = 1000;
@@ -95,6 +102,14 @@ public:
         statement.step();
         m_changes += statement.changes();
         statement.reset();
+    }
+
+    // Every local row goes, in place of rows that are coming again whole.
+    void removeAll()
+    {
+        SqlStatement statement = m_connection->Prepare(QStringLiteral("DELETE FROM [%1]").arg(m_table));
+        statement.step();
+        m_changes += statement.changes();
     }
 
 private:
@@ -184,6 +199,8 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
 TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
                                                          const std::atomic<bool> *stop)
 {
+    // Cloud rows coming in are no local edits, whoever asked for them (a script may).
+    const LocalEditScope cloudRows(LocalEditScope::Exempt);
     // A table that does not exist locally fails here, before anything is fetched.
     LocalRowWriter writer(FDConnectionLocal, TableName);
     startProgress(ProgressOwner::Synchronisation, TableName);
@@ -194,21 +211,36 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         SyncStateTable state(FDConnectionLocal);
         state.create();
         // Only a pull that completed moves the lower bound; without one the table comes whole.
-        const QDateTime since = state.watermark(TableName, sPartitionKey);
-        QString filter = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
-        if (since.isValid())
-            filter += QStringLiteral(" and ") + SyncStateTable::changedSince(since);
+        QDateTime since = state.watermark(TableName, sPartitionKey);
+        const auto filter = [this](const QDateTime &after) {
+            QString text = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
+            if (after.isValid())
+                text += QStringLiteral(" and ") + SyncStateTable::changedSince(after);
+            return text;
+        };
 
         const bool onMainThread = QThread::currentThread() == thread();
         const QDateTime requested = QDateTime::currentDateTimeUtc();
-        QDateTime started;   // the store's time at the first answer
-        PagedTableReader reader(AzureConnectionInfo, TableName, filter, PageSize, stopped);
-        while (std::optional<TableClient::QueryResult> page = reader.next()) {
-            if (!started.isValid())
-                started = page->serverTime.isValid() ? page->serverTime : requested;
+        std::optional<PagedTableReader> reader;
+        reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+        std::optional<TableClient::QueryResult> page = reader->next();
+        // The store's time at the first answer.
+        const QDateTime started = page && page->serverTime.isValid() ? page->serverTime : requested;
+        bool replaceRows = false;
+        if (since.isValid() && since > started) {
+            // A lower bound later than the store's own time did not come from it: the table comes whole,
+            // in place of its local rows.
+            since = QDateTime();
+            reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+            page = reader->next();
+            replaceRows = true;
+        }
+        for (; page; page = reader->next()) {
             auto lock = FDConnectionLocal->lock();
             FDConnectionLocal->StartTransaction();
             try {
+                if (std::exchange(replaceRows, false))
+                    writer.removeAll();
                 for (int i = 0; i < page->rows.size(); ++i) {
                     if (onMainThread && dataSet)
                         dataSet->setTag(i);
@@ -275,7 +307,17 @@ void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::ato
 
 bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
+    const CloudWriteResult result = WriteEntity(D, sTable, sOperation);
+    if (result.outcome == CloudWriteResult::Unknown)
+        throw CloudError(result.message(), 0, true);
+    return result.written();
+}
+
+CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation)
+{
+    StoreLimits::check(D);
     CloudRow row;
+    QString version;
     TFields *fields = D->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         TField *field = fields->Fields(i);
@@ -284,22 +326,81 @@ bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QSt
             field->setAsString(sPartitionKey);
         else if (name == QLatin1String("RowKey") && field->AsString().isEmpty())
             field->setAsString(GenRowOrderedDesc());
-        else if (name == QLatin1String("Timestamp"))
+        else if (name == QLatin1String("Timestamp")) {
+            version = field->AsString();
             continue;
+        }
         const CloudColumn column = CloudValueConverter::toCloud(name, field->Value(), field->DataType());
         row.setColumn(column.name, column.value, column.type);
     }
-    const QString operation = sOperation.toUpper();
-    TableClient client(AzureConnectionInfo);
-    if (operation == QLatin1String("INSERT"))
-        return client.insertEntity(sTable, row);
-    if (operation == QLatin1String("UPDATE"))
-        return client.updateEntity(sTable, row);
-    if (operation == QLatin1String("DELETE")) {
-        row.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
-        return client.updateEntity(sTable, row);
+    const QString word = sOperation.toUpper();
+    CloudRowWriter::Operation operation;
+    if (word == QLatin1String("INSERT"))
+        operation = CloudRowWriter::Operation::Insert;
+    else if (word == QLatin1String("UPDATE"))
+        operation = CloudRowWriter::Operation::Update;
+    else if (word == QLatin1String("DELETE"))
+        operation = CloudRowWriter::Operation::Delete;
+    else
+        return CloudWriteResult();
+
+    CloudWriteResult result;
+    const CloudSettings settings = AzureConnectionInfo;
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        result = CloudRowWriter(settings, [&stop] { return stop.load(); }).write(sTable, operation, row, version);
+    });
+    if (result.written() && operation != CloudRowWriter::Operation::Delete && !result.timestamp.isEmpty())
+        storeTimestamp(D, CloudValueConverter::lengthenTimestamp(result.timestamp));
+    if (result.outcome == CloudWriteResult::ChangedElsewhere || result.outcome == CloudWriteResult::DeletedElsewhere) {
+        // The cache takes the row as the cloud holds it now, or loses it when the cloud has none.
+        CloudRow current = result.current.value_or(CloudRow());
+        if (!result.current) {
+            current.setColumn(QStringLiteral("RowKey"), row.value(QStringLiteral("RowKey")));
+            current.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
+        }
+        applyCloudRow(sTable, current);
+        finishPull(FindTableDataSet(sTable), true, nullptr);
     }
-    return false;
+    return result;
+}
+
+void TDataModuleMain::storeTimestamp(TDataSet *D, const QString &timestamp)
+{
+    TField *field = D->FindField(QStringLiteral("Timestamp"));
+    if (!field)
+        return;
+    // Not a change of the user's: nobody listening to the dataset hears it.
+    D->DisableControls();
+    const bool browsing = D->State() == TDataSet::dsBrowse;
+    try {
+        if (browsing)
+            D->Edit();
+        field->setAsString(timestamp);
+        if (browsing)
+            D->Post();
+    } catch (...) {
+        D->EnableControls();
+        throw;
+    }
+    D->EnableControls();
+}
+
+void TDataModuleMain::applyCloudRow(const QString &TableName, const CloudRow &row)
+{
+    LocalRowWriter writer(FDConnectionLocal, TableName);
+    auto lock = FDConnectionLocal->lock();
+    writer.apply(row);
+}
+
+std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey)
+{
+    std::optional<CloudRow> row;
+    CloudSettings settings = AzureConnectionInfo;
+    settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        row = TableClient(settings, [&stop] { return stop.load(); }).readEntity(sTable, sPartition, sRowKey);
+    });
+    return row;
 }
 
 QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
@@ -312,23 +413,18 @@ QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
 bool TDataModuleMain::AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
                                   const QString &sOperation)
 {
-    ListSchemas = readSchemaRows(sPartitionKey);
-    CloudRow *row = nullptr;
-    for (CloudRow &candidate : ListSchemas) {
-        if (candidate.value(QStringLiteral("RowKey")).toUpper() == sTable.toUpper())
-            row = &candidate;
-    }
-    if (!row)
-        return false;
+    CloudSettings settings = AzureConnectionInfo;
+    settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
+    const QString partition = sPartitionKey;
     const QString operation = sOperation.toUpper();
-    if (operation == QLatin1String("INSERT") || operation == QLatin1String("UPDATE"))
-        row->setColumn(sField, sType, QString(), true);
-    else if (operation == QLatin1String("DELETE"))
-        row->deleteColumn(sField);
-    else
-        return false;
-    TableClient client(AzureConnectionInfo);
-    return client.updateEntity(QStringLiteral("SCHEMA"), *row);
+    QList<CloudRow> rows;
+    bool written = false;
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        const SchemaChange change{sTable, sField, sType, operation};
+        written = change.apply(settings, partition, [&stop] { return stop.load(); }, rows);
+    });
+    ListSchemas = rows;
+    return written;
 }
 
 QString TDataModuleMain::ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName)

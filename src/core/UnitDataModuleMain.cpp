@@ -1,12 +1,14 @@
 #include "UnitDataModuleMain.h"
 
 #include "IniFile.h"
+#include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,6 +37,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     DataModuleMain = this;
+    m_waitingCalls = std::make_unique<WaitingCalls>(this);
 
     TimerCron = makeComponent<QTimer>(this, "TimerCron");
     TimerCron->setInterval(300000);
@@ -73,6 +76,12 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
         sPath = path;
     if (!QDir().mkpath(sPath + QStringLiteral("temp")))
         throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1temp").arg(sPath).toStdString());
+    // The storage key, the passwords and the cache are their owner's only, also in files of earlier runs.
+    for (const QString &folder : {sPath, sPath + QStringLiteral("temp")})
+        OwnerOnlyAccess::restrictFolder(folder);
+    for (const QString &file : {m_appDir + QStringLiteral("/cfg.ini"), sPath + QStringLiteral("cfg.ini"),
+                                sPath + QStringLiteral("DB.db"), sPath + QStringLiteral("DB.zip")})
+        OwnerOnlyAccess::restrictFile(file);
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");
@@ -104,6 +113,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 TDataModuleMain::~TDataModuleMain()
 {
     // Background work stops at its next safe point before anything it uses goes.
+    m_waitingCalls->stopAll();
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
         stopWork(seeding->work);

@@ -168,7 +168,12 @@ void TQDBForm::FormShow(QObject *Sender)
 
 void TQDBForm::TimerAfterShowTimer(QObject *)
 {
+    // The list behind the active window hears the event: a window system slow to activate this window
+    // gets a little longer before it is sent.
+    if (!isActiveWindow() && ++m_activationWaits < MaxActivationWaits)
+        return;
     TimerAfterShow->stop();
+    m_activationWaits = 0;
     sendScriptEvent(QStringLiteral("FormShow"), false);
 }
 

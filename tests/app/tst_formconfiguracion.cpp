@@ -1,9 +1,11 @@
 #include "BlobClient.h"
+#include "FaultProxy.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ModalSteps.h"
+#include "StoreLimits.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QStyle>
@@ -334,6 +337,69 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // A picture over the store's 64 KB is offered smaller: taken, it fits and reaches the cloud; declined,
+    // nothing changes.
+    void largePictureIsOfferedSmaller_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("made smaller") << 6;
+        QTest::newRow("declined") << 7;
+    }
+    void largePictureIsOfferedSmaller()
+    {
+        QFETCH(int, answer);
+        QImage noise(400, 400, QImage::Format_RGB32);
+        QRandomGenerator random(23);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        }
+        const QString path = m_files.filePath(QStringLiteral("grande.png"));
+        QVERIFY(noise.save(path));
+        QVERIFY(QFileInfo(path).size() > StoreLimits::MaxBinaryBytes);
+        const QString before = settingsRow().value(QStringLiteral("ImagenFondo"));
+        QStringList asked;
+        module()->setMessageHandler([&](const QString &text, TDataModuleMain::MessageKind kind) {
+            if (kind != TDataModuleMain::mkConfirmYesNo) {
+                m_messages << text;
+                return 1;
+            }
+            asked << text;
+            return answer;
+        });
+        bool refused = false;   // the window came back: the cloud did not take the settings
+        {
+            ModalSteps answers({[&](QWidget *modal) {
+                                    TFormConfiguracion *window = settingsWindow(modal);
+                                    window->cxButton2->click();
+                                    QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
+                                    window->ButtonAceptar->click();
+                                },
+                                choose(path),
+                                [&](QWidget *modal) {
+                                    refused = true;
+                                    settingsWindow(modal)->ButtonCancel->click();
+                                }});
+            m_main->ActionEmpresasExecute();
+        }
+        QVERIFY(!refused);
+        module()->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind) {
+            m_messages << text;
+            return 1;
+        });
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QLatin1String("grande.png")) && asked.first().contains(QLatin1String("64 KB")),
+                 qPrintable(asked.first()));
+        QVERIFY(messages().isEmpty());
+        if (answer == 6) {
+            const QByteArray stored = QByteArray::fromBase64(settingsRow().value(QStringLiteral("ImagenFondo")).toLatin1());
+            QVERIFY(stored.size() <= StoreLimits::MaxBinaryBytes);
+            QVERIFY(!QImage::fromData(stored).isNull());
+        } else {
+            QCOMPARE(settingsRow().value(QStringLiteral("ImagenFondo")), before);
+        }
+    }
+
     // Settings the cloud cannot receive are not posted; the window comes back as the user left it.
     void settingsUnderACutConnection()
     {
@@ -357,6 +423,43 @@ private slots:
                      }});
         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Sin red"));
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(), QStringLiteral("Sin red"));
+        QCOMPARE(messages().size(), 1);
+    }
+
+    // Settings another device saved while the window was open are not overwritten unasked: the user is
+    // told, and then either keeps the other device's settings (Cancelar) or puts these in their place.
+    void settingsChangedOnAnotherDevice_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("keep the other device's") << false;
+        QTest::newRow("put these in their place") << true;
+    }
+    void settingsChangedOnAnotherDevice()
+    {
+        QFETCH(bool, replace);
+        const QString mine = replace ? QStringLiteral("Casa nueva") : QStringLiteral("Casa vieja");
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         CloudRow other = settingsRow();
+                         other.setColumn(QStringLiteral("Nombre"), QStringLiteral("Casa del otro"));
+                         QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CONFIGURACION"), other));
+                         typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), mine);
+                         window->ButtonAceptar->click();
+                     },
+                     [&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(messages().size(), 1);
+                         QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la configuración")),
+                                  qPrintable(messages().first()));
+                         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Casa del otro"));
+                         if (replace)
+                             window->ButtonAceptar->click();
+                         else
+                             window->reject();
+                     }});
+        const QString kept = replace ? mine : QStringLiteral("Casa del otro");
+        QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), kept);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), kept);
         QCOMPARE(messages().size(), 1);
     }
 
@@ -530,6 +633,49 @@ private slots:
         QCOMPARE(messages().size(), 1);
         QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
         QVERIFY(cloudDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
+    // A field whose cloud answer is lost is added once: settled when the cloud can tell, told "not known"
+    // and completed by saving again when it cannot; a schema column that such an addition left behind
+    // does not keep the field from being added.
+    void lostAnswerAddsFieldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("schema answer cut") << QByteArray("PUT /devstoreaccount1/SCHEMA(") << false;
+        QTest::newRow("definition answer cut") << QByteArray("POST /devstoreaccount1/CAMPOS ") << false;
+        QTest::newRow("definition unanswered") << QByteArray("POST /devstoreaccount1/CAMPOS ") << true;
+        QTest::newRow("column left by an earlier addition") << QByteArray() << false;
+    }
+    void lostAnswerAddsFieldOnce()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, held);
+        const QString campo = newFieldName();
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        if (request.isEmpty()) {
+            QVERIFY(module()->AlterSchema(QStringLiteral("CUENTAS"), campo, QStringLiteral("number"), QStringLiteral("INSERT")));
+        } else {
+            proxy.failAt(request, 1, held ? FaultProxy::Fault::Hold : FaultProxy::Fault::Reset);
+            module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+            module()->AzureConnectionInfo.requestTimeoutSeconds = 2;
+        }
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        postDefinition(&window);
+        if (held) {
+            QCOMPARE(messages().size(), 1);
+            QVERIFY2(messages().first().startsWith(QStringLiteral("No se sabe si el campo «%1» se ha añadido").arg(campo)),
+                     qPrintable(messages().first()));
+            QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+            postDefinition(&window);
+        }
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), held ? 1 : 0);
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+        QCOMPARE(localDefinitions().count(campo), 1);
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
     }
 

@@ -6,6 +6,7 @@
 #include "LocalCloudStore.h"
 #include "RunMonitorStopper.h"
 #include "ScriptMessagesSpanish.h"
+#include "StoreLimits.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -692,6 +694,99 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("Ya existe un informe con el nombre «%1». Elija otro nombre para la copia.").arg(name)});
         QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), rows);
         QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+    }
+
+    // A model longer than the store takes in one value is refused with the limit named, before anything
+    // changes here or in the cloud.
+    void tooLongModelIsRefused_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("save") << "ActionGuardar";
+        QTest::newRow("the report's own template") << "ActionPredeterminar";
+        QTest::newRow("copy") << "ActionCopiarInforme";
+    }
+    void tooLongModelIsRefused()
+    {
+        QFETCH(QString, action);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const QString model = localReport(QStringLiteral("30.Resumido.html"));
+        const QString own = localReport(QStringLiteral("30.html"));
+        const QString cloudModel = cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe"));
+        const qlonglong models = m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES"));
+        preview->ActionEditar->trigger();
+        preview->MemoCode->setPlainText(QString(StoreLimits::MaxTextLength + 1, QLatin1Char('x')));
+        if (action != QLatin1String("ActionGuardar"))
+            preview->ActionCerrarEditor->trigger();
+        QStringList shown;
+        module()->setMessageHandler([&shown](const QString &text, TDataModuleMain::MessageKind) {
+            shown << text;
+            return 1;
+        });
+        // A name dialog that opens all the same is cancelled.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start(20);
+        auto *trigger = preview->findChild<QAction *>(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        cancel.stop();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QLatin1String("32 K")), qPrintable(shown.first()));
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), model);
+        QCOMPARE(localReport(QStringLiteral("30.html")), own);
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), models);
+        QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), cloudModel);
+    }
+
+    // A model the cloud does not take is not changed, copied or deleted locally either, and the user is told.
+    void modelWritesTheCloudRefusesChangeNothing()
+    {
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        const QString inCloud = cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe"));
+        QStringList told;
+        module()->setMessageHandler([&told](const QString &text, TDataModuleMain::MessageKind kind) {
+            if (kind == TDataModuleMain::mkConfirmYesNo || kind == TDataModuleMain::mkConfirmYesNoCancel)
+                return 6;
+            told << text;
+            return 1;
+        });
+        module()->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
+        QPointer<TFormPreview> guarded(preview);
+
+        preview->ActionEditar->trigger();
+        preview->MemoCode->setPlainText(QStringLiteral("<p>Sin nube</p>"));
+        preview->ActionGuardar->trigger();
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+        QCOMPARE(preview->MemoCode->toPlainText(), QStringLiteral("<p>Sin nube</p>"));
+        preview->ActionCerrarEditor->trigger();
+        FileDialogAnswer::next(QStringLiteral("Copia"));
+        preview->ActionCopiarInforme->trigger();
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.Copia.html'")), 0);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+        preview->ActionEliminarInforme->trigger();
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+        // Closing with "Sí" to saving the edits keeps the window while they are not saved.
+        QVERIFY(!preview->close());
+        QVERIFY(guarded);
+
+        module()->AzureConnectionInfo = LocalCloudStore::settings();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(told.size(), 4);
+        for (const QString &message : std::as_const(told))
+            QVERIFY2(message.startsWith(QStringLiteral("No se ha guardado el registro en la nube")), qPrintable(message));
+        QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), inCloud);
     }
 };
 
