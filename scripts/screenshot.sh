@@ -158,11 +158,11 @@ sleep 2
 record=$(xdotool search --sync --onlyvisible --name 'Crear$' | head -n1)
 xdotool windowfocus --sync "$record" key Escape
 sleep 1
-# "Informe del diario"; Enter in its parameter window runs "Ver".
+# "Informe del diario"; Enter in its parameter window moves through its four parameters to "Ver" and presses it.
 xdotool mousemove --window "$main" 333 70 click 1
 parameters=$(xdotool search --sync --onlyvisible --name '^Informe del diario$' | head -n1)
 sleep 1
-xdotool windowfocus --sync "$parameters" key Return
+xdotool windowfocus --sync "$parameters" key --delay 200 Return Return Return Return Return
 report=$(xdotool search --sync --onlyvisible --name '^Vista previa$' | head -n1)
 sleep 4
 import -window "$report" "$shots/new-account-report.png"

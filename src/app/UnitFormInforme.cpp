@@ -240,7 +240,8 @@ void TQFormInforme::showEvent(QShowEvent *event)
 
 bool TQFormInforme::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter runs "Ver", or presses the button that has the focus; a drop-down list keeps its own Enter.
+    // Enter moves on to the next control, as Tab does, and presses the button that has the focus ("Ver"
+    // comes after the last parameter); a drop-down list keeps its own Enter.
     auto *control = qobject_cast<QWidget *>(watched);
     if (event->type() == QEvent::KeyPress && control && control->window() == this) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -248,7 +249,7 @@ bool TQFormInforme::eventFilter(QObject *watched, QEvent *event)
             if (auto *button = qobject_cast<QPushButton *>(control))
                 button->click();
             else
-                ButtonOkClick();
+                focusNextChild();
             return true;
         }
     }

@@ -270,8 +270,9 @@ private slots:
         QVERIFY(form.findChildren<TQFormInforme *>().isEmpty());
     }
 
-    // Enter in a control runs "Ver" with what the controls hold; on a button it presses that button.
-    void enterRunsVer()
+    // Enter in a control moves on to the next one, as Tab does; on a button it presses that button, so that
+    // Enter after the last parameter reaches "Ver" and runs it.
+    void enterMovesOnAndPressesButtons()
     {
         m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p><%= ClientDataSetParams.A %></p>"));
         auto window = build(QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A\nNombre=B,Tipo=Texto,Etiqueta=B"));
@@ -279,10 +280,16 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QWidget *first = item(window.get(), QStringLiteral("A"))->Control();
+        QWidget *second = item(window.get(), QStringLiteral("B"))->Control();
         first->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), first);
         QTest::keyClicks(first, QStringLiteral("hola"));
         QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(!ShownWindow<TFormPreview>());
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), window->ButtonOk);
+        QTest::keyClick(window->ButtonOk, Qt::Key_Return);
         TFormPreview *preview = ShownWindow<TFormPreview>();
         QVERIFY(preview);
         QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>hola</p>"));
