@@ -9,6 +9,7 @@
 // Usage: bench_sync [journal rows, default 20000] [runs, default 5] [user seeded by an earlier run], with the services.env of
 // scripts/services.sh sourced (a store of its own keeps other data out of the store's scans).
 #include "BlobClient.h"
+#include "CloudNames.h"
 #include "CloudTestEnvironment.h"
 #include "CurlSession.h"
 #include "DataModuleFixture.h"
@@ -219,7 +220,8 @@ QList<QPair<QString, QString>> incrementalQueries(const QString &user)
         const QDateTime since = SyncStateTable(&snapshot).watermark(name, user);
         if (!since.isValid())
             throw std::runtime_error("the snapshot holds no lower bound for a table");
-        queries.append({name, QStringLiteral("PartitionKey eq '%1' and %2").arg(user, SyncStateTable::changedSince(since))});
+        queries.append(
+            {name, TableFilter::equal(CloudNames::PartitionKey, user).andAlso(SyncStateTable::changedSince(since)).text()});
     }
     return queries;
 }

@@ -1,6 +1,7 @@
 #include "UnitFormConfiguracion.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
@@ -650,7 +651,7 @@ QStringList TFormConfiguracion::columnsOf(const QString &tabla) const
     auto lock = connection->lock();
     QStringList columns = connection->GetFieldNames(tabla);
     for (const CloudRow &schema : DataModuleMain->ListSchemas) {
-        if (schema.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()) {
+        if (schema.value(CloudNames::RowKey).toUpper() == tabla.toUpper()) {
             for (const CloudColumn &column : schema.columns)
                 columns << column.name;
         }
@@ -709,10 +710,10 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
 {
     const bool inSchema = std::any_of(DataModuleMain->ListSchemas.cbegin(), DataModuleMain->ListSchemas.cend(),
                                       [&](const CloudRow &row) {
-                                          return row.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()
+                                          return row.value(CloudNames::RowKey).toUpper() == tabla.toUpper()
                                                  && row.value(campo) == word;
                                       });
-    if (!inSchema || DataModuleMain->sPartitionKey == QLatin1String("tulp"))
+    if (!inSchema || DataModuleMain->sPartitionKey == CloudNames::TemplateAccount)
         return false;
     const QString local = localColumnType(tabla, campo);
     if (!local.isEmpty() && local != SchemaColumnType::forColumn(campo, word))
@@ -724,7 +725,7 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
         return false;
     try {
         const std::optional<CloudRow> base
-            = DataModuleMain->ReadCloudRow(QStringLiteral("schema"), QStringLiteral("tulp"), tabla.toUpper());
+            = DataModuleMain->ReadCloudRow(CloudNames::SchemaTable, CloudNames::TemplateAccount, tabla.toUpper());
         return base && base->indexOf(campo, Qt::CaseInsensitive) < 0;
     } catch (const std::exception &) {
         return false;   // without the template's table nothing tells the two apart
@@ -783,7 +784,7 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         notKnown(definition.reason);   // the definition keeps its key for the next try
     if (!definition.written()) {
         // A new try writes the definition under a new key.
-        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        QueryCampos->FieldByName(CloudNames::RowKey)->Clear();
         failed(definition.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : definition.reason, undoSchema());
     }
     // An earlier addition, or the sign-in from the cloud schema, may have made the column already.
@@ -800,7 +801,7 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         });
         if (undone.isEmpty())
             undone = definitionUndone;
-        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        QueryCampos->FieldByName(CloudNames::RowKey)->Clear();
         failed(QString::fromUtf8(error.what()), undone);
     }
 }

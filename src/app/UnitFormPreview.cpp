@@ -1,5 +1,6 @@
 #include "UnitFormPreview.h"
 
+#include "CloudNames.h"
 #include "ComponentName.h"
 #include "LikePattern.h"
 #include "ScriptRunMonitor.h"
@@ -250,7 +251,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
               QFileInfo(sReportFile).fileName());
     if (QueryInforme->IsEmpty())
         return;
-    sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+    sRowKey = QueryInforme->FieldByName(CloudNames::RowKey)->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
     ShowMaximized(this);
@@ -467,7 +468,7 @@ void TFormPreview::TimerClickTimer()
     if (QueryInforme->IsEmpty())
         return;
     m_loadedItem = item;
-    m_loadedRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+    m_loadedRowKey = QueryInforme->FieldByName(CloudNames::RowKey)->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     RebuildReport();
     ActionEditarUpdate();
@@ -611,8 +612,8 @@ void TFormPreview::ActionCopiarInformeExecute()
             continue;
         const QString rowKey = DataModuleMain->GenRowOrderedDesc();
         QueryInforme->Append();
-        QueryInforme->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
-        QueryInforme->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
+        QueryInforme->FieldByName(CloudNames::PartitionKey)->setAsString(DataModuleMain->sPartitionKey);
+        QueryInforme->FieldByName(CloudNames::RowKey)->setAsString(rowKey);
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());

@@ -1,24 +1,25 @@
 // Accounts and sign-in of the data module.
 #include "UnitDataModuleMain.h"
 
+#include "CloudNames.h"
 #include "StepTrace.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 
 #include <QEventLoop>
 #include <QLocale>
 #include <QThread>
 
 namespace {
-const QString TemplatePartition = QStringLiteral("tulp");
 // Scrambling key of the remembered sign-in: 64 printable ASCII characters, fixed for good.
 constexpr char ScrambleKey[] = "k7#Qm2!xR9@vL4$zT8%nW3^bY6&cH1*pJ5(sF0)gD-uA=eK+iO[tM]rN{yB}wZ;q";
 static_assert(sizeof(ScrambleKey) - 1 == 64, "the scrambling key has 64 characters");
 
-QString userFilter(const QString &user)
+TableFilter userFilter(const QString &user)
 {
-    return QStringLiteral("PartitionKey eq '") + user + QLatin1Char('\'');
+    return TableFilter::equal(CloudNames::PartitionKey, user);
 }
 
 QString moneyFormat(int decimals)
@@ -41,16 +42,15 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     bool accepted = false;
     {
         TableClient client(AzureConnectionInfo);
-        const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
-                                               userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
-                                               1000);
+        const auto page = client.queryEntities(
+            CloudNames::UsersTable, userFilter(sUser).andAlso(TableFilter::equal(QStringLiteral("Pass"), sPass)).text(), 1000);
         if (!page.rows.isEmpty()) {
             sPartitionKey = sUser;
             accepted = true;
         }
     }
-    bEdit = !(sUser == TemplatePartition && sPass == TemplatePartition);
-    if (sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass) {
+    bEdit = !(sUser == CloudNames::TemplateAccount && sPass == CloudNames::TemplateAccount);
+    if (sUser == CloudNames::TemplateAccount && !sTemplatePass.isEmpty() && sPass == sTemplatePass) {
         sPartitionKey = sUser;
         accepted = true;
     }
@@ -86,7 +86,7 @@ QString TDataModuleMain::FindPassFromUser(const QString &sUser)
     if (sUser.contains(QLatin1Char('\'')))
         return QString();
     TableClient client(AzureConnectionInfo);
-    const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"), userFilter(sUser), 1000);
+    const auto page = client.queryEntities(CloudNames::UsersTable, userFilter(sUser).text(), 1000);
     return page.rows.isEmpty() ? QString() : page.rows.first().value(QStringLiteral("Pass"));
 }
 
@@ -97,11 +97,11 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
     bOnProcess = true;
     {
         CloudRow row;
-        row.setColumn(QStringLiteral("PartitionKey"), sUser);
-        row.setColumn(QStringLiteral("RowKey"), sUser);
+        row.setColumn(CloudNames::PartitionKey, sUser);
+        row.setColumn(CloudNames::RowKey, sUser);
         row.setColumn(QStringLiteral("Pass"), sPass);
         TableClient client(AzureConnectionInfo);
-        client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
+        client.insertEntity(CloudNames::UsersTable, row);
     }
     // Seedings that have ended are let go; this one stops with the module.
     std::erase_if(m_seedings, [this](const std::unique_ptr<Seeding> &seeding) {
@@ -114,10 +114,11 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
     seeding.user = sUser;
     const std::atomic<bool> *stop = &seeding.work.stop;
     startWork(seeding.work, [this, sUser, stop] {
-        for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"}) {
+        for (const QString &table : {QStringLiteral("CONFIGURACION"), CloudNames::SchemaTable, QStringLiteral("SCRIPTS"),
+                                     QStringLiteral("INFORMES"), QStringLiteral("PERIODICIDAD")}) {
             if (stop->load())
                 return;
-            copyPartition(QString::fromLatin1(table), TemplatePartition, sUser, stop);
+            copyPartition(table, CloudNames::TemplateAccount, sUser, stop);
         }
         runOnMainThread([this] { bOnProcess = false; }, stop);
     });

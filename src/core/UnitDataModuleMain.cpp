@@ -1,5 +1,6 @@
 #include "UnitDataModuleMain.h"
 
+#include "CloudNames.h"
 #include "IniFile.h"
 #include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
@@ -68,7 +69,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     Query->setConnection(FDConnectionLocal);
     QueryCombo->setConnection(FDConnectionLocal);
 
-    sPartitionKey = QStringLiteral("tulp");
+    sPartitionKey = CloudNames::TemplateAccount;
     sPath = m_appDir + QDir::separator();
     const IniFile cfg(m_appDir + QStringLiteral("/cfg.ini"));
     const QString path = cfg.ReadString(QStringLiteral("Directory"), QStringLiteral("Path"));
@@ -104,7 +105,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     try {
         TableClient client(AzureConnectionInfo);
         ListSystemSettings = std::make_unique<QList<CloudRow>>(
-            client.queryEntities(QStringLiteral("systemsettings"), QString(), 1000).rows);
+            client.queryEntities(CloudNames::SystemSettingsTable, QString(), 1000).rows);
     } catch (const std::exception &e) {
         qWarning("%s", e.what());
     }

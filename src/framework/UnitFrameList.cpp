@@ -1,6 +1,7 @@
 #include "UnitFrameList.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
 #include "FieldProperties.h"
@@ -90,8 +91,8 @@ constexpr int ColumnChooserWidth = 140;
 // Columns the filter field list and the column chooser leave out.
 bool isServiceColumn(const QString &fieldName)
 {
-    return fieldName == QLatin1String("PartitionKey") || fieldName == QLatin1String("RowKey")
-           || fieldName == QLatin1String("Timestamp");
+    return fieldName == CloudNames::PartitionKey || fieldName == CloudNames::RowKey
+           || fieldName == CloudNames::Timestamp;
 }
 
 // Sort arrows of the data module's button images.
@@ -620,7 +621,7 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         return false;
     PanelContainer->setEnabled(false);
     TField *rowKey
-        = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(QStringLiteral("RowKey")) : nullptr;
+        = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(CloudNames::RowKey) : nullptr;
     sOldKeyValue = rowKey ? rowKey->AsString() : QString();
     if (sAction == QLatin1String("INSERT"))
         sOldKeyValue = QStringLiteral("null");
@@ -631,9 +632,9 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         ClientDataSetMaster->EmptyDataSet();
         ClientDataSetMaster->Insert();
         if (sAction == QLatin1String("INSERT")) {
-            ClientDataSetMaster->FieldByName(QStringLiteral("PartitionKey"))
+            ClientDataSetMaster->FieldByName(CloudNames::PartitionKey)
                 ->setAsString(DataModuleMain->sPartitionKey);
-            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))
+            ClientDataSetMaster->FieldByName(CloudNames::RowKey)
                 ->setAsString(DataModuleMain->GenRowOrderedDesc());
         } else {
             for (TField *master : QueryMaster->Fields()->list()) {
@@ -642,8 +643,8 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
             }
             // A copy is a new row: its key is made now, once for the whole action, and it has no version yet.
             if (sAction == QLatin1String("COPY")) {
-                ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
-                if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp")))
+                ClientDataSetMaster->FieldByName(CloudNames::RowKey)->setAsString(DataModuleMain->GenRowOrderedDesc());
+                if (TField *version = ClientDataSetMaster->FindField(CloudNames::Timestamp))
                     version->Clear();
                 // A key that its record window gives no control for is made anew when the copy is written, as a
                 // created row's is.
@@ -708,10 +709,10 @@ bool TQDBFormList::qApplyUpdates()
             if (mode == ModeCreate) {
                 if (row->State() == TDataSet::dsBrowse)
                     row->Edit();
-                row->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
+                row->FieldByName(CloudNames::PartitionKey)->setAsString(DataModuleMain->sPartitionKey);
                 // Made once per record action and kept while the row is offered again: a write sent again
                 // after a lost answer meets the first one's row instead of adding a second.
-                TField *rowKey = row->FieldByName(QStringLiteral("RowKey"));
+                TField *rowKey = row->FieldByName(CloudNames::RowKey);
                 rowKey->setAsString(rowKey->AsString().isEmpty() ? DataModuleMain->GenRowOrderedDesc() : rowKey->AsString());
                 if (!sClave.isEmpty() && !assignKey(row->FieldByName(sClave), result)) {
                     attempted = true;
@@ -763,7 +764,7 @@ bool TQDBFormList::entryAccepted(int mode)
         // A row keeps the key it had, whatever other rows hold.
         const bool keyChanged = key && (!former || former->AsString() != key->AsString());
         const QString ownRowKey
-            = mode == ModeModify ? ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString() : QString();
+            = mode == ModeModify ? ClientDataSetMaster->FieldByName(CloudNames::RowKey)->AsString() : QString();
         problem = entryCheck.problem(*ClientDataSetMaster, sTabla, keyChanged ? sClave : QString(), ownRowKey,
                                      *DataModuleMain->FDConnectionLocal, *wwDataGrid);
     });
@@ -811,15 +812,15 @@ void TQDBFormList::settleRefusedRow(int mode, const CloudWriteResult &result)
     bool offer = true;
     if (result.outcome == CloudWriteResult::ChangedElsewhere || result.outcome == CloudWriteResult::DeletedElsewhere) {
         // The cache holds the row as the cloud does now; the list shows it.
-        const QString rowKey = ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString();
+        const QString rowKey = ClientDataSetMaster->FieldByName(CloudNames::RowKey)->AsString();
         DataModuleMain->RunReported([&] {
             QueryMaster->Refresh();
-            QueryMaster->Locate(QStringLiteral("RowKey"), rowKey);
+            QueryMaster->Locate(CloudNames::RowKey, rowKey);
         });
         if (mode == ModeCreate) {
             // Another row holds the key made for this one: the next try makes another.
             ClientDataSetMaster->Edit();
-            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
+            ClientDataSetMaster->FieldByName(CloudNames::RowKey)->setAsString(DataModuleMain->GenRowOrderedDesc());
             ClientDataSetMaster->Post();
             message = QStringLiteral("No se ha guardado el registro: en la nube ya hay otro con la misma clave interna. "
                                      "Se le ha dado otra; puede volver a intentarlo o cancelar.");
@@ -854,7 +855,7 @@ void TQDBFormList::takeCurrentRow(const CloudRow &current, bool keepChanges)
                 continue;   // the user's change stays
             const int at = current.indexOf(name, Qt::CaseInsensitive);
             QVariant value;
-            if (at >= 0 && name.compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) == 0) {
+            if (at >= 0 && name.compare(CloudNames::Timestamp, Qt::CaseInsensitive) == 0) {
                 value = CloudValueConverter::lengthenTimestamp(current.columns.at(at).value);
             } else if (at >= 0) {
                 try {

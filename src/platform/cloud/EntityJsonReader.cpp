@@ -2,6 +2,7 @@
 
 #include "CloudError.h"
 #include "EdmDouble.h"
+#include "TableProperty.h"
 
 #include <QVarLengthArray>
 
@@ -31,13 +32,14 @@ const QString &int32Type()
     return type;
 }
 
-int keySlot(QByteArrayView name)
+int keySlot(QByteArrayView raw)
 {
-    if (name == "PartitionKey")
+    const QLatin1String name(raw.data(), raw.size());
+    if (name == TableProperty::PartitionKey)
         return 0;
-    if (name == "RowKey")
+    if (name == TableProperty::RowKey)
         return 1;
-    if (name == "Timestamp")
+    if (name == TableProperty::Timestamp)
         return 2;
     return -1;
 }
