@@ -497,9 +497,8 @@ private slots:
         if (refused) {
             // The entry the cloud did not take comes back as it was typed, not a new one.
             QTRY_VERIFY(record->isVisible());
-            QTest::qWait(300);
+            QTRY_COMPARE(user.module().messages().size(), 1);
             QCOMPARE(record->wwEditDetalle->text(), QStringLiteral("Nuevo"));
-            QCOMPARE(user.module().messages().size(), 1);
             return;
         }
         QTRY_VERIFY(!record->isVisible());
@@ -511,9 +510,8 @@ private slots:
             QVERIFY(record->CheckBoxContinuo->isVisible());
             QVERIFY(RecordActions::press(list.get(), record->ButtonCancelar));
         }
-        QTest::qWait(300);
+        QTRY_COMPARE(list->Tag(), 0);
         QVERIFY(!record->isVisible());
-        QCOMPARE(list->Tag(), 0);
     }
 
     // A row is written only whole: the journal's and the scheduled entries' date and amount, an amount that

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(login->CheckBoxRecordar->isChecked());
         QVERIFY(login->ButtonEnviarClave->isHidden());
         // The reminder check of "tulp" makes no request (it would fail here).
-        QTest::qWait(900);
+        QTRY_VERIFY_WITH_TIMEOUT(!login->TimerClave->isActive(), 5000);
         QVERIFY(login->ButtonEnviarClave->isHidden());
     }
 
@@ -194,7 +194,8 @@ private slots:
         login->EditUser->clear();
         QTest::keyClicks(login->EditUser, typed, Qt::NoModifier, 20);
         QCOMPARE(login->EditUser->text(), typed.toLower());
-        QTest::qWait(450);
+        // The check waits for a pause in the typing.
+        QVERIFY(login->TimerClave->isActive());
         QVERIFY(login->ButtonEnviarClave->isHidden());
         if (shown) {
             QTRY_VERIFY_WITH_TIMEOUT(!login->ButtonEnviarClave->isHidden(), 5000);

@@ -28,6 +28,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +59,12 @@ struct MainFixture {
         QTabBar *bar = tabs()->tabBar();
         const QRect rect = bar->tabRect(index);
         QTest::mouseClick(bar, Qt::LeftButton, {}, rect.topLeft() + QPoint(x, rect.height() / 2));
+    }
+    // True once the periodic update of the actions has run again.
+    bool updatePassRan() const
+    {
+        QSignalSpy passes(form->findChild<QTimer *>(QStringLiteral("TimerActionUpdate")), &QTimer::timeout);
+        return QTest::qWaitFor([&passes] { return !passes.isEmpty(); }, 10000);
     }
     // Shows the main window and signs in through its sign-in window.
     void signIn(const QString &user, const QString &pass) { QVERIFY(MainWindowSignIn::signIn(*form, user, pass)); }
@@ -109,14 +116,14 @@ private slots:
         QCOMPARE(form->size(), QSize(964, 581).boundedTo(form->screen()->availableGeometry().size()));
 
         // The update pass runs before the sign-in and keeps the ribbon disabled.
-        QTest::qWait(400);
+        QVERIFY(fixture.updatePassRan());
         QVERIFY(!form->TabControlRibbon->isEnabled());
         QVERIFY(!form->ActionEmpresas->isEnabled());
 
         fixture.signIn(user, pass);
         QVERIFY(form->TabControlRibbon->isEnabled());
         // While the synchronisation display runs, the update pass is suspended.
-        QTest::qWait(300);
+        QVERIFY(fixture.updatePassRan());
         QVERIFY(form->TimerLogin->isActive());
         QVERIFY(!form->ActionEmpresas->isEnabled());
 
@@ -216,7 +223,7 @@ private slots:
         QCOMPARE(fixture.tabs()->count(), open);   // the tab goes 50 ms later
 
         QTRY_COMPARE(fixture.tabs()->count(), remaining);
-        QTest::qWait(100);
+        QVERIFY(!fixture.form->TimerTabItemDelete->isActive());
         QCOMPARE(fixture.tabs()->count(), remaining);
         QCOMPARE(fixture.pendingRemoval(), 0);
         QCOMPARE(fixture.tabs()->currentIndex(), selected);
@@ -317,7 +324,7 @@ private slots:
         fixture.clickTab(2, 5);
         fixture.clickTab(0, 5);
         QTRY_COMPARE(fixture.tabs()->count(), 2);
-        QTest::qWait(100);
+        QVERIFY(!fixture.form->TimerTabItemDelete->isActive());
         QCOMPARE(fixture.tabs()->count(), 2);
         QVERIFY(!firstWindow.isNull());
         QCOMPARE(fixture.tab(0)->TagObject.data(), firstWindow.data());

@@ -245,6 +245,7 @@ private slots:
         ComboWindow w(f.module());
         QVERIFY(w.focusCombo());
         QSignalSpy opened(f->QueryCombo, &TDataSet::AfterOpen);
+        // Keys a typist's pause apart, each within the wait for the last one.
         for (const char *letter : {"u", "a", "n"}) {
             QTest::keyClicks(w.combo, QLatin1String(letter));
             QTest::qWait(250);
@@ -255,7 +256,7 @@ private slots:
         QCOMPARE(w.keys(), QStringList{"R4"});
         QVERIFY(w.combo->DroppedDown());
         QCOMPARE(w.combo->Tag(), 0);
-        QTest::qWait(900);
+        QVERIFY(!f->TimerComboEdit->isActive());   // no other refill is pending
         QCOMPARE(opened.size(), 1);
 
         // A key while the list is open closes it without the close-popup handler, which stays attached.

@@ -148,7 +148,7 @@ private slots:
         TQDBFormPrueba *record = recordOf(list.get());
         QTest::keyClick(list->wwDataGrid, Qt::Key_Return);
         QVERIFY(!list->DataSetAction(QStringLiteral("UPDATE")));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();   // a record window queued to show would show now
         QVERIFY(!record->isVisible());
         QVERIFY(list->PanelContainer->isEnabled());
 
@@ -426,7 +426,7 @@ private slots:
             }
         }
         QTRY_COMPARE(user.module().messages().size(), 1);
-        QTest::qWait(50);
+        QVERIFY(!list->TimerDataChanged->isActive());   // no other run is pending
         QCOMPARE(user.module().messages(), QStringList{call});
     }
 
