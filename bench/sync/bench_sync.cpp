@@ -329,10 +329,10 @@ int main(int argc, char *argv[])
         }
 
         QTemporaryDir firstDevice;
-        Series pull{QStringLiteral("full first pull of the journal")};
-        Series fetch{QStringLiteral("raw page requests")};
-        Series handBack{QStringLiteral("hand-back: save, zip, upload")};
-        Series byHand{QStringLiteral("zip (command) + upload")};
+        Series pull{QStringLiteral("full first pull of the journal"), {}};
+        Series fetch{QStringLiteral("raw page requests"), {}};
+        Series handBack{QStringLiteral("hand-back: save, zip, upload"), {}};
+        Series byHand{QStringLiteral("zip (command) + upload"), {}};
         {
             DataModuleFixture fixture(firstDevice.path());
             fixture->sPartitionKey = user;
@@ -366,8 +366,8 @@ int main(int argc, char *argv[])
 
         // A first full sign-in leaves the snapshot that the second device finds up to date.
         signInProcess(user);
-        Series signIn{QStringLiteral("second device sign-in (process)")};
-        Series download{QStringLiteral("snapshot download + unzip")};
+        Series signIn{QStringLiteral("second device sign-in (process)"), {}};
+        Series download{QStringLiteral("snapshot download + unzip"), {}};
         QList<Series> steps;
         alternate(
             runs, signIn,

@@ -151,8 +151,8 @@ void TQDBForm::FormShow(QObject *Sender)
             static_cast<QWidget *>(component)->setEnabled(DataModuleMain->bEdit);
         if (className.compare(QLatin1String("TwwDataGrid"), Qt::CaseInsensitive) == 0)
             static_cast<TwwDataGrid *>(component)->OnCustomDrawCell
-                = [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) {
-                      GridCustomDrawCell(Sender, CellAttributes);
+                = [this](QObject *grid, TwwCustomDrawCellAttributes &CellAttributes) {
+                      GridCustomDrawCell(grid, CellAttributes);
                   };
     }
     // Once the mode has enabled the controls: typing goes straight into the first one.

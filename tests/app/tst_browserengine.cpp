@@ -35,8 +35,7 @@ class TestBrowserEngine : public QObject {
         });
         answer.start(20);
         QMetaObject::invokeMethod(qApp, work, Qt::QueuedConnection);
-        QTest::qWaitFor([&] { return !text.isEmpty(); });
-        return text;
+        return QTest::qWaitFor([&] { return !text.isEmpty(); }) ? text : QString();
     }
 
 private slots:

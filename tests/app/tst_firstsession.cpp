@@ -40,14 +40,14 @@ class TestFirstSession : public QObject {
     std::unique_ptr<DataModuleFixture> m_module;
     std::unique_ptr<TMainForm> m_form;
 
+    // The list the action opens, once its record window is in place; none when that does not come.
     TQDBFormList *openList(QAction *action)
     {
         action->trigger();
         auto *tab = qobject_cast<TTabItem *>(m_form->TabControlContainer->currentWidget());
         auto *list = tab ? qobject_cast<TQDBFormList *>(tab->TagObject.data()) : nullptr;
-        if (list)
-            QTest::qWaitFor([&] { return list->pFormEdit->parentWidget() == list && list->DataSetInsert1->isEnabled(); });
-        return list;
+        const auto ready = [&] { return list->pFormEdit->parentWidget() == list && list->DataSetInsert1->isEnabled(); };
+        return list && QTest::qWaitFor(ready) ? list : nullptr;
     }
 
 private slots:

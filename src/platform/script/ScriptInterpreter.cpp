@@ -1338,9 +1338,9 @@ void ScriptInterpreter::addAssign(const ScriptNode *n)
                 ScriptValue::checkTextLength(current->size() + other->size());
                 current->append(*other);
             } else {
-                const QString text = addend.toText();
-                ScriptValue::checkTextLength(current->size() + text.size());
-                current->append(text);
+                const QString appended = addend.toText();
+                ScriptValue::checkTextLength(current->size() + appended.size());
+                current->append(appended);
             }
         }
         return;
