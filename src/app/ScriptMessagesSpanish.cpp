@@ -12,6 +12,7 @@ const QHash<QByteArray, QString> &spanish()
         {"%1 cannot be enumerated", QStringLiteral("Un valor de tipo %1 no se puede recorrer")},
         {"%1 cannot be indexed", QStringLiteral("Un valor de tipo %1 no admite índices")},
         {"%1 expected but %2 found", QStringLiteral("Se esperaba %1, pero se encontró %2")},
+        {"%1 is beyond the range of integers", QStringLiteral("%1 está fuera del intervalo de los números enteros")},
         {"%1 is not a record", QStringLiteral("Un valor de tipo %1 no es un registro")},
         {"%1 is not an array", QStringLiteral("Un valor de tipo %1 no es una matriz")},
         {"%1 is not an object", QStringLiteral("Un valor de tipo %1 no es un objeto")},

@@ -407,14 +407,20 @@ private:
             operand.spelling = value.text;
             break;
         case Token::Number: {
+            operand.kind = Operand::Number;
+            operand.spelling = (negative ? QStringLiteral("-") : QString()) + value.text;
             bool ok = false;
+            if (!value.text.contains(QLatin1Char('.'))) {
+                const qlonglong number = operand.spelling.toLongLong(&ok);
+                if (!ok)
+                    fail(QStringLiteral("el número %1 está fuera del intervalo de un entero").arg(operand.spelling));
+                operand.literal = number;
+                break;
+            }
             const double number = value.text.toDouble(&ok);
             if (!ok)
                 fail(QStringLiteral("número no válido '%1'").arg(value.text));
-            operand.kind = Operand::Number;
-            operand.spelling = (negative ? QStringLiteral("-") : QString()) + value.text;
-            const bool integral = !value.text.contains(QLatin1Char('.'));
-            operand.literal = integral ? QVariant(qlonglong(negative ? -number : number)) : QVariant(negative ? -number : number);
+            operand.literal = negative ? -number : number;
             break;
         }
         case Token::Word:

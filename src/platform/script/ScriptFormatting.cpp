@@ -127,7 +127,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             if (arg.type() == ScriptValue::Type::Float)
                 throw invalid();
             const qint64 v = arg.toInt();
-            text = QString::number(v < 0 ? -v : v).rightJustified(std::max(precision, 0), QLatin1Char('0'));
+            text = QString::number(v < 0 ? 0 - quint64(v) : quint64(v)).rightJustified(std::max(precision, 0), QLatin1Char('0'));
             if (v < 0)
                 text.prepend(QLatin1Char('-'));
             break;

@@ -642,6 +642,9 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
             store(variable(counterNode), ScriptValue(QString(QChar(char16_t(code)))), type, counterNode->intKind);
             if (endsLoop(exec(body), result))
                 return result;
+            // Character codes are small: a step beyond the whole range ends the loop before the sum overflows.
+            if (by > 0xFFFF || by < -0xFFFF)
+                break;
         }
         return Flow::Normal;
     }
@@ -997,10 +1000,14 @@ ScriptValue ScriptInterpreter::evalArray(const ScriptNode *n)
             }
             const qint64 high = highValue.toInt();
             const qint64 low = lowValue.toInt();
-            if (high - low >= ScriptArray::kMaxCount)
+            if (high < low)
+                continue;
+            // In unsigned arithmetic: the distance between two 64-bit bounds may not fit in a signed one.
+            const quint64 span = quint64(high) - quint64(low);
+            if (span >= quint64(ScriptArray::kMaxCount))
                 fail(n, ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount));
-            for (qint64 i = low; i <= high; ++i)
-                array->append(ScriptValue(i));
+            for (quint64 i = 0; i <= span; ++i)
+                array->append(ScriptValue(qint64(quint64(low) + i)));
         } else {
             array->append(eval(element.get()));
         }

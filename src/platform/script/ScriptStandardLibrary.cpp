@@ -156,6 +156,10 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
         };
         qint64 total = 1;
         for (qint64 count : counts) {
+            // By division: the product of counts from the script may not fit in 64 bits.
+            if (count > ScriptArray::kMaxCount / total)
+                throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
+                                         QStringLiteral("EOutOfMemory"));
             total *= std::max<qint64>(count, 1);
             if (total > ScriptArray::kMaxCount)
                 throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),

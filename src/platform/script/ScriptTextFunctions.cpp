@@ -70,7 +70,9 @@ bool isAscii(const QString &text)
 QString repeated(const QString &text, qint64 count)
 {
     count = std::max<qint64>(count, 0);
-    ScriptValue::checkTextLength(text.size() * count);
+    // By division: the product of a length and a count from the script may not fit in 64 bits.
+    if (!text.isEmpty() && count > ScriptValue::kMaxTextLength / text.size())
+        ScriptValue::checkTextLength(ScriptValue::kMaxTextLength + 1);
     return text.repeated(qsizetype(count));
 }
 

@@ -118,6 +118,8 @@ public:
     // An integer ("12", "$FF") or a number ("1.5", "1,5", "1.234,5") read from text.
     static bool parseInteger(const QString &text, qint64 &value);
     static bool parseNumber(const QString &text, double &value);
+    // A whole number held in a float as an integer; ERangeError when it lies beyond 64 bits or is no number.
+    static qint64 integerOf(double whole);
     // The EConvertError for text that does not convert; message holds %1 where the text goes.
     static ScriptRuntimeError convertError(const QString &text, const QString &message);
     // Destroys values without recursing into the arrays and records they alone hold.

@@ -154,6 +154,8 @@ private slots:
         QTest::newRow("no operator") << "Concepto 'x'" << "se esperaba un operador";
         QTest::newRow("unbalanced") << "(Importe > 1" << "se esperaba ')'";
         QTest::newRow("long ESCAPE") << "Concepto LIKE 'x' ESCAPE '!!'" << "ESCAPE necesita";
+        QTest::newRow("integer beyond 64 bits") << "Importe < 99999999999999999999" << "fuera del intervalo de un entero";
+        QTest::newRow("negative integer beyond 64 bits") << "Importe > -9223372036854775809" << "fuera del intervalo de un entero";
     }
 
     void invalidFilter()

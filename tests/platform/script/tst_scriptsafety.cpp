@@ -116,6 +116,12 @@ void TestScriptSafety::endsInScriptError_data()
                                        << "Arrays too large";
     QTest::newRow("endless objects") << pascal << "var e: Exception; begin while True do e := Exception.Create('x'); end." << "Too many objects";
     QTest::newRow("huge range") << pascal << "begin WriteLn(Length([1..2000000000])); end." << "Array too large";
+    QTest::newRow("repeat count beyond 64 bits") << pascal << "begin WriteLn(Length(DupeString('abc', 6148914691236517206))); end."
+                                                 << "Text too long";
+    QTest::newRow("float index beyond integers") << pascal << "var s: string; begin s := 'abc'; s[1.88e65] := 'p'; end."
+                                                 << "beyond the range of integers";
+    QTest::newRow("range beyond 64 bits") << pascal << "begin WriteLn(Length([-9223372036854775807..9223372036854775807])); end."
+                                          << "Array too large";
     QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
                                          << "Text too long";
