@@ -1,9 +1,29 @@
 #include "TStringList.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <stdexcept>
+
+namespace {
+
+// Lines order as texts do in the user's language (Spanish, the program's, where the system names none):
+// "alfa", "Álvarez", "Benítez", "beta".
+const QCollator &collator(Qt::CaseSensitivity cs)
+{
+    auto make = [](Qt::CaseSensitivity sensitivity) {
+        const QLocale user;
+        QCollator made(user.language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain) : user);
+        made.setCaseSensitivity(sensitivity);
+        return made;
+    };
+    thread_local const QCollator sensitive = make(Qt::CaseSensitive);
+    thread_local const QCollator insensitive = make(Qt::CaseInsensitive);
+    return cs == Qt::CaseSensitive ? sensitive : insensitive;
+}
+
+}
 
 QString TStringList::Text() const
 {
@@ -212,9 +232,8 @@ void TStringList::setValues(const QString &name, const QString &value)
 
 int TStringList::insertionPoint(const QString &line) const
 {
-    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line, [this](const QString &a, const QString &b) {
-        return a.compare(b, caseSensitivity()) < 0;
-    });
+    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line,
+                                     [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
     return int(at - m_lines.begin());
 }
 
@@ -226,7 +245,7 @@ int TStringList::Add(const QString &line)
         return int(m_lines.size()) - 1;
     }
     const int index = insertionPoint(line);
-    if (index < m_lines.size() && m_lines.at(index).compare(line, caseSensitivity()) == 0) {
+    if (index < m_lines.size() && compareLines(m_lines.at(index), line) == 0) {
         if (m_duplicates == dupIgnore)
             return index;
         if (m_duplicates == dupError)
@@ -278,7 +297,7 @@ void TStringList::Clear()
 int TStringList::IndexOf(const QString &line) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (m_lines.at(i).compare(line, caseSensitivity()) == 0)
+        if (compareLines(m_lines.at(i), line) == 0)
             return i;
     }
     return -1;
@@ -302,8 +321,11 @@ void TStringList::Move(int from, int to)
 
 void TStringList::Sort()
 {
-    std::stable_sort(m_lines.begin(), m_lines.end(), [this](const QString &a, const QString &b) {
-        return a.compare(b, caseSensitivity()) < 0;
-    });
+    std::stable_sort(m_lines.begin(), m_lines.end(), [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
     emit changed();
+}
+
+int TStringList::compareLines(const QString &a, const QString &b) const
+{
+    return collator(caseSensitivity()).compare(a, b);
 }

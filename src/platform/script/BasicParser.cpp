@@ -125,11 +125,10 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
         if (!at(")")) {
             do {
                 const bool optional = accept("optional");
-                bool byRef = false;
-                if (accept("byref"))
-                    byRef = true;
-                else
-                    accept("byval");
+                // By reference unless ByVal is written, as Basic passes arguments.
+                const bool byRef = !accept("byval");
+                if (byRef)
+                    accept("byref");
                 const ScriptToken paramName = expectIdentifier();
                 ScriptVariable p = declaration(paramName);
                 p.byRef = byRef;
@@ -344,6 +343,9 @@ ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
         if (target->kind != Kind::Name && target->kind != Kind::Member)
             failExpected(ScriptMessages::tr("End of statement"));
         target = makeCall(std::move(target), parseExpressionList(), first);
+    } else if (!isCall && target->kind == Kind::Call && m_lastCallParen > 0 && target->kids.size() == 1) {
+        // "Sub1 (v)" without Call: the parentheses enclose the argument, which goes by value.
+        target->kids[0] = byValue(std::move(target->kids[0]));
     }
     ScriptNodePtr statement = node(Kind::ExprStatement, start);
     statement->add(std::move(target));
@@ -741,7 +743,7 @@ ScriptNodePtr BasicParser::parsePrimary()
         return value;
     }
     if (accept("(")) {
-        ScriptNodePtr inner = parseExpression();
+        ScriptNodePtr inner = byValue(parseExpression());
         expect(")");
         return parseDesignator(std::move(inner));
     }
@@ -786,4 +788,14 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
             return base;
         }
     }
+}
+
+ScriptNodePtr BasicParser::byValue(ScriptNodePtr expression)
+{
+    const Kind kind = expression->kind;
+    if (kind != Kind::Name && kind != Kind::Call && kind != Kind::Index && kind != Kind::Member && kind != Kind::MethodCall)
+        return expression;
+    auto wrapped = std::make_unique<ScriptNode>(Kind::ByValue, expression->line, expression->column);
+    wrapped->add(std::move(expression));
+    return wrapped;
 }

@@ -32,8 +32,8 @@ ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType
     m_items.resize(size_t(count), ScriptValue::defaultOf(elementType));
 }
 
-ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element)
-    : m_low(low), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
+ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element, bool isStatic)
+    : m_low(low), m_static(isStatic), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
 {
     resize(count);
 }
@@ -58,6 +58,8 @@ void ScriptArray::outOfBounds(qint64 index) const
 void ScriptArray::set(qint64 index, const ScriptValue &value)
 {
     ScriptValue &slot = at(index);
+    if (value.type() == ScriptValue::Type::Array && slot == value)
+        return;   // the array it holds, given back by a var parameter
     ScriptValue converted = value.assignable().convertedTo(m_elementType);
     if (m_element && m_element->intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
@@ -94,15 +96,14 @@ std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
 {
     if (depth > ScriptRecord::kMaxNesting)
         throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
-    auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element);
+    auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element, m_static);
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());
-    const bool staticElements = m_element && m_element->isStatic;
     try {
         for (const ScriptValue &item : m_items) {
             if (const ScriptRecord *record = item.toRecord())
                 copy->m_items.push_back(ScriptValue(record->clone(depth + 1)));
-            else if (const ScriptArray *array = item.toArray(); array && staticElements)
+            else if (const ScriptArray *array = item.toArray(); array && array->isStatic())
                 copy->m_items.push_back(ScriptValue(array->clone(depth + 1)));
             else
                 copy->m_items.push_back(item);

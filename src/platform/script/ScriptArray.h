@@ -4,16 +4,18 @@
 
 struct ScriptType;
 
-// Elements of a script array with its low bound; elements hold values of the element type. Arrays are
-// shared by reference; one that holds others is freed without recursion, however deep the nesting.
+// Elements of a script array with its low bound; elements hold values of the element type. A dynamic array
+// is shared by reference, a static one (declared with its bounds) is copied when assigned; one that holds
+// others is freed without recursion, however deep the nesting.
 class ScriptArray {
 public:
     ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType);
-    ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element);
+    ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element, bool isStatic = false);
     ~ScriptArray();
     ScriptArray(const ScriptArray &) = delete;
     ScriptArray &operator=(const ScriptArray &) = delete;
 
+    bool isStatic() const { return m_static; }
     qint64 low() const { return m_low; }
     qint64 high() const { return m_low + qint64(m_items.size()) - 1; }
     qint64 count() const { return qint64(m_items.size()); }
@@ -46,6 +48,7 @@ private:
     [[noreturn]] void outOfBounds(qint64 index) const;
 
     qint64 m_low;
+    bool m_static = false;
     ScriptValue::Type m_elementType;
     std::shared_ptr<const ScriptType> m_element;
     std::vector<ScriptValue> m_items;

@@ -206,7 +206,9 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
 
     // text
     add("Len", 1, 1, [](Args &a) {
-        if (a[0].isEmpty() || a[0].isNull())
+        if (a[0].isNull())
+            return ScriptValue::null();
+        if (a[0].isEmpty())
             return ScriptValue(qint64(0));
         return ScriptValue(qint64(a[0].toText().size()));
     });

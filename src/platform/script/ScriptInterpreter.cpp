@@ -356,7 +356,7 @@ void ScriptInterpreter::noteError(const ScriptRuntimeError &error)
 {
     m_err->setNumber(errorNumber(error));
     m_err->setDescription(error.message());
-    m_err->setSource(error.routine());
+    m_err->setSource(error.source().isEmpty() ? error.routine() : error.source());
 }
 
 bool ScriptInterpreter::checkpoint()
@@ -433,6 +433,8 @@ ScriptValue &ScriptInterpreter::variable(const ScriptNode *n)
 
 void ScriptInterpreter::storeConverted(ScriptValue &slot, ScriptValue &&value, Type type, ScriptIntKind intKind)
 {
+    if (value.type() == Type::Array && slot == value)
+        return;   // the array it holds, given back by a var parameter or a host routine
     ScriptValue converted = std::move(value).assignable().convertedTo(type);
     if (intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
@@ -868,6 +870,8 @@ ScriptValue ScriptInterpreter::evalOther(const ScriptNode *n)
         return ScriptValue(evalInSet(n));
     case Kind::ArrayLiteral:
         return evalArray(n);
+    case Kind::ByValue:
+        return eval(n->kids[0].get());
     case Kind::TypedValue:
         return evalTypedValue(n->kids[0].get(), *n->declared);
     case Kind::Convert:
@@ -1034,7 +1038,7 @@ ScriptValue ScriptInterpreter::evalTypedValue(const ScriptNode *literal, const S
         const qint64 count = qint64(literal->kids.size());
         if (type.isStatic && count != type.count)
             fail(literal, ScriptMessages::tr("%1 values given for an array of %2").arg(count).arg(type.count));
-        auto array = std::make_shared<ScriptArray>(type.low, count, type.element);
+        auto array = std::make_shared<ScriptArray>(type.low, count, type.element, type.isStatic);
         for (qint64 i = 0; i < count; ++i) {
             const ScriptNode *value = literal->kids[size_t(i)].get();
             const bool nested = (value->kind == Kind::ArrayLiteral || value->kind == Kind::RecordLiteral) && type.element;
@@ -1118,12 +1122,17 @@ ScriptValue ScriptInterpreter::callRoutine(const ScriptNode *n)
     const size_t params = routine.paramInfo.size();
     for (size_t i = 0; i < params; ++i) {
         const ScriptRoutine::Param &param = routine.paramInfo[i];
-        store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init), param.type, param.intKind);
+        ScriptValue value = eval(i < count ? n->kids[i].get() : param.init);
+        // A var parameter shares the caller's array, which the dialects pass by reference.
+        if (param.byRef && value.type() == Type::Array && (param.type == Type::Array || param.type == Type::Empty))
+            frame[i] = std::move(value);
+        else
+            store(frame[i], std::move(value), param.type, param.intKind);
     }
     ScriptValue result = enter(routine, frame.data(), routine.level == 0 ? nullptr : outerOf(routine));
     if (routine.hasVarParams)
         for (size_t i = 0; i < count; ++i)
-            if (routine.params[i].byRef)
+            if (routine.params[i].byRef && n->kids[i]->kind != Kind::ByValue)
                 assign(n->kids[i].get(), std::move(frame[i]));
     return result;
 }
@@ -1154,7 +1163,7 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
         ScriptValue::checkTextLength(text->size());
     if (function.byRefArgs)
         for (qsizetype i = 0; i < args.size() && i < 32; ++i)
-            if (function.byRefArgs & (1u << i))
+            if ((function.byRefArgs & (1u << i)) && n->kids[size_t(i)]->kind != Kind::ByValue)
                 assign(n->kids[size_t(i)].get(), args[i]);
     return function.resultKind == Type::Empty ? result : result.convertedTo(function.resultKind);
 }

@@ -165,7 +165,7 @@ private:
     {
         if (value.type() == type || type == ScriptValue::Type::Empty) {
             if (intKind == ScriptIntKind::Int64 || !value.intPtr()) {
-                if (value.type() != ScriptValue::Type::Record) {
+                if (value.type() != ScriptValue::Type::Record && value.type() != ScriptValue::Type::Array) {
                     slot = std::move(value);
                     return;
                 }

@@ -14,6 +14,8 @@ ScriptRecord::ScriptRecord(std::shared_ptr<const ScriptRecordType> type) : m_typ
 
 void ScriptRecord::set(int index, const ScriptValue &value)
 {
+    if (value.type() == ScriptValue::Type::Array && m_fields[size_t(index)] == value)
+        return;   // the array it holds, given back by a var parameter
     const ScriptType &type = *m_type->fieldTypes[size_t(index)];
     ScriptValue converted = value.assignable().convertedTo(type.value);
     if (const qint64 *integer = converted.intPtr(); integer && type.intKind != ScriptIntKind::Int64)
@@ -30,7 +32,7 @@ std::shared_ptr<ScriptRecord> ScriptRecord::clone(int depth) const
         const ScriptValue &field = m_fields[i];
         if (const ScriptRecord *record = field.toRecord())
             copy->m_fields[i] = ScriptValue(record->clone(depth + 1));
-        else if (const ScriptArray *array = field.toArray(); array && m_type->fieldTypes[i]->isStatic)
+        else if (const ScriptArray *array = field.toArray(); array && array->isStatic())
             copy->m_fields[i] = ScriptValue(array->clone(depth + 1));
         else
             copy->m_fields[i] = field;

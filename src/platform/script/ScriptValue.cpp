@@ -484,9 +484,11 @@ QDateTime ScriptValue::dateTimeOf(double days)
     return QDateTime(kDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-ScriptValue ScriptValue::copiedRecord() const
+ScriptValue ScriptValue::copiedValue() const
 {
-    return ScriptValue(m_record->clone());
+    if (m_type == Type::Record)
+        return ScriptValue(m_record->clone());
+    return m_array->isStatic() ? ScriptValue(m_array->clone()) : *this;
 }
 
 void ScriptValue::checkTextLength(qsizetype length)
@@ -548,11 +550,6 @@ void ScriptValue::dispose(std::vector<ScriptValue> &values) noexcept
         pending.pop_back();
     }
     t_disposing = nullptr;
-}
-
-bool ScriptValue::parseInteger(const QString &text, qint64 &value)
-{
-    return readInteger(text, value);
 }
 
 bool ScriptValue::parseNumber(const QString &text, double &value)
