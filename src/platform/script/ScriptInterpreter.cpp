@@ -149,8 +149,9 @@ private:
     QList<ScriptValue> *m_list;
 };
 
-ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format)
-    : m_registry(registry), m_binding(binding), m_format(format), m_err(std::make_unique<ScriptErrObject>())
+ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format,
+                                     std::shared_ptr<ScriptMemory> memory)
+    : m_registry(registry), m_binding(binding), m_format(format), m_memory(std::move(memory)), m_err(std::make_unique<ScriptErrObject>())
 {
 }
 
@@ -195,7 +196,18 @@ void ScriptInterpreter::unload()
 template <typename Body>
 ScriptValue ScriptInterpreter::runOutermost(Body body)
 {
-    if (m_depth == 0) {
+    const ScriptMemory::Scope memory(m_memory.get());
+    const bool outermost = m_depth == 0;
+    struct Sweep {
+        ScriptMemory &memory;
+        bool outermost;
+        ~Sweep()
+        {
+            if (outermost)
+                memory.sweep();
+        }
+    } sweep{*m_memory, outermost};
+    if (outermost) {
         m_steps = 0;
         m_nextCheck = std::min(kCheckInterval, m_limit);
         m_stopping = false;
@@ -213,6 +225,8 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -293,6 +307,8 @@ void ScriptInterpreter::rethrowInRoutine(const ScriptRoutine &routine)
         if (!error.hasLocation())
             error.setLocation(m_line, routine.name);
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -565,6 +581,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execBlockResumingNext(const ScriptNod
             if (m_stopDue)
                 stop();
             noteError(error);
+        } catch (const std::bad_alloc &) {
+            stopForMemory();
         } catch (const std::exception &e) {
             if (m_stopDue)
                 stop();
@@ -749,6 +767,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryExcept(const ScriptNode *n)
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         return handle(n, error);
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -785,6 +805,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryFinally(const ScriptNode *n)
     Flow flow;
     try {
         flow = exec(n->kids[0].get());
+    } catch (const ScriptStoppedError &) {
+        throw;
     } catch (...) {
         if (!m_stopping && !m_stopDue)
             exec(n->kids[1].get());
@@ -1152,6 +1174,8 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
         if (m_stopDue)
             stop();
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -1159,13 +1183,27 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
     }
     if (m_stopDue)
         stop();
-    if (const QString *text = result.textPtr())
-        ScriptValue::checkTextLength(text->size());
+    admitted(result);
     if (function.byRefArgs)
         for (qsizetype i = 0; i < args.size() && i < 32; ++i)
             if ((function.byRefArgs & (1u << i)) && n->kids[size_t(i)]->kind != Kind::ByValue)
-                assign(n->kids[size_t(i)].get(), args[i]);
+                assign(n->kids[size_t(i)].get(), admitted(args[i]));
     return function.resultKind == Type::Empty ? result : result.convertedTo(function.resultKind);
+}
+
+const ScriptValue &ScriptInterpreter::admitted(const ScriptValue &value)
+{
+    if (const QString *text = value.textPtr()) {
+        ScriptValue::checkTextLength(text->size());
+        m_memory->track(*text);
+    }
+    return value;
+}
+
+void ScriptInterpreter::stopForMemory()
+{
+    m_stopping = true;
+    ScriptMemory::outOfMemory();
 }
 
 ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
@@ -1242,7 +1280,9 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
                 fail(target, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
             if (character.size() != 1)
                 fail(target, ScriptMessages::tr("A single character expected"));
+            m_memory->untrack(*text);
             (*text)[i - 1] = character.at(0);
+            m_memory->track(*text);
             return;
         }
     }
@@ -1350,14 +1390,14 @@ void ScriptInterpreter::addAssign(const ScriptNode *n)
                       n->intKind);
                 continue;
             }
-            if (const QString *other = addend.textPtr()) {
-                ScriptValue::checkTextLength(current->size() + other->size());
-                current->append(*other);
-            } else {
-                const QString text = addend.toText();
-                ScriptValue::checkTextLength(current->size() + text.size());
-                current->append(text);
-            }
+            const QString *other = addend.textPtr();
+            const QString converted = other ? QString() : addend.toText();
+            const QString &appended = other ? *other : converted;
+            ScriptValue::checkTextLength(current->size() + appended.size());
+            // Untracked while it grows, so that the text it alone holds grows in place.
+            m_memory->untrack(*current);
+            current->append(appended);
+            m_memory->track(*current);
         }
         return;
     }
@@ -1412,6 +1452,13 @@ bool ScriptInterpreter::hasMember(QObject *object, const ScriptNode *n)
 }
 
 ScriptValue ScriptInterpreter::getMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args)
+{
+    ScriptValue value = readMember(object, n, args);
+    admitted(value);
+    return value;
+}
+
+ScriptValue ScriptInterpreter::readMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args)
 {
     const bool noArgs = !args || args->isEmpty();
     if (const ScriptObjectBinding::Member *member = memberOf(object, n)) {
@@ -1478,7 +1525,7 @@ ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
         }
         ScriptValue result;
         if (!(n->flags & 1) && m_registry.memberResolver() && m_registry.memberResolver()(object, n->name, result))
-            return result;
+            return admitted(result);
     }
     if (n->kids[0])
         return eval(n->kids[0].get());

@@ -111,9 +111,28 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("long text at once") << pascal << "begin WriteLn(Length(StringOfChar('x', 2000000000))); end." << "Text too long";
     QTest::newRow("huge dynamic array") << pascal << "var a: array of Integer; begin SetLength(a, 2000000000); end." << "Array too large";
     QTest::newRow("huge static array") << pascal << "var a: array[1..100000, 1..100000] of Integer; begin end." << "Array too large";
+    // Memory: every run has a budget for what its values hold in all.
+    const QString overBudget = QStringLiteral("Script detenido: ocupa más de 512 MB de memoria");
     QTest::newRow("many large arrays") << pascal << "var a: array of Variant; i: Integer; begin SetLength(a, 100);\n"
                                                     "for i := 0 to 99 do begin a[i] := [0]; SetLength(a[i], 4000000); end; end."
-                                       << "Arrays too large";
+                                       << overBudget;
+    QTest::newRow("long texts kept in an array")
+        << pascal << "var a: array of string; i: Integer; begin SetLength(a, 200); for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); end."
+        << overBudget;
+    QTest::newRow("long texts from a host routine") << pascal << "var a: array of string; i: Integer; begin SetLength(a, 100);\n"
+                                                                 "for i := 0 to 99 do a[i] := DupeString(IntToStr(i), 8000000); end."
+                                                    << overBudget;
+    QTest::newRow("distinct long texts in variables")
+        << basic << "Dim a(200)\nFor i = 0 To 199\n  a(i) = String(16000000, \"x\") & i\nNext" << overBudget;
+    QTest::newRow("recursion keeping a long text per level")
+        << pascal << "function R(s: string): Integer; var t: string; begin t := s + 'x'; Result := R(t); end;\nbegin R(StringOfChar('x', 16000000)); end."
+        << overBudget;
+    QTest::newRow("arrays of arrays in one statement") << pascal << "var a: array of array of Integer; begin SetLength(a, 8000000); end."
+                                                       << overBudget;
+    QTest::newRow("memory is no exception to catch")
+        << pascal << "var a: array of string; i: Integer; begin SetLength(a, 200);\n"
+                     "try for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); except WriteLn('caught'); end; end."
+        << overBudget;
     QTest::newRow("endless objects") << pascal << "var e: Exception; begin while True do e := Exception.Create('x'); end." << "Too many objects";
     QTest::newRow("huge range") << pascal << "begin WriteLn(Length([1..2000000000])); end." << "Array too large";
     QTest::newRow("repeat count beyond 64 bits") << pascal << "begin WriteLn(Length(DupeString('abc', 6148914691236517206))); end."

@@ -1,0 +1,122 @@
+#include "ScriptMemory.h"
+
+#include "ScriptStoppedError.h"
+#include "ScriptValue.h"
+
+namespace {
+
+thread_local ScriptMemory *t_current = nullptr;
+
+// Texts tracked since the last look at which ones are still held, before the next look.
+constexpr qint64 kSweepBytes = qint64(64) * 1024 * 1024;
+// A text buffer's header and the allocator's share, besides its characters.
+constexpr qint64 kTextBytes = 32;
+
+qint64 bytesOf(const QString &text)
+{
+    return qint64(text.capacity()) * 2 + kTextBytes;
+}
+
+} // namespace
+
+ScriptMemory::Scope::Scope(ScriptMemory *memory) : m_outer(t_current)
+{
+    t_current = memory;
+}
+
+ScriptMemory::Scope::~Scope()
+{
+    t_current = m_outer;
+}
+
+ScriptMemory *ScriptMemory::current()
+{
+    return t_current;
+}
+
+std::shared_ptr<ScriptMemory> ScriptMemory::currentShared()
+{
+    return t_current ? t_current->shared_from_this() : nullptr;
+}
+
+void ScriptMemory::charge(qint64 bytes)
+{
+    if (bytes > 0)
+        reserve(bytes);
+    m_containers.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+void ScriptMemory::release(qint64 bytes) noexcept
+{
+    m_containers.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+qint64 ScriptMemory::elementPayload(const ScriptValue &value)
+{
+    const QString *text = value.textPtr();
+    if (!text || text->isEmpty())
+        return 0;
+    if (text->size() >= kTrackedChars) {
+        track(*text);
+        return 0;
+    }
+    return bytesOf(*text);
+}
+
+void ScriptMemory::track(const QString &text)
+{
+    const void *buffer = text.data_ptr().d;
+    // Short texts, and texts built into the program (no buffer of their own), are not tracked.
+    if (text.size() < kTrackedChars || !buffer || m_tracked.contains(buffer))
+        return;
+    const qint64 bytes = bytesOf(text);
+    if (m_trackedSinceSweep > kSweepBytes)
+        sweep();
+    reserve(bytes);
+    m_tracked.insert(buffer, {text, bytes});
+    m_texts += bytes;
+    m_trackedSinceSweep += bytes;
+}
+
+void ScriptMemory::untrack(const QString &text) noexcept
+{
+    if (text.size() < kTrackedChars)
+        return;
+    const auto it = m_tracked.constFind(text.data_ptr().d);
+    if (it == m_tracked.constEnd())
+        return;
+    m_texts -= it->bytes;
+    m_tracked.erase(it);
+}
+
+void ScriptMemory::sweep() noexcept
+{
+    for (auto it = m_tracked.begin(); it != m_tracked.end();) {
+        if (it->text.isDetached()) {
+            m_texts -= it->bytes;
+            it = m_tracked.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_trackedSinceSweep = 0;
+}
+
+void ScriptMemory::reserve(qint64 bytes)
+{
+    if (used() + bytes <= kBudgetBytes)
+        return;
+    sweep();
+    if (used() + bytes > kBudgetBytes)
+        overBudget();
+}
+
+void ScriptMemory::overBudget()
+{
+    throw ScriptStoppedError(QStringLiteral("ocupa más de %1 MB de memoria").arg(kBudgetBytes / (1024 * 1024)));
+}
+
+void ScriptMemory::outOfMemory()
+{
+    throw ScriptStoppedError(QStringLiteral("no queda memoria"));
+}
