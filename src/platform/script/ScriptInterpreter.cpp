@@ -170,14 +170,15 @@ void ScriptInterpreter::load(const ScriptProgram *program)
 {
     m_program = program;
     m_globals.clear();
-    for (const auto &type : program->globalTypes)
-        m_globals.push_back(type->initialValue());
     m_loading = true;
     struct Loaded {
         bool &loading;
         ~Loaded() { loading = false; }
     } loaded{m_loading};
     runOutermost([&] {
+        // Made within the run: the globals' arrays and records count against its memory.
+        for (const auto &type : program->globalTypes)
+            m_globals.push_back(type->initialValue());
         for (const auto &[slot, init] : program->globalInits) {
             m_line = init->line;
             const ScriptType &type = *program->globalTypes[size_t(slot)];

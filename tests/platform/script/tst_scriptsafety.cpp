@@ -127,6 +127,8 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("recursion keeping a long text per level")
         << pascal << "function R(s: string): Integer; var t: string; begin t := s + 'x'; Result := R(t); end;\nbegin R(StringOfChar('x', 16000000)); end."
         << overBudget;
+    QTest::newRow("large static arrays among the globals")
+        << pascal << "var a0, a1, a2, a3, a4, a5, a6, a7, a8, a9: array[0..7999999] of Integer;\nbegin end." << overBudget;
     QTest::newRow("arrays of arrays in one statement") << pascal << "var a: array of array of Integer; begin SetLength(a, 8000000); end."
                                                        << overBudget;
     QTest::newRow("memory is no exception to catch")
