@@ -1,29 +1,11 @@
 #include "TStringList.h"
 
-#include <QCollator>
+#include "TextCollation.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <stdexcept>
-
-namespace {
-
-// Lines order as texts do in the user's language (Spanish, the program's, where the system names none):
-// "alfa", "Álvarez", "Benítez", "beta".
-const QCollator &collator(Qt::CaseSensitivity cs)
-{
-    auto make = [](Qt::CaseSensitivity sensitivity) {
-        const QLocale user;
-        QCollator made(user.language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain) : user);
-        made.setCaseSensitivity(sensitivity);
-        return made;
-    };
-    thread_local const QCollator sensitive = make(Qt::CaseSensitive);
-    thread_local const QCollator insensitive = make(Qt::CaseInsensitive);
-    return cs == Qt::CaseSensitive ? sensitive : insensitive;
-}
-
-}
 
 QString TStringList::Text() const
 {
@@ -327,5 +309,5 @@ void TStringList::Sort()
 
 int TStringList::compareLines(const QString &a, const QString &b) const
 {
-    return collator(caseSensitivity()).compare(a, b);
+    return TextCollation::compare(a, b, caseSensitivity());
 }

@@ -21,18 +21,17 @@ void ScriptArray::charge(qint64 bytes)
 ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType)
     : m_low(low), m_elementType(elementType), m_memory(ScriptMemory::currentShared())
 {
-    try {
-        charge(ScriptMemory::kContainerBytes);
-        resize(count);
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    create(count);
 }
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element, bool isStatic)
     : m_low(low), m_static(isStatic), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element)),
       m_memory(ScriptMemory::currentShared())
+{
+    create(count);
+}
+
+void ScriptArray::create(qint64 count)
 {
     try {
         charge(ScriptMemory::kContainerBytes);

@@ -53,6 +53,8 @@ private:
     // What an element takes besides its slot.
     qint64 payload(const ScriptValue &value) const { return m_memory ? m_memory->elementPayload(value) : 0; }
     static void checkCount(qint64 count);
+    // The constructors' work: count elements, charged; what was charged is given back when it fails.
+    void create(qint64 count);
     // Gives back all it charged and frees its elements (an array that could not be made, or goes).
     void freeAll() noexcept;
     [[noreturn]] void outOfBounds(qint64 index) const;

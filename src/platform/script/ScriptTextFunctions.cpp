@@ -4,8 +4,7 @@
 #include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
-
-#include <QCollator>
+#include "TextCollation.h"
 
 #include <optional>
 
@@ -127,19 +126,10 @@ qint64 compared(const QString &a, const QString &b, Qt::CaseSensitivity cs)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// AnsiCompareText and AnsiCompareStr order texts as the user's language does (Spanish, the program's, where
-// the system names none): "Álvarez" between "alfa" and "Benítez", lower case before upper case.
+// AnsiCompareText and AnsiCompareStr order texts as the user's language does.
 qint64 comparedInLanguage(const QString &a, const QString &b, Qt::CaseSensitivity cs)
 {
-    auto make = [](Qt::CaseSensitivity sensitivity) {
-        const QLocale user;
-        QCollator made(user.language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain) : user);
-        made.setCaseSensitivity(sensitivity);
-        return made;
-    };
-    thread_local const QCollator sensitive = make(Qt::CaseSensitive);
-    thread_local const QCollator insensitive = make(Qt::CaseInsensitive);
-    const int c = (cs == Qt::CaseSensitive ? sensitive : insensitive).compare(a, b);
+    const int c = TextCollation::compare(a, b, cs);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
