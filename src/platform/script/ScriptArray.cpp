@@ -75,7 +75,8 @@ void ScriptArray::set(qint64 index, const ScriptValue &value)
     if (m_element && m_element->intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
             converted = ScriptValue(ScriptType::wrap(*integer, m_element->intKind));
-    charge(payload(converted) - payload(slot));
+    if (const qint64 change = payload(converted) - payload(slot))
+        charge(change);
     slot = std::move(converted);
 }
 

@@ -51,7 +51,11 @@ private:
     // Charges the memory (a negative amount gives back); raises ScriptStoppedError beyond its budget.
     void charge(qint64 bytes);
     // What an element takes besides its slot.
-    qint64 payload(const ScriptValue &value) const { return m_memory ? m_memory->elementPayload(value) : 0; }
+    qint64 payload(const ScriptValue &value) const
+    {
+        const QString *text = value.textPtr();
+        return text && !text->isEmpty() && m_memory ? m_memory->elementPayload(value) : 0;
+    }
     static void checkCount(qint64 count);
     // The constructors' work: count elements, charged; what was charged is given back when it fails.
     void create(qint64 count);

@@ -197,7 +197,7 @@ void ScriptInterpreter::unload()
 template <typename Body>
 ScriptValue ScriptInterpreter::runOutermost(Body body)
 {
-    const ScriptMemory::Scope memory(m_memory.get());
+    const ScriptMemory::Scope memory(m_memory);
     const bool outermost = m_depth == 0;
     struct Sweep {
         ScriptMemory &memory;
@@ -1281,9 +1281,9 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
                 fail(target, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
             if (character.size() != 1)
                 fail(target, ScriptMessages::tr("A single character expected"));
-            m_memory->untrack(*text);
+            const void *loosened = m_memory->loosen(*text);
             (*text)[i - 1] = character.at(0);
-            m_memory->track(*text);
+            m_memory->tighten(loosened, *text);
             return;
         }
     }
@@ -1372,33 +1372,53 @@ void ScriptInterpreter::addAssign(const ScriptNode *n)
             return;
         }
         before = QString();
-        for (size_t i = 0; i < addends; ++i) {
-            const ScriptValue &addend = value(i);
-            if (!join && addend.isNumber()) {
-                // Variant arithmetic: '12' + 3 is 15.
-                const ScriptValue number = ScriptValue::numberInText(*slot->textPtr());
-                if (!number.isEmpty()) {
-                    ScriptValue result = ScriptOperators::binary(ScriptOperator::Add, *slot, addend);
-                    for (size_t j = i + 1; j < addends; ++j)
-                        result = ScriptOperators::binary(ScriptOperator::Add, result, value(j));
-                    store(*slot, std::move(result), n->type, n->intKind);
-                    return;
+        // Loosened while it grows, so that the text the variable alone holds grows in place.
+        const void *loosened = nullptr;
+        bool loose = false;
+        auto tighten = [&] {
+            if (loose) {
+                loose = false;
+                m_memory->tighten(loosened, *slot->textPtr());
+            }
+        };
+        try {
+            for (size_t i = 0; i < addends; ++i) {
+                const ScriptValue &addend = value(i);
+                if (!join && addend.isNumber()) {
+                    // Variant arithmetic: '12' + 3 is 15.
+                    const ScriptValue number = ScriptValue::numberInText(*slot->textPtr());
+                    if (!number.isEmpty()) {
+                        tighten();
+                        ScriptValue result = ScriptOperators::binary(ScriptOperator::Add, *slot, addend);
+                        for (size_t j = i + 1; j < addends; ++j)
+                            result = ScriptOperators::binary(ScriptOperator::Add, result, value(j));
+                        store(*slot, std::move(result), n->type, n->intKind);
+                        return;
+                    }
                 }
+                QString *current = slot->textPtr();
+                if (!current) {
+                    store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type,
+                          n->intKind);
+                    continue;
+                }
+                const QString *other = addend.textPtr();
+                const QString converted = other ? QString() : addend.toText();
+                const QString &appended = other ? *other : converted;
+                ScriptValue::checkTextLength(current->size() + appended.size());
+                if (!loose) {
+                    loosened = m_memory->loosen(*current);
+                    loose = true;
+                }
+                current->append(appended);
             }
-            QString *current = slot->textPtr();
-            if (!current) {
-                store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type,
-                      n->intKind);
-                continue;
+            tighten();
+        } catch (...) {
+            try {
+                tighten();
+            } catch (...) {
             }
-            const QString *other = addend.textPtr();
-            const QString converted = other ? QString() : addend.toText();
-            const QString &appended = other ? *other : converted;
-            ScriptValue::checkTextLength(current->size() + appended.size());
-            // Untracked while it grows, so that the text it alone holds grows in place.
-            m_memory->untrack(*current);
-            current->append(appended);
-            m_memory->track(*current);
+            throw;
         }
         return;
     }

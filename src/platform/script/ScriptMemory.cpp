@@ -5,7 +5,7 @@
 
 namespace {
 
-thread_local ScriptMemory *t_current = nullptr;
+thread_local const std::shared_ptr<ScriptMemory> *t_current = nullptr;
 
 // Texts tracked since the last look at which ones are still held, before the next look.
 constexpr qint64 kSweepBytes = qint64(64) * 1024 * 1024;
@@ -19,9 +19,9 @@ qint64 bytesOf(const QString &text)
 
 } // namespace
 
-ScriptMemory::Scope::Scope(ScriptMemory *memory) : m_outer(t_current)
+ScriptMemory::Scope::Scope(const std::shared_ptr<ScriptMemory> &memory) : m_outer(t_current)
 {
-    t_current = memory;
+    t_current = &memory;
 }
 
 ScriptMemory::Scope::~Scope()
@@ -31,12 +31,12 @@ ScriptMemory::Scope::~Scope()
 
 ScriptMemory *ScriptMemory::current()
 {
-    return t_current;
+    return t_current ? t_current->get() : nullptr;
 }
 
 std::shared_ptr<ScriptMemory> ScriptMemory::currentShared()
 {
-    return t_current ? t_current->shared_from_this() : nullptr;
+    return t_current ? *t_current : nullptr;
 }
 
 void ScriptMemory::charge(qint64 bytes)
@@ -78,21 +78,48 @@ void ScriptMemory::track(const QString &text)
     m_trackedSinceSweep += bytes;
 }
 
-void ScriptMemory::untrack(const QString &text) noexcept
+const void *ScriptMemory::loosen(const QString &text) noexcept
 {
     if (text.size() < kTrackedChars)
-        return;
-    const auto it = m_tracked.constFind(text.data_ptr().d);
-    if (it == m_tracked.constEnd())
-        return;
+        return nullptr;
+    const auto it = m_tracked.find(text.data_ptr().d);
+    if (it == m_tracked.end())
+        return nullptr;
+    // The entry stays, empty, for tighten(): most changes keep the text's buffer, and with it the entry.
     m_texts -= it->bytes;
-    m_tracked.erase(it);
+    it->bytes = 0;
+    it->text = QString();
+    return it.key();
+}
+
+void ScriptMemory::tighten(const void *loosened, const QString &text)
+{
+    if (!loosened) {
+        track(text);
+        return;
+    }
+    const auto it = m_tracked.find(loosened);
+    if (loosened != text.data_ptr().d || text.size() < kTrackedChars) {
+        m_tracked.erase(it);
+        track(text);
+        return;
+    }
+    const qint64 bytes = bytesOf(text);
+    it->text = text;
+    it->bytes = bytes;
+    m_texts += bytes;
+    if (used() > kBudgetBytes) {
+        sweep();
+        if (used() > kBudgetBytes)
+            overBudget();
+    }
 }
 
 void ScriptMemory::sweep() noexcept
 {
     for (auto it = m_tracked.begin(); it != m_tracked.end();) {
-        if (it->text.isDetached()) {
+        // An entry left empty by a change that failed half-way goes too.
+        if (it->text.isDetached() || it->text.isNull()) {
             m_texts -= it->bytes;
             it = m_tracked.erase(it);
         } else {

@@ -14,7 +14,7 @@ class ScriptValue;
 // more wherever they are (variables, elements, temporaries, host objects: each text buffer once, as long as
 // anything holds it) and shorter texts where arrays and records hold them.
 // Runs of the engine make it current on their thread (Scope); arrays and records made meanwhile charge it.
-class ScriptMemory : public std::enable_shared_from_this<ScriptMemory> {
+class ScriptMemory {
 public:
     static constexpr qint64 kBudgetBytes = qint64(512) * 1024 * 1024;
     static constexpr qsizetype kTrackedChars = 1024;
@@ -25,13 +25,13 @@ public:
     // Makes memory current on this thread while it lives; scopes nest.
     class Scope {
     public:
-        explicit Scope(ScriptMemory *memory);
+        explicit Scope(const std::shared_ptr<ScriptMemory> &memory);
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
 
     private:
-        ScriptMemory *m_outer;
+        const std::shared_ptr<ScriptMemory> *m_outer;
     };
     // The memory of the run going on on this thread; null outside runs.
     static ScriptMemory *current();
@@ -46,8 +46,10 @@ public:
 
     // A text of kTrackedChars or more, counted until nothing but this holds it.
     void track(const QString &text);
-    // Before a tracked text is changed in place, so that the change needs no copy; track it again after.
-    void untrack(const QString &text) noexcept;
+    // Around a change of a text in place: loosen() lets go of a tracked text so that the change needs no
+    // copy, and answers what tighten() takes to count the text again afterwards (and raise beyond the budget).
+    const void *loosen(const QString &text) noexcept;
+    void tighten(const void *loosened, const QString &text);
     // Lets go of texts that nothing else holds.
     void sweep() noexcept;
 

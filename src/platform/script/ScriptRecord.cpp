@@ -38,7 +38,7 @@ void ScriptRecord::freeAll() noexcept
 void ScriptRecord::store(int index, ScriptValue value)
 {
     ScriptValue &field = m_fields[size_t(index)];
-    if (m_memory) {
+    if (m_memory && (value.isText() || field.isText())) {
         const qint64 change = m_memory->elementPayload(value) - m_memory->elementPayload(field);
         m_memory->charge(change);
         m_charged += change;
