@@ -272,7 +272,7 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         copyDatabase(destination.handle(), source, fileName);
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
     } catch (...) {
         QFile::remove(part);
         throw;
