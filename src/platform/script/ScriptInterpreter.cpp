@@ -153,10 +153,16 @@ ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBindi
                                      std::shared_ptr<ScriptMemory> memory)
     : m_registry(registry), m_binding(binding), m_format(format), m_memory(std::move(memory)), m_err(std::make_unique<ScriptErrObject>())
 {
+    // A single operation that takes much memory (SetLength, a long text) also takes time: look at the clock.
+    m_memory->setPulse([this] {
+        if (isRunning() && checkpoint())
+            stop();
+    });
 }
 
 ScriptInterpreter::~ScriptInterpreter()
 {
+    m_memory->setPulse({});
     deleteOwnedObjects();
 }
 

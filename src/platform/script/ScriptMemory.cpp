@@ -44,6 +44,17 @@ void ScriptMemory::charge(qint64 bytes)
     if (bytes > 0)
         reserve(bytes);
     m_containers.fetch_add(bytes, std::memory_order_relaxed);
+    if (bytes > 0)
+        pulse(bytes);
+}
+
+void ScriptMemory::pulse(qint64 bytes)
+{
+    m_sincePulse += bytes;
+    if (m_sincePulse < kPulseBytes || !m_pulse)
+        return;
+    m_sincePulse = 0;
+    m_pulse();
 }
 
 void ScriptMemory::release(qint64 bytes) noexcept
@@ -76,6 +87,7 @@ void ScriptMemory::track(const QString &text)
     m_tracked.insert(buffer, {text, bytes});
     m_texts += bytes;
     m_trackedSinceSweep += bytes;
+    pulse(bytes);
 }
 
 const void *ScriptMemory::loosen(const QString &text) noexcept

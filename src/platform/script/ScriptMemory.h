@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ScriptValue;
@@ -55,6 +56,11 @@ public:
 
     qint64 used() const { return m_containers.load(std::memory_order_relaxed) + m_texts; }
 
+    // Called each time another kPulseBytes have been charged or tracked: the running engine looks at its time
+    // limit and stop request there, inside long single operations too.
+    void setPulse(std::function<void()> pulse) { m_pulse = std::move(pulse); }
+    static constexpr qint64 kPulseBytes = qint64(8) * 1024 * 1024;
+
     // Ends the run: the budget is spent, or the process has no memory left.
     [[noreturn]] static void overBudget();
     [[noreturn]] static void outOfMemory();
@@ -66,9 +72,12 @@ private:
     };
     // Makes room for bytes more, letting go of texts nothing holds first; raises when there is none.
     void reserve(qint64 bytes);
+    void pulse(qint64 bytes);
 
     std::atomic<qint64> m_containers{0};
     qint64 m_texts = 0;
     qint64 m_trackedSinceSweep = 0;
     QHash<const void *, Tracked> m_tracked;
+    std::function<void()> m_pulse;
+    qint64 m_sincePulse = 0;
 };
