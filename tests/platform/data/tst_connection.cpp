@@ -218,6 +218,32 @@ private slots:
         QCOMPARE(connection.LocallyEditedTables(), QStringList());
     }
 
+    // SQLite's own errors reach the user in Spanish, with the names they mention.
+    void errorsInSpanish_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing table") << "SELECT * FROM NoExiste" << "No existe la tabla NoExiste";
+        QTest::newRow("missing column of two names") << "INSERT INTO T(Nada) VALUES (1)" << "La tabla T no tiene la columna Nada";
+        QTest::newRow("a name like a placeholder") << "SELECT * FROM \"%2x\"" << "No existe la tabla %2x";
+        QTest::newRow("syntax") << "SELEC 1" << "Error de sintaxis cerca de «SELEC»";
+        QTest::newRow("repeat beyond the length limit") << "SELECT printf('%.*c', 990000000, 'x')" << "El texto o el dato es demasiado grande";
+        QTest::newRow("constraint") << "INSERT INTO T(A) VALUES (1); INSERT INTO T(A) VALUES (1)" << "Ya existe un registro con el mismo valor en T.A";
+    }
+    void errorsInSpanish()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE T(A INTEGER UNIQUE)"));
+        try {
+            connection.ExecSQL(sql);
+            QFAIL("the statement ran");
+        } catch (const DataError &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
     void rollbackDiscardsAndReleasesTheLock()
     {
         TFDConnection connection;
