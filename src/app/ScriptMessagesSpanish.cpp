@@ -38,7 +38,6 @@ const QHash<QByteArray, QString> &spanish()
         {"Array too large (more than %1 elements)", QStringLiteral("Matriz demasiado grande (más de %1 elementos)")},
         {"Array too large", QStringLiteral("Matriz demasiado grande")},
         {"Arrays nested too deeply", QStringLiteral("Hay demasiadas matrices unas dentro de otras")},
-        {"Arrays too large (more than %1 elements in all)", QStringLiteral("Matrices demasiado grandes (más de %1 elementos en total)")},
         {"BREAK or CONTINUE outside of a loop", QStringLiteral("BREAK o CONTINUE fuera de un bucle")},
         {"Cannot assign to '%1' of class %2", QStringLiteral("No se puede asignar un valor a '%1' de la clase %2")},
         {"Cannot assign to '%1'", QStringLiteral("No se puede asignar un valor a '%1'")},
