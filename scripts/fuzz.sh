@@ -38,8 +38,13 @@ for target in "${targets[@]}"; do
   for folder in fuzz/seeds/"$target" fuzz/regressions/"$target"; do
     [ -d "$folder" ] && stored+=("$folder")
   done
+  # Scripts and templates are text in a language: its words help the fuzzer along.
+  options=(-max_len=65536)
+  case "$target" in
+    script_parse|script_run|template) options=(-max_len=8192 -dict=fuzz/script.dict) ;;
+  esac
   echo "== $target: $seconds s"
-  "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 "${options[@]}" \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "${stored[@]}" || status=1
 done
 exit $status
