@@ -244,6 +244,18 @@ private slots:
         }
     }
 
+    // printf() and format() refuse to repeat a character beyond the length limit, and format everything else
+    // as SQLite's own do.
+    void printfRefusesOnlyARepeatBeyondTheLimit()
+    {
+        TFDConnection connection;
+        QVERIFY_THROWS_EXCEPTION(DataError, connection.ExecSQLScalar(QStringLiteral("SELECT format('%.*c', 990000000, 'x')")));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT printf('%05.1f|%s|%.3c|%d', 3.14159, 'x', 'y', NULL)")).toString(),
+                 QStringLiteral("003.1|x|yyy|0"));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT format('%q-%*d', 'o''k', 4, ?)"), {7}).toString(), QStringLiteral("o''k-   7"));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT length(printf('%.*c', 1000000, 'x'))")).toLongLong(), 1000000LL);
+    }
+
     void rollbackDiscardsAndReleasesTheLock()
     {
         TFDConnection connection;
