@@ -46,17 +46,10 @@ private:
     static ScriptNodePtr byValue(ScriptNodePtr expression);
 
     ScriptNodePtr parseExpression() override;
-    ScriptNodePtr parseOr();
-    ScriptNodePtr parseAnd();
     ScriptNodePtr parseNot();
-    ScriptNodePtr parseComparison();
-    ScriptNodePtr parseConcat();
-    ScriptNodePtr parseAdditive();
-    ScriptNodePtr parseModulo();
-    ScriptNodePtr parseIntDivide();
-    ScriptNodePtr parseMultiplicative();
+    // The operators between Not and the signs from the level on (0 comparisons, 1 "&", ... 5 "*" and "/").
+    ScriptNodePtr parseArithmetic(size_t level);
     ScriptNodePtr parseUnary();
-    ScriptNodePtr parsePower();
     ScriptNodePtr parsePrimary();
     ScriptNodePtr parseDesignator(ScriptNodePtr base);
 
