@@ -11,22 +11,14 @@ void ScriptArray::checkCount(qint64 count)
         throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(kMaxCount), QStringLiteral("EOutOfMemory"));
 }
 
-void ScriptArray::charge(qint64 bytes)
-{
-    if (m_memory)
-        m_memory->charge(bytes);
-    m_charged += bytes;
-}
-
 ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType)
-    : m_low(low), m_elementType(elementType), m_memory(ScriptMemory::currentShared())
+    : m_low(low), m_elementType(elementType)
 {
     create(count);
 }
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element, bool isStatic)
-    : m_low(low), m_static(isStatic), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element)),
-      m_memory(ScriptMemory::currentShared())
+    : m_low(low), m_static(isStatic), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
 {
     create(count);
 }
@@ -34,7 +26,7 @@ ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptT
 void ScriptArray::create(qint64 count)
 {
     try {
-        charge(ScriptMemory::kContainerBytes);
+        m_charge.add(ScriptMemory::kContainerBytes);
         resize(count);
     } catch (...) {
         freeAll();
@@ -49,9 +41,7 @@ ScriptArray::~ScriptArray()
 
 void ScriptArray::freeAll() noexcept
 {
-    if (m_memory)
-        m_memory->release(m_charged);
-    m_charged = 0;
+    m_charge.releaseAll();
     ScriptValue::dispose(m_items);
 }
 
@@ -75,8 +65,8 @@ void ScriptArray::set(qint64 index, const ScriptValue &value)
     if (m_element && m_element->intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
             converted = ScriptValue(ScriptType::wrap(*integer, m_element->intKind));
-    if (const qint64 change = payload(converted) - payload(slot))
-        charge(change);
+    if (const qint64 change = m_charge.payload(converted) - m_charge.payload(slot))
+        m_charge.add(change);
     slot = std::move(converted);
 }
 
@@ -90,12 +80,12 @@ void ScriptArray::resize(qint64 count)
         m_items.resize(size_t(count));
         qint64 freed = (before - count) * ScriptMemory::kElementBytes;
         for (const ScriptValue &value : dropped)
-            freed += payload(value);
-        charge(-freed);
+            freed += m_charge.payload(value);
+        m_charge.add(-freed);
         ScriptValue::dispose(dropped);
         return;
     }
-    charge((count - before) * ScriptMemory::kElementBytes);
+    m_charge.add((count - before) * ScriptMemory::kElementBytes);
     if (!m_element || !m_element->needsFreshValue()) {
         m_items.resize(size_t(count), fresh());
         return;
@@ -114,7 +104,7 @@ void ScriptArray::append(const ScriptValue &value)
 void ScriptArray::push(ScriptValue item)
 {
     checkCount(count() + 1);
-    charge(ScriptMemory::kElementBytes + payload(item));
+    m_charge.add(ScriptMemory::kElementBytes + m_charge.payload(item));
     m_items.push_back(std::move(item));
 }
 
@@ -125,13 +115,7 @@ std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
     auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element, m_static);
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());
-    for (const ScriptValue &item : m_items) {
-        if (const ScriptRecord *record = item.toRecord())
-            copy->push(ScriptValue(record->clone(depth + 1)));
-        else if (const ScriptArray *array = item.toArray(); array && array->isStatic())
-            copy->push(ScriptValue(array->clone(depth + 1)));
-        else
-            copy->push(item);
-    }
+    for (const ScriptValue &item : m_items)
+        copy->push(item.copied(depth + 1));
     return copy;
 }

@@ -48,14 +48,6 @@ private:
     ScriptValue fresh() const;
     // Adds an element as it is.
     void push(ScriptValue item);
-    // Charges the memory (a negative amount gives back); raises ScriptStoppedError beyond its budget.
-    void charge(qint64 bytes);
-    // What an element takes besides its slot.
-    qint64 payload(const ScriptValue &value) const
-    {
-        const QString *text = value.textPtr();
-        return text && !text->isEmpty() && m_memory ? m_memory->elementPayload(value) : 0;
-    }
     static void checkCount(qint64 count);
     // The constructors' work: count elements, charged; what was charged is given back when it fails.
     void create(qint64 count);
@@ -68,6 +60,5 @@ private:
     ScriptValue::Type m_elementType;
     std::shared_ptr<const ScriptType> m_element;
     std::vector<ScriptValue> m_items;
-    std::shared_ptr<ScriptMemory> m_memory;
-    qint64 m_charged = 0;
+    ScriptMemory::Charge m_charge;
 };

@@ -29,6 +29,26 @@ ScriptMemory::Scope::~Scope()
     t_current = m_outer;
 }
 
+void ScriptMemory::Charge::add(qint64 bytes)
+{
+    if (m_memory)
+        m_memory->charge(bytes);
+    m_charged += bytes;
+}
+
+qint64 ScriptMemory::Charge::payload(const ScriptValue &value) const
+{
+    const QString *text = value.textPtr();
+    return text && !text->isEmpty() && m_memory ? m_memory->elementPayload(value) : 0;
+}
+
+void ScriptMemory::Charge::releaseAll() noexcept
+{
+    if (m_memory)
+        m_memory->release(m_charged);
+    m_charged = 0;
+}
+
 ScriptMemory *ScriptMemory::current()
 {
     return t_current ? t_current->get() : nullptr;

@@ -34,6 +34,26 @@ public:
     private:
         const std::shared_ptr<ScriptMemory> *m_outer;
     };
+    // What one array or record has charged to the memory current when it was made (none outside runs); given
+    // back when it goes.
+    class Charge {
+    public:
+        Charge() : m_memory(currentShared()) {}
+        ~Charge() { releaseAll(); }
+        Charge(const Charge &) = delete;
+        Charge &operator=(const Charge &) = delete;
+
+        // Charges bytes more (a negative amount gives back); raises ScriptStoppedError beyond the budget.
+        void add(qint64 bytes);
+        // What an element takes besides its slot (elementPayload).
+        qint64 payload(const ScriptValue &value) const;
+        void releaseAll() noexcept;
+
+    private:
+        std::shared_ptr<ScriptMemory> m_memory;
+        qint64 m_charged = 0;
+    };
+
     // The memory of the run going on on this thread; null outside runs.
     static ScriptMemory *current();
     static std::shared_ptr<ScriptMemory> currentShared();

@@ -1,17 +1,13 @@
 #include "ScriptRecord.h"
 
-#include "ScriptArray.h"
 #include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptType.h"
 
 ScriptRecord::ScriptRecord(std::shared_ptr<const ScriptRecordType> type)
-    : m_type(std::move(type)), m_memory(ScriptMemory::currentShared())
+    : m_type(std::move(type))
 {
-    const qint64 bytes = ScriptMemory::kContainerBytes + qint64(m_type->fieldTypes.size()) * ScriptMemory::kElementBytes;
-    if (m_memory)
-        m_memory->charge(bytes);
-    m_charged = bytes;
+    m_charge.add(ScriptMemory::kContainerBytes + qint64(m_type->fieldTypes.size()) * ScriptMemory::kElementBytes);
     try {
         m_fields.reserve(m_type->fieldTypes.size());
         for (const auto &fieldType : m_type->fieldTypes)
@@ -29,20 +25,15 @@ ScriptRecord::~ScriptRecord()
 
 void ScriptRecord::freeAll() noexcept
 {
-    if (m_memory)
-        m_memory->release(m_charged);
-    m_charged = 0;
+    m_charge.releaseAll();
     ScriptValue::dispose(m_fields);
 }
 
 void ScriptRecord::store(int index, ScriptValue value)
 {
     ScriptValue &field = m_fields[size_t(index)];
-    if (m_memory && (value.isText() || field.isText())) {
-        const qint64 change = m_memory->elementPayload(value) - m_memory->elementPayload(field);
-        m_memory->charge(change);
-        m_charged += change;
-    }
+    if (const qint64 change = m_charge.payload(value) - m_charge.payload(field))
+        m_charge.add(change);
     field = std::move(value);
 }
 
@@ -62,14 +53,7 @@ std::shared_ptr<ScriptRecord> ScriptRecord::clone(int depth) const
     if (depth > kMaxNesting)
         throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
     auto copy = std::make_shared<ScriptRecord>(m_type);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const ScriptValue &field = m_fields[i];
-        if (const ScriptRecord *record = field.toRecord())
-            copy->store(int(i), ScriptValue(record->clone(depth + 1)));
-        else if (const ScriptArray *array = field.toArray(); array && array->isStatic())
-            copy->store(int(i), ScriptValue(array->clone(depth + 1)));
-        else
-            copy->store(int(i), field);
-    }
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        copy->store(int(i), m_fields[i].copied(depth + 1));
     return copy;
 }

@@ -32,6 +32,5 @@ private:
 
     std::shared_ptr<const ScriptRecordType> m_type;
     std::vector<ScriptValue> m_fields;
-    std::shared_ptr<ScriptMemory> m_memory;
-    qint64 m_charged = 0;
+    ScriptMemory::Charge m_charge;
 };

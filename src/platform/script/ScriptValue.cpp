@@ -484,11 +484,13 @@ QDateTime ScriptValue::dateTimeOf(double days)
     return QDateTime(kDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-ScriptValue ScriptValue::copiedValue() const
+ScriptValue ScriptValue::copied(int depth) const
 {
     if (m_type == Type::Record)
-        return ScriptValue(m_record->clone());
-    return m_array->isStatic() ? ScriptValue(m_array->clone()) : *this;
+        return ScriptValue(m_record->clone(depth));
+    if (m_type == Type::Array && m_array->isStatic())
+        return ScriptValue(m_array->clone(depth));
+    return *this;
 }
 
 void ScriptValue::checkTextLength(qsizetype length)

@@ -107,11 +107,14 @@ public:
     const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
     // A record or a static array is copied (unless this value alone holds it), other values are kept as they
     // are: what an assignment stores.
-    ScriptValue assignable() const & { return m_type == Type::Record || m_type == Type::Array ? copiedValue() : *this; }
+    ScriptValue assignable() const & { return copied(); }
     ScriptValue assignable() &&
     {
-        return (m_type == Type::Record || m_type == Type::Array) && !isSoleOwner() ? copiedValue() : std::move(*this);
+        return (m_type == Type::Record || m_type == Type::Array) && !isSoleOwner() ? copied() : std::move(*this);
     }
+    // A copy of a record or a static array (depth: how many records and arrays it is in); other values, a
+    // dynamic array too, as they are.
+    ScriptValue copied(int depth = 0) const;
 
     // The longest text scripts may build; longer raises ScriptRuntimeError.
     static constexpr qsizetype kMaxTextLength = 16 * 1024 * 1024;
@@ -142,8 +145,6 @@ private:
     qint64 convertedToInt() const;
     double convertedToFloat() const;
     bool convertedToBool() const;
-    // A copy of a record or a static array; a dynamic array is shared.
-    ScriptValue copiedValue() const;
     void copyRaw(const ScriptValue &other)
     {
         m_type = other.m_type;
