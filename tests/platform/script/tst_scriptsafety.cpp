@@ -145,7 +145,8 @@ void TestScriptSafety::endsInScriptError()
     HostObject host;
     ScriptEngine engine;
     engine.addObject(QStringLiteral("Host"), &host);
-    const QString message = errorOf(engine, dialect, source);
+    // Steps only: on a busy machine the time limit could end a run before the limit the row is about.
+    const QString message = errorOf(engine, dialect, source, 0);
     QVERIFY2(message.contains(error), qPrintable(message.left(200)));
     QVERIFY(!message.contains(QLatin1String("caught")));
     QVERIFY(engineRuns(engine));
