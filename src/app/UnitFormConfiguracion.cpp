@@ -1,6 +1,7 @@
 #include "UnitFormConfiguracion.h"
 
 #include "CloudError.h"
+#include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
@@ -773,6 +774,9 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
     } catch (const std::exception &error) {
         definition.reason = QString::fromUtf8(error.what());
     }
+    // The key was made for this definition, so another row under it is an earlier try's.
+    if (definition.outcome == CloudWriteResult::ChangedElsewhere)
+        definition = replaceEarlierDefinition(*definition.current);
     if (definition.outcome == CloudWriteResult::Unknown)
         notKnown(definition.reason);   // the definition keeps its key for the next try
     if (!definition.written()) {
@@ -797,6 +801,27 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
         failed(QString::fromUtf8(error.what()), undone);
     }
+}
+
+CloudWriteResult TFormConfiguracion::replaceEarlierDefinition(const CloudRow &earlier)
+{
+    // The cache took the earlier row; the definition posted next takes its place.
+    DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM CAMPOS WHERE RowKey = ?"),
+                                               {earlier.value(QStringLiteral("RowKey"))});
+    QueryCampos->FieldByName(QStringLiteral("Timestamp"))
+        ->setAsString(CloudValueConverter::lengthenTimestamp(earlier.value(QStringLiteral("Timestamp"))));
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    if (!result.written()) {
+        if (result.reason.isEmpty())
+            result.reason = result.message();
+        result.outcome = CloudWriteResult::Unknown;
+    }
+    return result;
 }
 
 void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloudWriteResult.h"
 #include "TKeyDownSource.h"
 
 #include <QDialog>
@@ -125,6 +126,9 @@ private:
     // none of them; when the cloud's answer is lost, adding it again completes it without doubling
     // anything. Throws EAbort after telling the user what failed.
     void addField(const QString &tabla, const QString &campo, const QString &word);
+    // The definition being inserted, written over the row an earlier try left under its key (earlier): not
+    // known when that fails, since the earlier row stays.
+    CloudWriteResult replaceEarlierDefinition(const CloudRow &earlier);
 
     QPointer<TFormHTML> m_editor;
     QStringList m_tables;

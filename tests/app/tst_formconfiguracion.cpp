@@ -678,6 +678,37 @@ private slots:
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
     }
 
+    // A definition the cloud took while its answer and the check of it were lost, its label changed before
+    // it is saved again, stays one definition: the change goes on the row the first try wrote.
+    void unknownDefinitionChangedAndSavedAgain()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/CAMPOS ", 1, FaultProxy::Fault::Reset);
+        proxy.failAt("GET /devstoreaccount1/CAMPOS()", 1, FaultProxy::Fault::Reset);
+        module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("No se sabe si el campo «%1» se ha añadido").arg(campo)),
+                 qPrintable(messages().first()));
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+
+        window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Otra etiqueta"));
+        postDefinition(&window);
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+        QCOMPARE(localDefinitions().count(campo), 1);
+        for (const CloudRow &row : cloudRows(QStringLiteral("CAMPOS"))) {
+            if (row.value(QStringLiteral("Campo")) == campo)
+                QCOMPARE(row.value(QStringLiteral("Etiqueta")), QStringLiteral("Otra etiqueta"));
+        }
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
     // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
     // a removal the cloud cannot receive changes nothing.
     void removedDefinition_data()
