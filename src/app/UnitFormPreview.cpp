@@ -608,14 +608,19 @@ void TFormPreview::ActionCopiarInformeExecute()
         QTreeWidgetItem *top = UniTreeView->topLevelItem(i);
         if (!Spanish.contains(top->text(0)))
             continue;
-        const QString rowKey = DataModuleMain->GenRowOrderedDesc();
+        const QString copy = name + QLatin1Char('\n') + top->text(0);
+        const QString rowKey = m_unsettledCopies.contains(copy) ? m_unsettledCopies.take(copy)
+                                                                 : DataModuleMain->GenRowOrderedDesc();
         QueryInforme->Append();
         QueryInforme->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
         QueryInforme->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
-        if (!writeModel(QStringLiteral("INSERT")).written()) {
+        const CloudWriteResult result = writeModel(QStringLiteral("INSERT"));
+        if (result.outcome == CloudWriteResult::Unknown)
+            m_unsettledCopies.insert(copy, rowKey);
+        if (!result.written()) {
             QueryInforme->Cancel();
             continue;
         }

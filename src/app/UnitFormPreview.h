@@ -3,6 +3,7 @@
 #include "CloudWriteResult.h"
 #include "TDataSet.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -148,4 +149,7 @@ private:
     QString m_storedTemplate;
     // The caller freed the datasets the report renders: the window only closes.
     bool m_datasetsGone = false;
+    // Keys of copies whose write was not known to have reached the cloud, by name and language: the same
+    // copy made again meets its row instead of adding another.
+    QHash<QString, QString> m_unsettledCopies;
 };
