@@ -1,6 +1,7 @@
 #include "UnitFormConfiguracion.h"
 
 #include "CloudError.h"
+#include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
@@ -16,6 +17,7 @@
 #include "TField.h"
 #include "TMemo.h"
 #include "TToolBar.h"
+#include "TableClient.h"
 #include "TwwCheckbox.h"
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
@@ -726,6 +728,18 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
     }
 }
 
+bool TFormConfiguracion::definedElsewhere(const QString &tabla, const QString &campo) const
+{
+    const QString own = definitionText("RowKey");
+    const QList<CloudRow> definitions = DataModuleMain->ReadCloudRows(
+        QStringLiteral("CAMPOS"), QStringLiteral("PartitionKey eq %1 and Tabla eq %2")
+                                      .arg(TableClient::filterLiteral(DataModuleMain->sPartitionKey), TableClient::filterLiteral(tabla)));
+    return std::any_of(definitions.cbegin(), definitions.cend(), [&](const CloudRow &row) {
+        return row.value(QStringLiteral("Campo")).compare(campo, Qt::CaseInsensitive) == 0
+               && row.value(QStringLiteral("RowKey")) != own && !CloudRowWriter::isDeleted(row);
+    });
+}
+
 QString TFormConfiguracion::localColumnType(const QString &tabla, const QString &campo) const
 {
     TFDConnection *connection = DataModuleMain->FDConnectionLocal;
@@ -758,6 +772,15 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         return cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     };
 
+    bool elsewhere = false;
+    try {
+        elsewhere = definedElsewhere(tabla, campo);
+    } catch (const std::exception &error) {
+        failed(QString::fromUtf8(error.what()), QString());
+    }
+    if (elsewhere)
+        refuse(QStringLiteral("La tabla %1 ya tiene un campo llamado «%2»: otro dispositivo lo ha añadido.").arg(tabla, campo),
+               TDataModuleMain::mkPlain);
     try {
         if (!DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")))
             failed(QStringLiteral("la nube no lo aceptó"), QString());

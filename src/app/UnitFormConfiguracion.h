@@ -120,6 +120,9 @@ private:
     // A column campo of that word in the user's cloud schema that no definition explains and the template's
     // table lacks: an earlier addition of this very field whose answer was lost, which adding completes.
     bool leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const;
+    // A definition of campo (any case) in the cloud, other than the one being inserted: another device's,
+    // made since this window read the definitions.
+    bool definedElsewhere(const QString &tabla, const QString &campo) const;
     // Declared type of a local column; empty when the table has none of that name.
     QString localColumnType(const QString &tabla, const QString &campo) const;
     // Adds the field being inserted: the cloud schema, the cloud definition row and the local column, or

@@ -687,7 +687,8 @@ private slots:
         startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         proxy.failAt("POST /devstoreaccount1/CAMPOS ", 1, FaultProxy::Fault::Reset);
-        proxy.failAt("GET /devstoreaccount1/CAMPOS()", 1, FaultProxy::Fault::Reset);
+        // The first read looks for other devices' definitions; the second would settle the write.
+        proxy.failAt("GET /devstoreaccount1/CAMPOS()", 2, FaultProxy::Fault::Reset);
         module()->AzureConnectionInfo.tableEndpoint = proxy.url();
         postDefinition(&window);
         QCOMPARE(messages().size(), 1);
@@ -707,6 +708,45 @@ private slots:
         }
         QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
+    // A field another device added while this window was open is not added a second time, not even under
+    // another case: every device would then make the field twice.
+    void fieldAddedOnAnotherDeviceMeanwhile_data()
+    {
+        QTest::addColumn<bool>("lowerCase");
+        QTest::newRow("same name") << false;
+        QTest::newRow("name in lower case") << true;
+    }
+    void fieldAddedOnAnotherDeviceMeanwhile()
+    {
+        QFETCH(bool, lowerCase);
+        const QString campo = newFieldName();
+        const QString typed = lowerCase ? campo.toLower() : campo;
+        TFormConfiguracion window;
+        TableClient client(LocalCloudStore::settings());
+        CloudRow schema = client.readEntity(QStringLiteral("schema"), m_user->user(), QStringLiteral("CUENTAS")).value();
+        schema.setColumn(campo, QStringLiteral("number"));
+        QVERIFY(client.updateEntity(QStringLiteral("schema"), schema));
+        CloudRow other;
+        other.setColumn(QStringLiteral("PartitionKey"), m_user->user());
+        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("otro") + campo);
+        other.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
+        other.setColumn(QStringLiteral("Campo"), campo);
+        other.setColumn(QStringLiteral("Tipo"), QStringLiteral("Número"));
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), other));
+
+        const QStringList schemaBefore = schemaColumns(QStringLiteral("CUENTAS"));
+        startDefinition(&window, QStringLiteral("CUENTAS"), typed, QStringLiteral("Número"));
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("La tabla CUENTAS ya tiene un campo llamado «%1»").arg(typed)),
+                 qPrintable(messages().first()));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+        QCOMPARE(cloudDefinitions().filter(campo, Qt::CaseInsensitive), QStringList{campo});
+        QCOMPARE(schemaColumns(QStringLiteral("CUENTAS")), schemaBefore);
+        window.QueryCampos->Cancel();
     }
 
     // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
