@@ -692,14 +692,36 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
             return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("UPDATE"));
         });
         if (failure.isEmpty())
-            failure = cloudFailure([this] {
-                return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
-            });
+            failure = changeDefinition(campo);
         if (!failure.isEmpty())
             refuse(QStringLiteral("No se han podido guardar los cambios del campo «%1» (%2). Puede intentarlo de nuevo.")
                        .arg(campo, failure));
     }
     setDefinitionEditing(false, false);
+}
+
+QString TFormConfiguracion::changeDefinition(const QString &campo)
+{
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    if (result.outcome == CloudWriteResult::ChangedElsewhere) {
+        // Saving again puts this definition in place of the other device's: the user decides.
+        QueryCampos->FieldByName(QStringLiteral("Timestamp"))
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        refuse(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1» mientras usted la editaba, y sus "
+                              "cambios no se han guardado. Pulse Aceptar para guardarlos en lugar de los del otro "
+                              "dispositivo, o Cancelar para quedarse con los del otro dispositivo.")
+                   .arg(campo));
+    }
+    if (result.written())
+        return QString();
+    if (result.outcome != CloudWriteResult::NotWritten)
+        return result.message();
+    return result.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : result.reason;
 }
 
 bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const

@@ -117,6 +117,9 @@ private:
     void setDefinitionEditing(bool editing, bool keyColumns);
     QString definitionText(const char *column) const;
     QStringList columnsOf(const QString &tabla) const;
+    // Writes the change of the definition being edited; the failure told to the user, empty when written.
+    // Throws EAbort after telling the user when another device changed the definition meanwhile.
+    QString changeDefinition(const QString &campo);
     // A column campo of that word in the user's cloud schema that no definition explains and the template's
     // table lacks: an earlier addition of this very field whose answer was lost, which adding completes.
     bool leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const;

@@ -749,6 +749,40 @@ private slots:
         window.QueryCampos->Cancel();
     }
 
+    // A definition another device changed while this window was open is not overwritten unasked: the user
+    // is told, and saving again puts this change in place of the other device's.
+    void definitionChangedOnAnotherDevice()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
+        postDefinition(&window);
+        QVERIFY(messages().isEmpty());
+        TableClient client(LocalCloudStore::settings());
+        const QString rowKey = window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
+        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey).value();
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
+
+        window.Helpers->SpeedButton7->click();
+        window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Mía"));
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1»").arg(campo)),
+                 qPrintable(messages().first()));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsEdit);
+        QCOMPARE(client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey)->value(QStringLiteral("Etiqueta")),
+                 QStringLiteral("Del otro"));
+
+        postDefinition(&window);
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey)->value(QStringLiteral("Etiqueta")),
+                 QStringLiteral("Mía"));
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Etiqueta FROM CAMPOS WHERE RowKey = ?"), {rowKey}).toString(),
+                 QStringLiteral("Mía"));
+    }
+
     // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
     // a removal the cloud cannot receive changes nothing.
     void removedDefinition_data()
