@@ -570,10 +570,15 @@ void TMainForm::ActionEmailExecute()
 void TMainForm::ActionBuzonExecute(const QString &mailbox)
 {
     TFDTable *settings = DataModuleMain->Configuracion;
-    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
-                                .arg(settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
-                                     settings->FieldByName(QStringLiteral("Email"))->AsString(),
-                                     DataModuleMain->sSoftware, DataModuleMain->sVersion);
+    // The user's name, address and the program's version, the empty ones left out.
+    QStringList parts;
+    for (const QString &part : {settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                                settings->FieldByName(QStringLiteral("Email"))->AsString(),
+                                DataModuleMain->sSoftware + QLatin1Char(' ') + DataModuleMain->sVersion}) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    const QString subject = parts.join(QStringLiteral(" - "));
     DataModuleMain->SendEmail(mailbox, subject, QStringLiteral("<html><body><p>&nbsp;</p></body></html>"), QString());
 }
 

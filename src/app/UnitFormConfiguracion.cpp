@@ -29,6 +29,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -451,7 +452,12 @@ void TFormConfiguracion::FormCreate()
     DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos);
     QueryCampos->Open();
     m_tables = DataModuleMain->FDConnectionLocal->GetTableNames();
-    wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->setPickList(m_tables);
+    TwwColumn *tables = wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"));
+    tables->setPickList(m_tables);
+    // Wide enough for every table name whole, as its drop-down list shows them.
+    QComboBox widest;
+    widest.addItems(m_tables);
+    tables->setWidth(qMax(tables->Width(), widest.sizeHint().width()));
 
     DataModuleMain->SetMainConfig(this);
     PageControlEmailChange();

@@ -18,6 +18,7 @@
 #include "TMessageBox.h"
 #include "TRibbonPage.h"
 #include "UnitDataModuleMain.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,7 +253,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
-    showMaximized();
+    ShowMaximized(this);
 
     R = new THtReportDocument;
     // A long run shows "Detener", as a list script's does.

@@ -133,7 +133,9 @@ void TDataModuleMain::qAutomaticInvoices()
     finishPull(Diario, journalChanged, nullptr);
     // Entries posted before a failure are told as well.
     if (posted > 0)
-        ShowMessage(qLocalize(QStringLiteral("Se han realizado %s apuntes automáticos."), QString())
+        ShowMessage(qLocalize(posted == 1 ? QStringLiteral("Se ha realizado %s apunte automático.")
+                                          : QStringLiteral("Se han realizado %s apuntes automáticos."),
+                              QString())
                         .replace(QLatin1String("%s"), QString::number(posted)));
     if (!failure.isEmpty())
         throw CloudError(failure);

@@ -116,7 +116,7 @@ TDataModuleMain::~TDataModuleMain()
     m_waitingCalls->stopAll();
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
-        stopWork(*seeding);
+        stopWork(seeding->work);
     ListSchemas.clear();
     ListSystemSettings.reset();
     if (DataModuleMain == this)

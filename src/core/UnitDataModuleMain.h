@@ -277,6 +277,11 @@ private:
         QThread *thread = nullptr;
         std::atomic<bool> stop{false};
     };
+    // The copy of the template's rows into a new account's partition.
+    struct Seeding {
+        QString user;
+        BackgroundWork work;
+    };
     // What one pull of a table did.
     struct PullOutcome {
         bool complete = false;
@@ -311,6 +316,9 @@ private:
     void addProgress(ProgressOwner owner);
     QList<QPair<QString, TFDTable *>> tableDataSets() const;
     QList<CloudRow> readSchemaRows(const QString &partition);
+    // Waits, with the event loop running but no user input, until the seeding of the user's partition
+    // started here has ended.
+    void waitForSeeding(const QString &user);
 
     QString m_appDir;
     mutable QMutex m_progressMutex;
@@ -321,7 +329,7 @@ private:
     MessageHandler m_messageHandler;
 
     BackgroundWork m_synchronisation;
-    std::vector<std::unique_ptr<BackgroundWork>> m_seedings;
+    std::vector<std::unique_ptr<Seeding>> m_seedings;
     SyncReport m_syncReport;
     std::atomic<bool> m_storeUnreachable{false};  // within the opening
     std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored

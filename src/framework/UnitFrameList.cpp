@@ -9,6 +9,7 @@
 #include "TBindSourceDB.h"
 #include "TButton.h"
 #include "TControlAlign.h"
+#include "TDataControl.h"
 #include "TFDTable.h"
 #include "TMessageBox.h"
 #include "TField.h"
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +85,8 @@ QString tableOf(const QString &sql)
     return from.match(sql).captured(1);
 }
 
+constexpr int ColumnChooserWidth = 140;
+
 // Columns the filter field list and the column chooser leave out.
 bool isServiceColumn(const QString &fieldName)
 {
@@ -104,6 +108,19 @@ constexpr ExportFormat ExportFormats[] = {{"MenuItemHTML", "HTML", "HTML (.html)
                                           {"MenuItemXLS", "Excel", "MS Excel (.slk) (*.slk)", GridExportWriter::Format::Sylk},
                                           {"MenuItemTxt", "Texto", "Texto (.txt) (*.txt)", GridExportWriter::Format::Text},
                                           {"MenuItemXML", "XML", "XML (.xml) (*.xml)", GridExportWriter::Format::Xml}};
+
+// Whether the record window shows a control in which the key field is typed.
+bool keyTypedIn(const QWidget *recordWindow, const QString &keyField)
+{
+    if (!recordWindow)
+        return false;
+    for (const QWidget *control : recordWindow->findChildren<QWidget *>()) {
+        const auto *bound = dynamic_cast<const TDataControl *>(control);
+        if (bound && control->isVisibleTo(recordWindow) && bound->DataField().compare(keyField, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool fieldsDiffer(const TField *master, const TField *client)
 {
@@ -182,7 +199,7 @@ void TQDBFormList::buildLayout()
     middle->addWidget(wwDataGrid);
     wwListBoxColumns = new TwwListBox;
     wwListBoxColumns->setObjectName(QStringLiteral("wwListBoxColumns"));
-    wwListBoxColumns->setFixedWidth(140);
+    wwListBoxColumns->setFixedWidth(ColumnChooserWidth);
     wwListBoxColumns->hide();
     middle->addWidget(wwListBoxColumns);
     panel->addLayout(middle);
@@ -243,6 +260,7 @@ void TQDBFormList::buildFilterPanel()
     ComboBoxField = new QComboBox;
     ComboBoxField->setObjectName(QStringLiteral("ComboBoxField"));
     ComboBoxField->setMinimumWidth(160);
+    ComboBoxField->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboBoxFilterSymbolText = new QComboBox;
     ComboBoxFilterSymbolText->setObjectName(QStringLiteral("ComboBoxFilterSymbolText"));
     ComboBoxFilterSymbolText->addItems(ListFilterText::OperatorWords());
@@ -627,6 +645,11 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
                 ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
                 if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp")))
                     version->Clear();
+                // A key that its record window gives no control for is made anew when the copy is written, as a
+                // created row's is.
+                TField *key = sClave.isEmpty() ? nullptr : ClientDataSetMaster->FindField(sClave);
+                if (key && !keyTypedIn(pFormEdit, sClave))
+                    key->Clear();
             }
         }
         ClientDataSetMaster->Post();
@@ -677,7 +700,8 @@ bool TQDBFormList::qApplyUpdates()
     const bool confirmed = DataModuleMain->bEdit && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
     CloudWriteResult result;
     bool attempted = false;
-    if (confirmed && mode >= ModeCreate && mode <= ModeDelete) {
+    const bool checked = !confirmed || (mode != ModeCreate && mode != ModeModify) || entryAccepted(mode);
+    if (confirmed && checked && mode >= ModeCreate && mode <= ModeDelete) {
         m_writing = true;
         DataModuleMain->RunReported([&] {
             TClientDataSet *row = ClientDataSetMaster;
@@ -726,6 +750,30 @@ bool TQDBFormList::qApplyUpdates()
             offerRowAgain(mode);   // a local failure, already reported
     }
     return result.written();
+}
+
+bool TQDBFormList::entryAccepted(int mode)
+{
+    QString problem;
+    const bool checked = DataModuleMain->RunReported([&] {
+        // What the controls still hold goes into the row first, as a post would take it.
+        emit ClientDataSetMaster->UpdateRecord();
+        const TField *key = sClave.isEmpty() ? nullptr : ClientDataSetMaster->FindField(sClave);
+        const TField *former = key && mode == ModeModify ? QueryMaster->FindField(sClave) : nullptr;
+        // A row keeps the key it had, whatever other rows hold.
+        const bool keyChanged = key && (!former || former->AsString() != key->AsString());
+        const QString ownRowKey
+            = mode == ModeModify ? ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString() : QString();
+        problem = entryCheck.problem(*ClientDataSetMaster, sTabla, keyChanged ? sClave : QString(), ownRowKey,
+                                     *DataModuleMain->FDConnectionLocal, *wwDataGrid);
+    });
+    if (!checked)
+        return false;
+    if (problem.isEmpty())
+        return true;
+    DataModuleMain->ShowMessage(problem + QStringLiteral(" No se ha guardado nada; corríjalo y pulse «Aceptar»."),
+                                TDataModuleMain::mkError);
+    return false;
 }
 
 bool TQDBFormList::assignKey(TField *key, CloudWriteResult &result)
@@ -897,13 +945,15 @@ void TQDBFormList::SpeedButtonFiltrarClick(QObject *)
         return;
     ComboBoxField->clear();
     EditValue->clear();
+    // The fields under the titles the grid shows them with.
     QStringList fieldNames;
     for (int i = 0; i < wwDataGrid->ColumnCount(); ++i) {
         const QString fieldName = wwDataGrid->Columns(i)->FieldName();
-        if (!isServiceColumn(fieldName))
-            fieldNames << fieldName;
+        if (isServiceColumn(fieldName))
+            continue;
+        fieldNames << fieldName;
+        ComboBoxField->addItem(wwDataGrid->model()->headerData(i, Qt::Horizontal).toString(), fieldName);
     }
-    ComboBoxField->addItems(fieldNames);
     ComboBoxField->setCurrentIndex(fieldNames.isEmpty() ? -1 : 0);
     if (const TwwColumn *selected = wwDataGrid->SelectedColumn(); selected && fieldNames.contains(selected->FieldName()))
         ComboBoxField->setCurrentIndex(int(fieldNames.indexOf(selected->FieldName())));
@@ -920,7 +970,7 @@ void TQDBFormList::SpeedButtonFiltrarClick(QObject *)
 
 void TQDBFormList::ButtonFilterOkClick(QObject *)
 {
-    const TField *field = QueryMaster->FindField(ComboBoxField->currentText());
+    const TField *field = QueryMaster->FindField(ComboBoxField->currentData().toString());
     if (!field)
         return;
     QueryMaster->setFiltered(false);
@@ -974,6 +1024,10 @@ void TQDBFormList::SpeedButtonConfigurarClick(QObject *)
         wwListBoxColumns->AddRow(
             wwDataGrid->model()->headerData(i, Qt::Horizontal).toString(), column->FieldName(), column->Visible());
     }
+    // Wide enough for every title whole.
+    wwListBoxColumns->setFixedWidth(qMax(ColumnChooserWidth, wwListBoxColumns->sizeHintForColumn(0)
+                                                                 + 2 * wwListBoxColumns->frameWidth()
+                                                                 + wwListBoxColumns->verticalScrollBar()->sizeHint().width()));
     wwListBoxColumns->setUpdatesEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloudWriteResult.h"
+#include "EntryCheck.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
 #include "TFDQuery.h"
@@ -100,6 +101,8 @@ public:
     QString sNextRowKey;
     QString sFilter;
     bool bUpdating = false;
+    // What a created or modified row must satisfy before it is written; the key checked is sClave.
+    EntryCheck entryCheck;
 
     // Components.
     QPointer<QWidget> PanelContainer;   // the window's even while it lives in a tab
@@ -218,6 +221,8 @@ private:
     void applyFieldDefinitionColumns();
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();
+    // Whether the edited row passes entryCheck in the mode given; a refusal is shown to the user.
+    bool entryAccepted(int mode);
     // Fills an empty key of a new row with a claimed id; false (result telling why) when none could be claimed.
     bool assignKey(TField *key, CloudWriteResult &result);
     CloudWriteResult writeToCloud(const QString &operation);

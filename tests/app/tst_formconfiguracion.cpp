@@ -38,6 +38,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -863,6 +864,22 @@ private slots:
             QCOMPARE(stored, QStringLiteral("<p>Adiós</p>"));
         else
             QCOMPARE(stored, body);
+    }
+
+    // The definitions grid shows every table name whole.
+    void tableNamesWhole()
+    {
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        TFormConfiguracion window;
+        TwwDataGrid *grid = window.wwDataGridCampos;
+        const TwwColumn *tables = grid->ColumnByFieldName(QStringLiteral("Tabla"));
+        QVERIFY(tables->PickList().contains(QStringLiteral("DIARIOPROGRAMADO")));
+        for (const QString &table : tables->PickList())
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(table) + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin)
+                         < grid->columnWidth(grid->ColumnIndex(tables)),
+                     qPrintable(table));
+        settings->Cancel();
     }
 
     // Enter moves to the next control; a "." in a plain edit stays a ".".

@@ -348,7 +348,7 @@ private slots:
                      nextMonth());
         }
         const QStringList told = m_a->messages() + m_b->messages();
-        QCOMPARE(told.count(QStringLiteral("Se han realizado 1 apuntes automáticos.")), 1);
+        QCOMPARE(told.count(QStringLiteral("Se ha realizado 1 apunte automático.")), 1);
     }
 
     // Fields added by two devices at once are both kept; a change whose answer was lost is settled and
