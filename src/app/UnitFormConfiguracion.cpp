@@ -706,14 +706,29 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
     setDefinitionEditing(false, false);
 }
 
-QString TFormConfiguracion::changeDefinition(const QString &campo)
+CloudWriteResult TFormConfiguracion::writeDefinition(const QString &operation)
 {
     CloudWriteResult result;
     try {
-        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
+        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), operation);
     } catch (const std::exception &error) {
         result.reason = QString::fromUtf8(error.what());
     }
+    return result;
+}
+
+QString TFormConfiguracion::definitionFailure(const CloudWriteResult &result)
+{
+    if (result.written())
+        return QString();
+    if (result.outcome != CloudWriteResult::NotWritten)
+        return result.message();
+    return result.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : result.reason;
+}
+
+QString TFormConfiguracion::changeDefinition(const QString &campo)
+{
+    const CloudWriteResult result = writeDefinition(QStringLiteral("UPDATE"));
     if (result.outcome == CloudWriteResult::ChangedElsewhere) {
         // Saving again puts this definition in place of the other device's: the user decides.
         QueryCampos->FieldByName(QStringLiteral("Timestamp"))
@@ -723,11 +738,7 @@ QString TFormConfiguracion::changeDefinition(const QString &campo)
                               "dispositivo, o Cancelar para quedarse con los del otro dispositivo.")
                    .arg(campo));
     }
-    if (result.written())
-        return QString();
-    if (result.outcome != CloudWriteResult::NotWritten)
-        return result.message();
-    return result.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : result.reason;
+    return definitionFailure(result);
 }
 
 bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const
@@ -903,9 +914,8 @@ void TFormConfiguracion::QueryCamposBeforeDelete(TDataSet *)
     DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
     QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     if (failure.isEmpty()) {
-        failure = cloudFailure([this] {
-            return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("DELETE"));
-        });
+        const CloudWriteResult removal = writeDefinition(QStringLiteral("DELETE"));
+        failure = definitionFailure(removal);
         // The field stays defined: it goes back into the schema.
         if (!failure.isEmpty()) {
             const QString undoFailure =
@@ -914,6 +924,14 @@ void TFormConfiguracion::QueryCamposBeforeDelete(TDataSet *)
                 refuse(QStringLiteral("No se ha podido eliminar el campo «%1» (%2), y ya no figura en la descripción de la "
                                       "tabla en la nube (%3). Elimínelo de nuevo.")
                            .arg(campo, failure, undoFailure));
+        }
+        if (removal.outcome == CloudWriteResult::ChangedElsewhere) {
+            // The cache took the other device's definition: shown, it is the version a new removal goes by.
+            QueryCampos->Refresh();
+            refuse(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1» mientras usted la veía, y no "
+                                  "se ha eliminado. La lista la muestra tal como está ahora: elimínela de nuevo si así lo "
+                                  "desea.")
+                       .arg(campo));
         }
     }
     if (!failure.isEmpty())

@@ -117,6 +117,10 @@ private:
     void setDefinitionEditing(bool editing, bool keyColumns);
     QString definitionText(const char *column) const;
     QStringList columnsOf(const QString &tabla) const;
+    // Writes the definition being edited with that operation; a failure to reach the cloud is told in the result.
+    CloudWriteResult writeDefinition(const QString &operation);
+    // What the user is told of a definition write that did not happen; empty when it was written.
+    static QString definitionFailure(const CloudWriteResult &result);
     // Writes the change of the definition being edited; the failure told to the user, empty when written.
     // Throws EAbort after telling the user when another device changed the definition meanwhile.
     QString changeDefinition(const QString &campo);

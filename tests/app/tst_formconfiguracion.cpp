@@ -813,6 +813,37 @@ private slots:
             QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido eliminar el campo «%1»").arg(campo)));
     }
 
+    // Removing a definition another device changed while this window showed it removes nothing unasked: the
+    // user is told, the window shows the definition as it is now, and removing it again removes it.
+    void removalOfDefinitionChangedOnAnotherDevice()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
+        postDefinition(&window);
+        QVERIFY(messages().isEmpty());
+        TableClient client(LocalCloudStore::settings());
+        const QString rowKey = window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
+        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey).value();
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
+
+        window.Helpers->SpeedButton8->click();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1»").arg(campo)),
+                 qPrintable(messages().first()));
+        QVERIFY(cloudDefinitions().contains(campo));
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=string")));
+        QCOMPARE(window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString(), rowKey);
+        QCOMPARE(window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->AsString(), QStringLiteral("Del otro"));
+
+        window.Helpers->SpeedButton8->click();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(!cloudDefinitions().contains(campo));
+        QVERIFY(!schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=string")));
+        QVERIFY(!localDefinitions().contains(campo));
+    }
+
     // The body opens in the mode its text asks for; "Aceptar" keeps the HTML written in the editor, unless
     // the user went back to the text, which drops the HTML edits.
     void bodyEditingMode_data()
