@@ -790,9 +790,17 @@ private slots:
         QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), inCloud);
     }
 
-    // A copy whose answer and the check of it are lost, made again under the same name, is one model.
+    // A copy whose answer and the check of it are lost, made again under the same name, is one model, and it
+    // holds the text of the copy made again.
+    void copyWithoutAnswerMadeOnce_data()
+    {
+        QTest::addColumn<QString>("editedBetween");
+        QTest::newRow("same text") << QString();
+        QTest::newRow("text edited before copying again") << QStringLiteral("<p>Corregido</p>");
+    }
     void copyWithoutAnswerMadeOnce()
     {
+        QFETCH(QString, editedBetween);
         TFormPreview *preview = open(QStringLiteral("30"));
         QVERIFY(preview);
         preview->ActionInformes->trigger();
@@ -819,11 +827,16 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith(QStringLiteral("No se sabe si el registro se ha guardado")), qPrintable(told.first()));
         QCOMPARE(liveCopies(), 1);
+        if (!editedBetween.isEmpty())
+            preview->MemoCode->setPlainText(editedBetween);
+        const QString text = preview->MemoCode->toPlainText();
         FileDialogAnswer::next(QStringLiteral("Perdida"));
         preview->ActionCopiarInforme->trigger();
-        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
         QCOMPARE(liveCopies(), 1);
+        QCOMPARE(cloudReport(cloudReports(), name)->value(QStringLiteral("Informe")), text);
         QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.Perdida.html'")), 1);
+        QCOMPARE(localReport(name), text);
         QCOMPARE(preview->UniTreeView->currentItem()->text(0), QStringLiteral("Perdida"));
 
         module()->AzureConnectionInfo = LocalCloudStore::settings();
