@@ -426,6 +426,42 @@ private slots:
         QCOMPARE(messages().size(), 1);
     }
 
+    // Settings the cloud took but whose answer was lost count as saved, picture and colours included.
+    void settingsWithoutAnswer()
+    {
+        const QString logo = writePicture(QStringLiteral("perdido.png"), Qt::darkCyan);
+        QFile logoFile(logo);
+        QVERIFY(logoFile.open(QIODevice::ReadOnly));
+        const QByteArray logoBytes = logoFile.readAll();
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("PUT /devstoreaccount1/CONFIGURACION(", 1, FaultProxy::Fault::Reset);
+        bool offeredAgain = false;
+        {
+            ModalSteps answers({[&](QWidget *modal) {
+                                    TFormConfiguracion *window = settingsWindow(modal);
+                                    typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin respuesta"));
+                                    window->cxDBColorComboBoxA->setColor(QColor(0x44, 0x55, 0x66));
+                                    window->cxButton4->click();
+                                    module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+                                    window->ButtonAceptar->click();
+                                },
+                                choose(logo),
+                                [&](QWidget *modal) {
+                                    offeredAgain = true;
+                                    settingsWindow(modal)->ButtonCancel->click();
+                                }});
+            m_main->ActionEmpresasExecute();
+        }
+        cleanup();
+        QCOMPARE(proxy.requests("PUT /devstoreaccount1/CONFIGURACION("), 1);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join(QLatin1Char('\n'))));
+        QVERIFY(!offeredAgain);
+        const CloudRow row = settingsRow();
+        QCOMPARE(row.value(QStringLiteral("Nombre")), QStringLiteral("Sin respuesta"));
+        QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("ImagenCabecera")).toLatin1()), logoBytes);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("Sin respuesta"));
+    }
+
     // Settings another device saved while the window was open are not overwritten unasked: the user is
     // told, and then either keeps the other device's settings (Cancelar) or puts these in their place.
     void settingsChangedOnAnotherDevice_data()
