@@ -171,6 +171,19 @@ class TestFormConfiguracion : public QObject {
     }
     // The toolbar's "Aceptar".
     void postDefinition(TFormConfiguracion *window) { window->Helpers->SpeedButton9->click(); }
+    // Adds the text field campo of "CUENTAS" through the window; then another device changes its label to
+    // "Del otro". rowKey: the definition's key.
+    void defineThenChangeElsewhere(TFormConfiguracion *window, const QString &campo, QString *rowKey)
+    {
+        startDefinition(window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
+        postDefinition(window);
+        QVERIFY(messages().isEmpty());
+        TableClient client(LocalCloudStore::settings());
+        *rowKey = window->QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
+        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), *rowKey).value();
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
+    }
     // Runs the main window's settings action, answering its modal windows with the steps.
     void runSettings(QList<ModalSteps::Step> steps)
     {
@@ -792,14 +805,11 @@ private slots:
     {
         const QString campo = newFieldName();
         TFormConfiguracion window;
-        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
-        postDefinition(&window);
-        QVERIFY(messages().isEmpty());
+        QString rowKey;
+        defineThenChangeElsewhere(&window, campo, &rowKey);
+        if (QTest::currentTestFailed())
+            return;
         TableClient client(LocalCloudStore::settings());
-        const QString rowKey = window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
-        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey).value();
-        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
-        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
 
         window.Helpers->SpeedButton7->click();
         window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Mía"));
@@ -855,14 +865,10 @@ private slots:
     {
         const QString campo = newFieldName();
         TFormConfiguracion window;
-        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
-        postDefinition(&window);
-        QVERIFY(messages().isEmpty());
-        TableClient client(LocalCloudStore::settings());
-        const QString rowKey = window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
-        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey).value();
-        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
-        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
+        QString rowKey;
+        defineThenChangeElsewhere(&window, campo, &rowKey);
+        if (QTest::currentTestFailed())
+            return;
 
         window.Helpers->SpeedButton8->click();
         QCOMPARE(messages().size(), 1);
