@@ -191,6 +191,18 @@ class TestFormConfiguracion : public QObject {
         m_main->ActionEmpresasExecute();
         QCOMPARE(answers.left(), 0);
     }
+    // Runs the settings action: edit's "Aceptar" follows a picture button, answered with picture. True when
+    // the window did not come back (the cloud took the settings); otherwise it is cancelled.
+    bool savedWithPicture(ModalSteps::Step edit, const QString &picture)
+    {
+        bool offeredAgain = false;
+        ModalSteps answers({std::move(edit), choose(picture), [&](QWidget *modal) {
+                                offeredAgain = true;
+                                settingsWindow(modal)->ButtonCancel->click();
+                            }});
+        m_main->ActionEmpresasExecute();
+        return !offeredAgain;
+    }
     QString writePicture(const QString &name, const QColor &color)
     {
         QImage image(24, 12, QImage::Format_RGB32);
@@ -380,22 +392,14 @@ private slots:
             asked << text;
             return answer;
         });
-        bool refused = false;   // the window came back: the cloud did not take the settings
-        {
-            ModalSteps answers({[&](QWidget *modal) {
-                                    TFormConfiguracion *window = settingsWindow(modal);
-                                    window->cxButton2->click();
-                                    QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
-                                    window->ButtonAceptar->click();
-                                },
-                                choose(path),
-                                [&](QWidget *modal) {
-                                    refused = true;
-                                    settingsWindow(modal)->ButtonCancel->click();
-                                }});
-            m_main->ActionEmpresasExecute();
-        }
-        QVERIFY(!refused);
+        QVERIFY(savedWithPicture(
+            [&](QWidget *modal) {
+                TFormConfiguracion *window = settingsWindow(modal);
+                window->cxButton2->click();
+                QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
+                window->ButtonAceptar->click();
+            },
+            path));
         module()->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind) {
             m_messages << text;
             return 1;
@@ -448,27 +452,20 @@ private slots:
         const QByteArray logoBytes = logoFile.readAll();
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         proxy.failAt("PUT /devstoreaccount1/CONFIGURACION(", 1, FaultProxy::Fault::Reset);
-        bool offeredAgain = false;
-        {
-            ModalSteps answers({[&](QWidget *modal) {
-                                    TFormConfiguracion *window = settingsWindow(modal);
-                                    typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin respuesta"));
-                                    window->cxDBColorComboBoxA->setColor(QColor(0x44, 0x55, 0x66));
-                                    window->cxButton4->click();
-                                    module()->AzureConnectionInfo.tableEndpoint = proxy.url();
-                                    window->ButtonAceptar->click();
-                                },
-                                choose(logo),
-                                [&](QWidget *modal) {
-                                    offeredAgain = true;
-                                    settingsWindow(modal)->ButtonCancel->click();
-                                }});
-            m_main->ActionEmpresasExecute();
-        }
+        const bool saved = savedWithPicture(
+            [&](QWidget *modal) {
+                TFormConfiguracion *window = settingsWindow(modal);
+                typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin respuesta"));
+                window->cxDBColorComboBoxA->setColor(QColor(0x44, 0x55, 0x66));
+                window->cxButton4->click();
+                module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+                window->ButtonAceptar->click();
+            },
+            logo);
         cleanup();
         QCOMPARE(proxy.requests("PUT /devstoreaccount1/CONFIGURACION("), 1);
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join(QLatin1Char('\n'))));
-        QVERIFY(!offeredAgain);
+        QVERIFY(saved);
         const CloudRow row = settingsRow();
         QCOMPARE(row.value(QStringLiteral("Nombre")), QStringLiteral("Sin respuesta"));
         QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("ImagenCabecera")).toLatin1()), logoBytes);
