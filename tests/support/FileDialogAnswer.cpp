@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,10 +17,9 @@ void FileDialogAnswer::next(const QString &path)
         QWidget *modal = QApplication::activeModalWidget();
         // Once its folder has loaded, the dialog may put the file it was opened with back into the name box:
         // replacing that other file is refused and the name typed again; replacing the typed one is accepted.
-        // The question names the file it is about ("%1 already exists..."), whatever the name box shows by now.
         if (auto *question = qobject_cast<QMessageBox *>(modal); question && *answered
             && question->parentWidget() == answered->data()) {
-            const bool typed = question->text().startsWith(QFileInfo(path).fileName());
+            const bool typed = (*answered)->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text() == path;
             question->button(typed ? QMessageBox::Yes : QMessageBox::No)->click();
             return;
         }
