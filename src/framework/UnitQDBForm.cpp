@@ -181,14 +181,13 @@ void TQDBForm::TimerAfterShowTimer(QObject *)
 void TQDBForm::sendScriptEvent(const QString &function, bool direct)
 {
     QWidget *active = QApplication::activeWindow();
-    QWidget *list = active ? active->parentWidget() : nullptr;
-    if (!list || !TForm::FindComponent(list, QStringLiteral("DataSourceMaster")))
+    auto *list = qobject_cast<TQDBFormList *>(active ? active->parentWidget() : nullptr);
+    if (!list)
         return;
     const QString tableAndKey = QStringLiteral("Tabla=") + sTabla + QStringLiteral(", Clave=") + sOldKeyValue;
     TStringList ScriptCallList(QStringList{function, tableAndKey});
     if (!direct) {
-        QMetaObject::invokeMethod(list, "DataSourceMasterDataChange", Qt::DirectConnection,
-            Q_ARG(QObject *, &ScriptCallList), Q_ARG(TField *, nullptr));
+        list->DataSourceMasterDataChange(&ScriptCallList, nullptr);
         return;
     }
     TQDBFormList *owner = ownerList();
