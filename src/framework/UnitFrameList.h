@@ -2,6 +2,7 @@
 
 #include "CloudWriteResult.h"
 #include "EntryCheck.h"
+#include "RecordMode.h"
 #include "ScriptCallReceiver.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
@@ -223,17 +224,17 @@ private:
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();
     // Whether the edited row passes entryCheck in the mode given; a refusal is shown to the user.
-    bool entryAccepted(int mode);
+    bool entryAccepted(RecordMode mode);
     // Fills an empty key of a new row with a claimed id; false (result telling why) when none could be claimed.
     bool assignKey(TField *key, CloudWriteResult &result);
     CloudWriteResult writeToCloud(const QString &operation);
     // Tells the user what became of a row the cloud did not take and offers it again where that helps.
-    void settleRefusedRow(int mode, const CloudWriteResult &result);
+    void settleRefusedRow(RecordMode mode, const CloudWriteResult &result);
     // The edit buffer takes the cloud's current row; with keepChanges the fields the user changed keep
     // the user's values.
     void takeCurrentRow(const CloudRow &current, bool keepChanges);
     // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
-    void offerRowAgain(int mode);
+    void offerRowAgain(RecordMode mode);
 
     // The pending script call: a ScriptCallList's text, or a changed field.
     QString m_pendingCallText;
