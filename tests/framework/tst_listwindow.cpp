@@ -401,6 +401,10 @@ private slots:
         QVERIFY(startAction(list.get(), list->DataSetInsert1));
         QTRY_COMPARE(user.module().messages(), QStringList{"FormShow:Tabla=, Clave="});
         typeInto(recordOf(list.get())->wwEditDescripcion, QStringLiteral("Caja"));
+        // Leaving the edit writes the field and the script hears it 10 ms later; a press at once may close
+        // the window first, and the write's own change then replaces it (the hook keeps the last call).
+        recordOf(list.get())->ButtonAceptar->setFocus();
+        QTRY_COMPARE(user.module().messages().size(), 2);
         QVERIFY(press(list.get(), recordOf(list.get())->ButtonAceptar));
         // The typed field when the edit is left; after the accepted write, the key the list gave the row,
         // the last field assigned.
