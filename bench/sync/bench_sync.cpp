@@ -21,6 +21,7 @@
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
@@ -344,7 +345,7 @@ int main(int argc, char *argv[])
                         QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
                     return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
                 },
-                fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), QStringLiteral("PartitionKey eq '%1'").arg(user)); });
+                fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), TableFilter::equal(CloudNames::PartitionKey, user).text()); });
             if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows)
                 throw std::runtime_error("the pull did not bring every row");
             const QString database = fixture->sPath + QStringLiteral("DB.db");

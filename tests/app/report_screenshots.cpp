@@ -3,6 +3,7 @@
 // windows. Run by scripts/screenshot-reports.sh under a virtual X display.
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "FondaliaWindows.h"
 #include "JournalFixture.h"
 #include "TFDConnection.h"
 #include "TFormRegistry.h"
@@ -10,6 +11,7 @@
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
 
+#include <memory>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,6 +70,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(out);
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
+    ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
 
     CloudTestEnvironment::ensureTemplate();
     QTemporaryDir data;

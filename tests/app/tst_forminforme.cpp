@@ -1,5 +1,6 @@
 #include "DataModuleFixture.h"
 #include "FieldProperties.h"
+#include "FondaliaWindows.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ShownWindow.h"
@@ -81,6 +82,7 @@ private slots:
         (*m_module)->sID_IDIOMAS = QStringLiteral("ES");
         TFormRegistry::RegisterClass<TFormPreview>();
         TFormRegistry::RegisterClass<TQFormInforme>();
+        ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
     }
 
     void cleanupTestCase()
