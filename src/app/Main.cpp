@@ -2,6 +2,7 @@
 
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
+#include "DataModuleWidgets.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "StoreLimitError.h"

@@ -1,5 +1,6 @@
 #include "UnitDataModuleMain.h"
 
+#include "DataModuleUi.h"
 #include "IniFile.h"
 #include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
@@ -45,7 +46,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
     TimerComboEdit->setInterval(750);
     connect(TimerComboEdit, &QTimer::timeout, this, &TDataModuleMain::TimerComboEditTimer);
-    createImageLists();
+    attachUi();
     Configuracion = makeComponent<TFDTable>(this, "Configuracion");
     DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");
     DataSourceConfiguracion->setDataSet(Configuracion);
@@ -85,7 +86,6 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");
-    installIdleHook();
 
     AzureConnectionInfo.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
     AzureConnectionInfo.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));
