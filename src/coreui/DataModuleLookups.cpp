@@ -4,6 +4,7 @@
 #include "DataModuleWidgets.h"
 
 #include "LikePattern.h"
+#include "ScriptCallReceiver.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -14,7 +15,6 @@
 #include "UnitDataModuleMain.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QTimer>
 
 #include <utility>
@@ -123,12 +123,11 @@ void DataModuleWidgets::wwButtonClick(QObject *Sender)
     if (!target)
         target = windowOf(Sender);
     // Only list windows take the call.
-    constexpr const char *Handler = "DataSourceMasterDataChange(QObject*,TField*)";
-    if (!target || target->metaObject()->indexOfMethod(Handler) < 0)
+    auto *list = dynamic_cast<ScriptCallReceiver *>(target);
+    if (!list)
         return;
     const QString text = qobject_cast<TSearchEditButton *>(Sender)->text();
     TStringList ScriptCallList(
         QStringList{pairValue(text, QLatin1String("Function")), pairValue(text, QLatin1String("Field"))});
-    QMetaObject::invokeMethod(target, "DataSourceMasterDataChange", Qt::DirectConnection,
-                              Q_ARG(QObject *, &ScriptCallList), Q_ARG(TField *, nullptr));
+    list->DataSourceMasterDataChange(&ScriptCallList, nullptr);
 }

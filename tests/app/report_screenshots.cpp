@@ -4,6 +4,7 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
 #include "DataModuleWidgets.h"
+#include "FondaliaWindows.h"
 #include "JournalFixture.h"
 #include "TFDConnection.h"
 #include "TFormRegistry.h"
@@ -11,6 +12,7 @@
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
 
+#include <memory>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +72,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(out);
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
+    ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
 
     CloudTestEnvironment::ensureTemplate();
     QTemporaryDir data;

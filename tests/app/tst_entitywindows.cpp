@@ -96,14 +96,22 @@ public:
             module->QueryEntities(table, qobject_cast<TDataSet *>(TForm::FindComponent(module, table)));
         }
     }
-    // Starts a new row in a list with a script, once the script has heard the record window open.
+    // Starts a new row in a list with a script, once the script has heard the record window open: its
+    // FormShow answered "Tabla=, Clave=". A change heard just after may replace that result before it is
+    // looked at, so it is looked at as each run of the list's script hook ends.
     bool startNewRowWithScript(TQDBFormList *list) const
     {
-        const auto heard
-            = [&] { return m_module->module()->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); };
+        TDataModuleMain *module = m_module->module();
+        module->vScriptResult.clear();
+        bool heard = false;
+        // Connected after the list's own handler: runs right after it.
+        const QMetaObject::Connection watch = QObject::connect(list->TimerDataChanged, &QTimer::timeout, list,
+            [&] { heard = heard || module->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); });
         // Generous limits: a busy machine compiles and runs the script slowly.
-        return QTest::qWaitFor([&] { return bool(list->qScript); }, 20000)
-            && RecordActions::start(list, list->DataSetInsert1) && QTest::qWaitFor(heard, 20000);
+        const bool started = QTest::qWaitFor([&] { return bool(list->qScript); }, 20000)
+            && RecordActions::start(list, list->DataSetInsert1) && QTest::qWaitFor([&] { return heard; }, 20000);
+        QObject::disconnect(watch);
+        return started;
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {

@@ -1,6 +1,7 @@
 #include "DataModuleFixture.h"
 #include "DataModuleWidgets.h"
 #include "FieldProperties.h"
+#include "FondaliaWindows.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ShownWindow.h"
@@ -83,6 +84,7 @@ private slots:
         (*m_module)->sID_IDIOMAS = QStringLiteral("ES");
         TFormRegistry::RegisterClass<TFormPreview>();
         TFormRegistry::RegisterClass<TQFormInforme>();
+        ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
     }
 
     void cleanupTestCase()

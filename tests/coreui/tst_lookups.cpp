@@ -1,5 +1,6 @@
 #include "DataModuleFixture.h"
 #include "DataModuleWidgets.h"
+#include "ScriptCallReceiver.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"
@@ -15,10 +16,10 @@
 #include <QTimer>
 
 // A list window as the search button sees it: it records what its data-change handler gets.
-class FakeListWindow : public QWidget {
+class FakeListWindow : public QWidget, public ScriptCallReceiver {
     Q_OBJECT
 public:
-    Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field)
+    void DataSourceMasterDataChange(QObject *Sender, TField *Field) override
     {
         calls << qobject_cast<TStringList *>(Sender)->lines();
         fields << Field;
