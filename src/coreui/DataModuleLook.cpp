@@ -272,14 +272,15 @@ void DataModuleWidgets::createImageLists()
     const QList<TGlyph> preview = {TGlyph::Printer, TGlyph::Disk,   TGlyph::Export, TGlyph::PaperPlane,
                                    TGlyph::Folder,  TGlyph::Pencil, TGlyph::Star,   TGlyph::Cross,
                                    TGlyph::Copy,    TGlyph::Trash};
-    m_module.cxImageListMain32x32 = new TImageList(QStringLiteral("cxImageListMain32x32"), 32, main, &m_module);
-    m_module.cxImageListNav32x32 = new TImageList(QStringLiteral("cxImageListNav32x32"), 32, nav, &m_module);
-    m_module.cxImageListButtons16x16 = new TImageList(QStringLiteral("cxImageListButtons16x16"), 16, buttons, &m_module);
-    m_module.cxImageListPreview32x32 = new TImageList(QStringLiteral("cxImageListPreview32x32"), 32, preview, &m_module);
-    m_module.cxImageListPreview64x64 = new TImageList(QStringLiteral("cxImageListPreview64x64"), 64, preview, &m_module);
-    m_module.cxImageListNav64x64 = new TImageList(QStringLiteral("cxImageListNav64x64"), 64, nav, &m_module);
-    m_module.cxImageListMain64x64 = new TImageList(QStringLiteral("cxImageListMain64x64"), 64, main, &m_module);
-    m_module.cxImageListButtons32x32 = new TImageList(QStringLiteral("cxImageListButtons32x32"), 32, buttons, &m_module);
+    TDataModuleMain &m = m_module;
+    m.cxImageListMain32x32 = new TImageList(QStringLiteral("cxImageListMain32x32"), 32, main, &m);
+    m.cxImageListNav32x32 = new TImageList(QStringLiteral("cxImageListNav32x32"), 32, nav, &m);
+    m.cxImageListButtons16x16 = new TImageList(QStringLiteral("cxImageListButtons16x16"), 16, buttons, &m);
+    m.cxImageListPreview32x32 = new TImageList(QStringLiteral("cxImageListPreview32x32"), 32, preview, &m);
+    m.cxImageListPreview64x64 = new TImageList(QStringLiteral("cxImageListPreview64x64"), 64, preview, &m);
+    m.cxImageListNav64x64 = new TImageList(QStringLiteral("cxImageListNav64x64"), 64, nav, &m);
+    m.cxImageListMain64x64 = new TImageList(QStringLiteral("cxImageListMain64x64"), 64, main, &m);
+    m.cxImageListButtons32x32 = new TImageList(QStringLiteral("cxImageListButtons32x32"), 32, buttons, &m);
 }
 
 void DataModuleWidgets::installIdleHook()

@@ -94,13 +94,14 @@ void DataModuleWidgets::TimerComboEditTimer()
         return;
     const QString table = pairValue(combo->TagString(), QLatin1String("Table"));
     const QString keyFrom = pairValue(combo->TagString(), QLatin1String("KeyFrom"));
-    m_module.QueryCombo->Close();
-    m_module.QueryCombo->setSQL(QStringLiteral("SELECT * FROM ") + TFDConnection::QuoteName(table) + QStringLiteral(" WHERE ")
-                       + TFDConnection::QuoteName(keyFrom) + QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'"));
-    m_module.QueryCombo->SetParam(TextParam, LikePattern::containing(combo->text()));
-    m_module.QueryCombo->Open();
+    TFDQuery *query = m_module.QueryCombo;
+    query->Close();
+    query->setSQL(QStringLiteral("SELECT * FROM ") + TFDConnection::QuoteName(table) + QStringLiteral(" WHERE ")
+                  + TFDConnection::QuoteName(keyFrom) + QStringLiteral(" LIKE :") + TextParam + QStringLiteral(" ESCAPE '\\'"));
+    query->SetParam(TextParam, LikePattern::containing(combo->text()));
+    query->Open();
     combo->CloseUp();
-    fillCombo(combo, m_module.QueryCombo, table, keyFrom);
+    fillCombo(combo, query, table, keyFrom);
     if (combo->Items().isEmpty())
         return;
     combo->setTag(1);
