@@ -185,7 +185,7 @@ private slots:
             script.ExecScript(QStringLiteral("Ejecutar"), sql);
             QFAIL("the statement ran");
         } catch (const ScriptRuntimeError &error) {
-            QVERIFY2(error.message().contains(QLatin1String("authoriz")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("no está permitido"), Qt::CaseInsensitive), qPrintable(error.message()));
         }
         QVERIFY(!QFileInfo::exists(m_data.filePath(QStringLiteral("otro.db"))));
         QCOMPARE(script.ExecScript(QStringLiteral("Contar"), QString()).toInt(), 2);

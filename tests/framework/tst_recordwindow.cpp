@@ -417,7 +417,7 @@ private slots:
         QString badWidth = SubTableTemplate;
         badWidth.replace(QLatin1String("<PARAMS>"), QLatin1String("<PARAMS><PARAM Name=\"brevaneArticuloWidth\" Value=\"ancho\"/>"));
         QTest::newRow("lookup over a missing table") << "Falta" << "Texto" << "SELECT ID, Nombre FROM NOEXISTE" << ""
-                                                     << "su consulta de «Valores» no se puede abrir (no such table: NOEXISTE)";
+                                                     << "su consulta de «Valores» no se puede abrir (No existe la tabla NOEXISTE)";
         QTest::newRow("a second definition of a field") << "Antes" << "Fecha" << "" << ""
                                                         << "Ya existe un componente llamado TAntes";
         QTest::newRow("unreadable sub-table template") << "Falta" << "Memo" << "<?xml version=\"1.0\"?><DATAPACKET>" << ""

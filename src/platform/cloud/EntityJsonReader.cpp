@@ -272,10 +272,10 @@ QString EntityJsonReader::intern(QByteArrayView raw, Interned &cache)
     return cache.entries.last().text;
 }
 
-void EntityJsonReader::skipValue()
+void EntityJsonReader::skipValue(int depth)
 {
     skipSpace();
-    if (m_pos >= m_end)
+    if (m_pos >= m_end || depth > kMaxDepth)
         fail();
     switch (*m_pos) {
     case '"':
@@ -292,7 +292,7 @@ void EntityJsonReader::skipValue()
                 readRawString();
                 expect(':');
             }
-            skipValue();
+            skipValue(depth + 1);
         } while (consume(','));
         expect(close);
         return;

@@ -3,6 +3,8 @@
 #include "DataError.h"
 #include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
+#include "SqlStatementLimits.h"
+#include "SqliteMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,18 +14,13 @@
 #include <sqlite3.h>
 
 namespace {
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
 // A database file opened for one backup or restore.
 class DatabaseFile {
 public:
     DatabaseFile(const QString &fileName, int flags)
     {
         if (sqlite3_open_v2(fileName.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            const QString message = lastError(m_db);
+            const QString message = SqliteMessage::of(m_db);
             sqlite3_close(m_db);
             throw DataError(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(fileName, message));
         }
@@ -41,11 +38,11 @@ void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
-        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination)));
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination)));
     const int rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, QString::fromUtf8(sqlite3_errstr(rc))));
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::spanish(rc, QString::fromUtf8(sqlite3_errstr(rc)))));
 }
 }
 
@@ -105,11 +102,12 @@ sqlite3 *TFDConnection::openedHandle()
     if (!m_db) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(":memory:", &m_db, flags, nullptr) != SQLITE_OK) {
-            const QString message = lastError(m_db);
+            const QString message = SqliteMessage::of(m_db);
             sqlite3_close(m_db);
             m_db = nullptr;
             throw DataError(message);
         }
+        SqlStatementLimits::install(m_db);
         RestrictedSqlScope::install(m_db);
         sqlite3_set_authorizer(m_db, &TFDConnection::authorize, this);
     }
@@ -150,7 +148,7 @@ void TFDConnection::execEach(const QString &sql, const std::function<void(SqlSta
         sqlite3_stmt *prepared = nullptr;
         const char *next = nullptr;
         if (sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &next) != SQLITE_OK)
-            throw DataError(lastError(db));
+            throw DataError(SqliteMessage::of(db));
         if (!prepared)   // only blanks or comments were left
             break;
         tail = next;
@@ -274,7 +272,7 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         copyDatabase(destination.handle(), source, fileName);
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
     } catch (...) {
         QFile::remove(part);
         throw;
