@@ -2,6 +2,7 @@
 // wait aside) to the painted grid: free-text search, filter by one field, title sort; each next to the
 // plain SQLite scan of the same rows as the floor. Then the export of the rows to each format next to
 // writing the same bytes with plain stdio.
+#include "DataModuleWidgets.h"
 #include "JournalBench.h"
 #include "UnitQDBFormListDiario.h"
 #include "TButton.h"
@@ -145,6 +146,7 @@ void exportTo(TQDBFormListDiario *list, GridExportWriter::Format format, const Q
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QTemporaryDir data;
     const std::unique_ptr<DataModuleFixture> module = prepare(data);
     if (!module)

@@ -1,6 +1,7 @@
 // Opens a journal list window over 100,000 cached rows to a painted grid, next to reading the same
 // SELECT into memory with the sqlite3 C API alone (the floor); recomputes its footer total; then scrolls
 // the grid to the end, and reports the peak memory of each.
+#include "DataModuleWidgets.h"
 #include "JournalBench.h"
 #include "UnitQDBFormListDiario.h"
 #include "TFDConnection.h"
@@ -85,6 +86,7 @@ qint64 childMemory(const QString &what)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QTemporaryDir data;
     const std::unique_ptr<DataModuleFixture> module = prepare(data);
     if (!module)

@@ -3,6 +3,7 @@
 #include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
+#include "DataModuleWidgets.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "StoreLimitError.h"

@@ -1,7 +1,7 @@
 // Mail sending of the data module: SMTP with the user's account, the HTTP mail relay, and the mail editor.
 #include "UnitDataModuleMain.h"
 
-#include "ApplicationWindows.h"
+#include "DataModuleUi.h"
 #include "ImageSourceExtractor.h"
 #include "MailError.h"
 #include "MailMessage.h"
@@ -10,13 +10,7 @@
 #include "TFDTable.h"
 #include "TField.h"
 
-#include <QApplication>
 #include <QStringList>
-#include <QWidget>
-
-#include <memory>
-
-QPointer<QWidget> FormHTML;
 
 namespace {
 SmtpAccount::Security securityOf(const QString &setting)
@@ -81,26 +75,6 @@ QString TDataModuleMain::SendEmailApp(const QString &sTo, const QString &sSubjec
 QString TDataModuleMain::SendEmail(const QString &sPara, const QString &sAsunto, const QString &sEmail,
                                    const QString &sAdjuntos)
 {
-    const auto draft = [&] {
-        const auto setting = [this](const char *column) { return Configuracion->FieldByName(QLatin1String(column)); };
-        ApplicationWindows::MailDraft mail;
-        mail.to = sPara;
-        mail.cc = setting("SMTPEmailCC")->AsString();
-        mail.bcc = setting("SMTPEmailBCC")->AsString();
-        mail.subject = sAsunto;
-        mail.body = sEmail;
-        mail.htmlBody = MailMessage::looksLikeHtml(sEmail.toUpper());
-        mail.attachments = sAdjuntos;
-        mail.caption = qLocalize(QStringLiteral("Enviar"), QString());
-        mail.highPriority = setting("SMTPPrioridadAlta")->AsBoolean();
-        mail.readReceipt = setting("SMTPConfirmacion")->AsBoolean();
-        return mail;
-    };
-    // A child of the main window rather than of the active one: closing a report window must not take
-    // a mail being written with it.
-    std::unique_ptr<QWidget> window
-        = ApplicationWindows::Installed().CreateMailEditor(MainForm ? MainForm : QApplication::activeWindow(), draft);
-    FormHTML = window.get();
-    window.release()->show();
+    ui().SendEmail(sPara, sAsunto, sEmail, sAdjuntos);
     return QString();
 }

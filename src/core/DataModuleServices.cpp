@@ -1,23 +1,18 @@
 // Small services of the data module: queries, shell, texts, files and configuration.
 #include "UnitDataModuleMain.h"
 
-#include "ApplicationWindows.h"
+#include "DataModuleUi.h"
 #include "DecimalRounding.h"
 #include "IniFile.h"
 #include "TDataSet.h"
-#include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TField.h"
 #include "TFields.h"
 #include "TFDTable.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -32,9 +27,7 @@ void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *p
 
 bool TDataModuleMain::OpenShellFile(const QString &filename)
 {
-    const QUrl url = QFileInfo::exists(filename) ? QUrl::fromLocalFile(QFileInfo(filename).absoluteFilePath())
-                                                 : QUrl::fromUserInput(filename);
-    return QDesktopServices::openUrl(url);
+    return m_ui && m_ui->OpenShellFile(filename);
 }
 
 void TDataModuleMain::ShellCmd(const QString &)
@@ -122,14 +115,13 @@ double TDataModuleMain::qRound(double dValue, int ndigits)
 
 void TDataModuleMain::qDebugQuery(TDataSet *DS)
 {
-    ApplicationWindows::Installed().ShowSQLDebug(DS);
+    ui().qDebugQuery(DS);
 }
 
 QString TDataModuleMain::qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile,
                                   const QString &sFilter, bool bPreview, int nQueries, const QList<TDataSet *> &pQueries,
                                   bool bPrintDialog)
 {
-    ApplicationWindows::Installed().Preview(QApplication::activeWindow(), sReportFile, bExport, sExportFile, sFilter,
-                                            bPreview, nQueries, pQueries, bPrintDialog);
+    ui().qPreview(sReportFile, bExport, sExportFile, sFilter, bPreview, nQueries, pQueries, bPrintDialog);
     return QString();
 }

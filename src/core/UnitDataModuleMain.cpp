@@ -1,6 +1,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "CloudNames.h"
+#include "DataModuleUi.h"
 #include "IniFile.h"
 #include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
@@ -46,7 +47,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
     TimerComboEdit->setInterval(750);
     connect(TimerComboEdit, &QTimer::timeout, this, &TDataModuleMain::TimerComboEditTimer);
-    createImageLists();
+    attachUi();
     Configuracion = makeComponent<TFDTable>(this, "Configuracion");
     DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");
     DataSourceConfiguracion->setDataSet(Configuracion);
@@ -86,7 +87,6 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");
-    installIdleHook();
 
     AzureConnectionInfo.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
     AzureConnectionInfo.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));

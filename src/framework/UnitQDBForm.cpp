@@ -2,6 +2,7 @@
 
 #include "DataEntryKeys.h"
 #include "DataError.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
 #include "FieldValue.h"
 #include "ReadOnlyQuery.h"

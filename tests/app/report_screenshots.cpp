@@ -3,6 +3,7 @@
 // windows. Run by scripts/screenshot-reports.sh under a virtual X display.
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FondaliaWindows.h"
 #include "JournalFixture.h"
 #include "TFDConnection.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const QString out = app.arguments().value(1, QStringLiteral("docs/screenshots"));
     QDir().mkpath(out);

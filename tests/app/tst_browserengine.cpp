@@ -1,5 +1,6 @@
 #include "BrowserEngine.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FondaliaApplication.h"
 #include "ShownWindow.h"
 #include "UnitFormInforme.h"
@@ -41,6 +42,7 @@ class TestBrowserEngine : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
         m_module->setLocalReport(QStringLiteral("99.txt"), QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A"));

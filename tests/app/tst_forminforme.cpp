@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
 #include "FondaliaWindows.h"
 #include "Main.h"
@@ -69,6 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_data = std::make_unique<QTemporaryDir>();
         m_module = std::make_unique<DataModuleFixture>(m_data->path());
         TFDConnection *db = (*m_module)->FDConnectionLocal;

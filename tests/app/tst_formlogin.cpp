@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "DesktopSettings.h"
@@ -69,6 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
         m_existing = LocalCloudStore::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");

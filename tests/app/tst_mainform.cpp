@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "Main.h"
@@ -80,6 +81,7 @@ class TestMainForm : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();

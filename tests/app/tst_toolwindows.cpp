@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "ShownWindow.h"
 #include "TFDConnection.h"
@@ -44,6 +45,7 @@ class TestToolWindows : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
     }

@@ -1,3 +1,4 @@
+#include "DataModuleWidgets.h"
 #include "FaultProxy.h"
 #include "IniFile.h"
 #include "ListWindowTestHelpers.h"
@@ -71,6 +72,7 @@ class TestListWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         QVERIFY(TFormRegistry::IsRegistered(QStringLiteral("TQDBFormList")));
     }

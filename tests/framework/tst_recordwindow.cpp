@@ -1,5 +1,6 @@
 #include "DataError.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
 #include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
@@ -124,6 +125,11 @@ QByteArray png(int width, int height)
 class TestRecordWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     void propertiesText_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "ScriptCallReceiver.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
@@ -83,6 +84,11 @@ struct ComboWindow {
 class TestLookups : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     // The statement names the columns as identifiers and holds the text only as parameters.
     void searchStatement_data()
     {

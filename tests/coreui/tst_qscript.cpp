@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "RunMonitorStopper.h"
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
@@ -41,6 +42,7 @@ class TestQScript : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
         (*m_fixture)->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind kind) {
             m_shown << text;
