@@ -158,14 +158,15 @@ sleep 2
 record=$(xdotool search --sync --onlyvisible --name 'Crear$' | head -n1)
 xdotool windowfocus --sync "$record" key Escape
 sleep 1
-# "Informe del diario"; Enter in its parameter window moves through its four parameters to "Ver" and presses it.
+# "Informe del diario"; Enter in its parameter window moves through its parameters to "Ver" and presses it.
 xdotool mousemove --window "$main" 333 70 click 1
 parameters=$(xdotool search --sync --onlyvisible --name '^Informe del diario$' | head -n1)
 sleep 1
-xdotool windowfocus --sync "$parameters" key --delay 200 Return Return Return Return Return
+xdotool windowfocus --sync "$parameters" key --delay 200 Return Return Return Return
 report=$(xdotool search --sync --onlyvisible --name '^Vista previa$' | head -n1)
 sleep 4
-import -window "$report" "$shots/new-account-report.png"
+# The report window fills the screen; its own window id captures black under the bare X server.
+import -window root "$shots/new-account-report.png"
 echo "Screenshot: $shots/new-account-report.png"
 # The next pictures are of programs of their own, with nothing over them.
 kill "$app_pid"
