@@ -120,13 +120,14 @@ void ResultSetReader::read(SqlStatement &statement, int column, int record, int 
             return;
         }
         if (FieldValue::isDate(type)) {
-            m_records.setUtf8(record, field, statement.columnText(column));
-            const QStringView text = m_records.value(record, field).textView();
-            if (!DateTimeText::isNormalizedIso(text)) {
-                const QString iso = DateTimeText::normalizedIso(text.toString());
-                if (!iso.isNull())
-                    m_records.setText(record, field, iso);
-            }
+            const QByteArrayView text = statement.columnText(column);
+            const QString iso = DateTimeText::isNormalizedIso(QUtf8StringView(text))
+                                    ? QString()
+                                    : DateTimeText::normalizedIso(QString::fromUtf8(text));
+            if (iso.isNull())
+                m_records.setUtf8(record, field, text);
+            else
+                m_records.setText(record, field, iso);
             return;
         }
         break;

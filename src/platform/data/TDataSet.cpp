@@ -669,9 +669,10 @@ int TDataSet::findRecord(const QString &keyFields, const QVariant &keyValues, TL
                 const TFieldType type = fields.at(i)->DataType();
                 const bool inPlace = stored.isText() && !FieldValue::isDate(type);
                 const QString converted = inPlace ? QString() : FieldValue::toText(type, stored);
-                const QStringView text = inPlace ? stored.textView() : QStringView(converted);
+                const QAnyStringView text = inPlace ? stored.textView() : QAnyStringView(converted);
                 const QString wanted = key.toString();
-                all = partial ? text.startsWith(wanted, sensitivity) : text.compare(wanted, sensitivity) == 0;
+                all = partial ? text.toString().startsWith(wanted, sensitivity)
+                              : QAnyStringView::compare(text, wanted, sensitivity) == 0;
             } else {
                 all = FieldValue::compare(stored, key) == 0;
             }
