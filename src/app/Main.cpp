@@ -3,6 +3,7 @@
 #include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
+#include "StoreLimitError.h"
 #include "TAniIndicator.h"
 #include "TFDSQLiteBackup.h"
 #include "TDataSet.h"
@@ -513,6 +514,13 @@ bool TMainForm::saveSettings()
     try {
         if (!DataModuleMain->SaveEntities(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE")))
             failure = QStringLiteral("la nube no la aceptó");
+    } catch (const StoreLimitError &error) {
+        // Trying again cannot help: the value must change.
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha podido guardar la configuración: %1 Corríjalo, o pulse "
+                                                   "Cancelar para descartar los cambios.")
+                                        .arg(error.message()),
+                                    TDataModuleMain::mkError);
+        return false;
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }

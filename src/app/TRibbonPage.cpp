@@ -1,10 +1,13 @@
 #include "TRibbonPage.h"
 
+#include <QChildEvent>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent), m_groups(new QHBoxLayout(this))
 {
@@ -18,8 +21,9 @@ TRibbonPage::TRibbonPage(QWidget *parent) : QWidget(parent), m_groups(new QHBoxL
 QHBoxLayout *TRibbonPage::addGroup(const QString &caption)
 {
     const int end = m_groups->count() - 1;   // before the stretch
+    QFrame *separator = nullptr;
     if (end > 0) {
-        auto *separator = new QFrame(this);
+        separator = new QFrame(this);
         separator->setProperty("StyleLookup", QStringLiteral("RibbonSeparator"));
         separator->setFixedWidth(1);
         m_groups->insertWidget(m_groups->count() - 1, separator);
@@ -36,7 +40,56 @@ QHBoxLayout *TRibbonPage::addGroup(const QString &caption)
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     m_groups->insertWidget(m_groups->count() - 1, box);
+    m_groupList.append({separator, box, label});
+    // Tools join the group as children of its box; their showing and hiding shows and hides the group.
+    box->installEventFilter(this);
     return tools;
+}
+
+bool TRibbonPage::isGroupBox(const QObject *object) const
+{
+    return std::any_of(m_groupList.cbegin(), m_groupList.cend(), [object](const Group &group) { return group.box == object; });
+}
+
+bool TRibbonPage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (isGroupBox(watched)) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+            showGroupsWithTools();
+        }
+        break;
+    case QEvent::ChildRemoved:
+        if (isGroupBox(watched))
+            showGroupsWithTools();
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        if (isGroupBox(watched->parent()))
+            showGroupsWithTools();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TRibbonPage::showGroupsWithTools()
+{
+    bool shownBefore = false;
+    for (const Group &group : std::as_const(m_groupList)) {
+        bool hasTool = false;
+        for (const QWidget *tool : group.box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (tool != group.caption && !(tool->isHidden() && tool->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                hasTool = true;
+        }
+        group.box->setVisible(hasTool);
+        if (group.separator)
+            group.separator->setVisible(hasTool && shownBefore);
+        shownBefore = shownBefore || hasTool;
+    }
 }
 
 QString TRibbonPage::StyleSheet()

@@ -1,7 +1,6 @@
 #include "UnitFormAcercaDe.h"
 
 #include "ComponentName.h"
-#include "DateTimeFormat.h"
 #include "DesktopSettings.h"
 #include "UnitDataModuleMain.h"
 #include "WindowPlacement.h"
@@ -12,8 +11,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,8 +90,14 @@ TFormAcercaDe::TFormAcercaDe(QWidget *owner) : QWidget(owner, Qt::Window)
     // Creation: the look, the version label from its own text, and the licence of the data folder.
     DataModuleMain->SetMainConfig(this);
     const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+    const QLocale locale;
+    // The long time as a desktop's settings give it: without the time zone.
+    const QString longTime = locale.timeFormat(QLocale::LongFormat)
+                                 .remove(QRegularExpression(QStringLiteral("\\s*\\(?\\bt+\\b\\)?")))
+                                 .trimmed();
     LabelSV->setText(LabelSV->text() + QLatin1Char(' ') + DataModuleMain->sVersion + QStringLiteral(" - ")
-                     + DateTimeFormat::format(QStringLiteral("dd/mm/yyyy h:nn:ss"), built));
+                     + locale.toString(built.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                     + locale.toString(built.time(), longTime));
     const QString eula = DataModuleMain->sPath + QStringLiteral("eula.es.txt");
     if (QFileInfo::exists(eula))
         MemoComments->setPlainText(fileText(eula));

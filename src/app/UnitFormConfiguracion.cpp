@@ -5,11 +5,11 @@
 #include "EAbort.h"
 #include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
+#include "StoreLimits.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
-#include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TMemo.h"
@@ -23,6 +23,7 @@
 #include "UnitQFormHelpers.h"
 #include "WindowPlacement.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +32,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -68,6 +71,25 @@ QFormLayout *formLayout(QWidget *parent)
 QGroupBox *group(const QString &title, const char *name)
 {
     return named(new QGroupBox(title), name);
+}
+
+// The picture made smaller until its file takes at most maxBytes: JPEG, or PNG when it has transparency.
+QByteArray shrinkPicture(const QByteArray &picture, qsizetype maxBytes)
+{
+    QImage image = QImage::fromData(picture);
+    const bool transparent = image.hasAlphaChannel();
+    for (;;) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, transparent ? "PNG" : "JPG", transparent ? -1 : 85);
+        if (encoded.size() <= maxBytes || (image.width() == 1 && image.height() == 1))
+            return encoded;
+        // The size of a picture's file goes about with its area.
+        const double factor = std::sqrt(double(maxBytes) / double(encoded.size())) * 0.95;
+        image = image.scaled(qMax(1, int(image.width() * factor)), qMax(1, int(image.height() * factor)),
+                             Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
 }
 
 // Runs a cloud write; empty when the cloud accepted it, otherwise why it did not.
@@ -553,11 +575,19 @@ void TFormConfiguracion::changePicture(const QString &column, QLabel *image)
         QByteArray bytes;
         if (picture.open(QIODevice::ReadOnly))
             bytes = picture.readAll();
-        if (QPixmap check; !check.loadFromData(bytes))
-            DataModuleMain->ShowMessage(
-                QStringLiteral("«%1» no es una imagen que se pueda mostrar: elija otro archivo.").arg(QFileInfo(file).fileName()));
-        else
+        const QString name = QFileInfo(file).fileName();
+        if (QPixmap check; !check.loadFromData(bytes)) {
+            DataModuleMain->ShowMessage(QStringLiteral("«%1» no es una imagen que se pueda mostrar: elija otro archivo.").arg(name));
+        } else if (bytes.size() <= StoreLimits::MaxBinaryBytes) {
             setting(column)->setAsBytes(bytes);
+        } else {
+            const QString question = QStringLiteral("«%1» ocupa %2 KB y el almacenamiento en la nube admite como máximo "
+                                                    "64 KB por imagen. ¿Desea reducirla para que quepa?")
+                                         .arg(name)
+                                         .arg((bytes.size() + 1023) / 1024);
+            if (DataModuleMain->ShowMessage(question, TDataModuleMain::mkConfirmYesNo) == 6)
+                setting(column)->setAsBytes(shrinkPicture(bytes, StoreLimits::MaxBinaryBytes));
+        }
     }
     showPicture(column, image);
 }
@@ -593,7 +623,7 @@ void TFormConfiguracion::setDefinitionEditing(bool editing, bool keyColumns)
     TwwDataGrid::TwwDBGridOptions options = TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize
                                             | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgTabs
                                             | TwwDataGrid::dgConfirmDelete | TwwDataGrid::dgCancelOnExit
-                                            | TwwDataGrid::dgWordWrap;
+                                            | TwwDataGrid::dgWordWrap | TwwDataGrid::dgRowResize;
     options |= editing ? TwwDataGrid::dgEditing : TwwDataGrid::dgRowSelect;
     wwDataGridCampos->setOptions(options);
     if (!QueryCampos->Active())
@@ -717,7 +747,7 @@ void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)
             dataSet->Close();
             dataSet->Open();
         }
-        DataModuleMain->FDSQLiteBackup->Backup(DataModuleMain->FDConnectionLocal, DataModuleMain->sPath + QStringLiteral("DB.db"));
+        DataModuleMain->SaveSnapshotFile();
     });
 }
 

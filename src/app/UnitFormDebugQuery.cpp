@@ -1,6 +1,7 @@
 #include "UnitFormDebugQuery.h"
 
 #include "ComponentName.h"
+#include "LocalEditScope.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -50,6 +51,8 @@ TFormSQLDebug::TFormSQLDebug(QWidget *owner) : QWidget(owner, Qt::Window | Qt::W
     column->addLayout(run);
     column->addWidget(wwDataGrid, 1);
     Splitter1->setChildrenCollapsible(false);
+    // The splitter leaves the memo at least 20 high.
+    MemoSQL->setMinimumHeight(20);
     Splitter1->setSizes({225, 255});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,6 +87,8 @@ void TFormSQLDebug::ButtonSQLClick()
         return;
     const QString sql = MemoSQL->toPlainText();
     TFDConnection *connection = query->Connection() ? query->Connection() : DataModuleMain->FDConnectionLocal;
+    // What the statement changes is this device's own: it never travels in the cache's snapshot.
+    const LocalEditScope localEdits;
     try {
         // A statement is checked before the grid's query is touched, so that a refused one leaves the grid as it was.
         auto lock = connection->lock();

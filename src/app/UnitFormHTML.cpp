@@ -1,6 +1,7 @@
 #include "UnitFormHTML.h"
 
 #include "ComponentName.h"
+#include "TAddCharForm.h"
 #include "TAddImageForm.h"
 #include "TColorComboBox.h"
 #include "TDataSource.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -25,7 +28,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +134,10 @@ TFormHTML::TFormHTML(QWidget *owner) : QWidget(owner, Qt::Window)
          TGlyph::Previous, TGlyph::Next, TGlyph::Last, TGlyph::Envelope, TGlyph::PaperPlane},
         this);
     DataSourcePreview = named(new TDataSource(this), "DataSourcePreview");
+    // Its design items do nothing; "Insertar campo" puts the recipients' columns in their place.
+    PopupMenuField = named(new QMenu(this), "PopupMenuField");
+    for (const char *item : {"HTML", "Excel", "Texto", "XML"})
+        PopupMenuField->addAction(QLatin1String(item));
 
     PanelContainer = named(new QWidget(this), "PanelContainer");
     // The look travels with the panel when another window hosts it.
@@ -198,6 +207,10 @@ void TFormHTML::createActions()
     connect(HtmlEditHtActionNew1, &QAction::triggered, this, [this] { SetHTML(EmptyDocument); });
     HtmlEditHtFileOpen1 = addAction("HtmlEditHtFileOpen1", QString(), sOpen, QKeySequence(QStringLiteral("Ctrl+O")));
     connect(HtmlEditHtFileOpen1, &QAction::triggered, this, [this] { browseHtmlFile(false); });
+    // Ctrl+S saves; the strikeout action, which the same keys were also given, keeps its button only.
+    HtmlEditHtFileSave1 = addAction("HtmlEditHtFileSave1", QString(), -1, QKeySequence(QStringLiteral("Ctrl+S")));
+    HtmlEditHtFileSave1->setToolTip(QStringLiteral("Save"));
+    connect(HtmlEditHtFileSave1, &QAction::triggered, this, &TFormHTML::saveHtmlFile);
     HtmlEditHtFileSaveAs1 = addAction("HtmlEditHtFileSaveAs1", QString(), sSave);
     connect(HtmlEditHtFileSaveAs1, &QAction::triggered, this, [this] { browseHtmlFile(true); });
     HtmlEditHtActionCopy1 = addAction("HtmlEditHtActionCopy1", QString(), sCopy, QKeySequence(QStringLiteral("Ctrl+C")));
@@ -210,6 +223,9 @@ void TFormHTML::createActions()
                                              QKeySequence(QStringLiteral("Ctrl+V"))), lPaste);
     HtmlEditHtActionPaste1->setToolTip(QStringLiteral("&Paste"));
     connect(HtmlEditHtActionPaste1, &QAction::triggered, this, command(THtmlEditor::Paste));
+    HtmlEditHtActionPasteImage1 = addAction("HtmlEditHtActionPasteImage1", QString(), -1);
+    HtmlEditHtActionPasteImage1->setToolTip(QStringLiteral("Paste Image"));
+    connect(HtmlEditHtActionPasteImage1, &QAction::triggered, this, &TFormHTML::pasteImage);
     HtmlEditHtActionUndo1 = addAction("HtmlEditHtActionUndo1", QString(), sUndo);
     HtmlEditHtActionUndo1->setToolTip(QStringLiteral("Undo"));
     connect(HtmlEditHtActionUndo1, &QAction::triggered, this, command(THtmlEditor::Undo));
@@ -227,14 +243,17 @@ void TFormHTML::createActions()
         {&HtmlEditHtActionFontItalic1, "HtmlEditHtActionFontItalic1", sItalic, "Italic", "Ctrl+I", THtmlEditor::Italic},
         {&HtmlEditHtActionFontUnderline1, "HtmlEditHtActionFontUnderline1", sUnderline, "Underline", "Ctrl+U",
          THtmlEditor::Underline},
-        {&HtmlEditHtActionFontStrikeout1, "HtmlEditHtActionFontStrikeout1", sStrikeout, "Strikeout", "Ctrl+S",
+        {&HtmlEditHtActionFontStrikeout1, "HtmlEditHtActionFontStrikeout1", sStrikeout, "Strikeout", "",
          THtmlEditor::Strikeout},
+        {&HtmlEditHtActionSubscript1, "HtmlEditHtActionSubscript1", -1, "Subscript", "", THtmlEditor::Subscript},
+        {&HtmlEditHtActionSuperscript1, "HtmlEditHtActionSuperscript1", -1, "Superscript", "", THtmlEditor::Superscript},
         {&HtmlEditHtActionAlignLeft1, "HtmlEditHtActionAlignLeft1", sAlignLeft, "Left alignment", "Ctrl+L",
          THtmlEditor::AlignLeft},
         {&HtmlEditHtActionAlignRight1, "HtmlEditHtActionAlignRight1", sAlignRight, "Right alignment", "Ctrl+R",
          THtmlEditor::AlignRight},
         {&HtmlEditHtActionAlignCenter1, "HtmlEditHtActionAlignCenter1", sAlignCenter, "Center alignment", "Ctrl+E",
          THtmlEditor::AlignCenter},
+        {&HtActionAlignFull1, "HtActionAlignFull1", -1, "", "", THtmlEditor::AlignFull},
         {&HtmlEditHtActionUnorderedList1, "HtmlEditHtActionUnorderedList1", sUnorderedList, "Unordered list", "",
          THtmlEditor::UnorderedList},
         {&HtmlEditHtActionOrderedList1, "HtmlEditHtActionOrderedList1", sOrderedList, "Ordered list", "",
@@ -260,6 +279,41 @@ void TFormHTML::createActions()
         if (ok && !address.trimmed().isEmpty())
             HtmlEditor->insertLink(address.trimmed());
     });
+    HtmlEditHtActionSetHeader1 = addAction("HtmlEditHtActionSetHeader1", QString(), -1);
+    HtmlEditHtActionSetHeader1->setToolTip(QStringLiteral("Header"));
+    connect(HtmlEditHtActionSetHeader1, &QAction::triggered, this, command(THtmlEditor::Heading));
+    const std::tuple<QAction **, const char *, const char *, THtmlEditor::Syntax> highlights[] = {
+        {&HtmlEditHtActionMarkdownHighlight1, "HtmlEditHtActionMarkdownHighlight1", "Markdown syntax highlight",
+         THtmlEditor::Markdown},
+        {&HtmlEditHtActionPascalHighlight1, "HtmlEditHtActionPascalHighlight1", "Pascal syntax highlight",
+         THtmlEditor::Pascal},
+        {&HtmlEditHtActionHTMLHighlight1, "HtmlEditHtActionHTMLHighlight1", "HTML syntax highlight", THtmlEditor::Html}};
+    for (const auto &[action, name, hint, syntax] : highlights) {
+        *action = addAction(name, QString(), -1);
+        (*action)->setToolTip(QLatin1String(hint));
+        connect(*action, &QAction::triggered, this, [this, syntax = syntax] { HtmlEditor->highlightSyntax(syntax); });
+    }
+    HtmlEditHtActionAddChar1 = addAction("HtmlEditHtActionAddChar1", QString(), -1);
+    HtmlEditHtActionAddChar1->setToolTip(QStringLiteral("Add Char"));
+    connect(HtmlEditHtActionAddChar1, &QAction::triggered, this, [this] {
+        auto *dialog = new TAddCharForm(this, HtmlEditor);
+        if (QWidget *active = QApplication::activeWindow(); active && active != dialog)
+            dialog->setParent(active, dialog->windowFlags());
+        dialog->show();
+    });
+    const std::tuple<QAction **, const char *, const char *, THtmlEditor::TableChange> tableChanges[] = {
+        {&HtTableAddRow1, "HtTableAddRow1", "Insert row", THtmlEditor::AddRow},
+        {&HtTableDeleteRow1, "HtTableDeleteRow1", "Delete row", THtmlEditor::DeleteRow},
+        {&HtTableInsertCol1, "HtTableInsertCol1", "Insert column", THtmlEditor::InsertColumn},
+        {&HtTableDeleteCol1, "HtTableDeleteCol1", "Delete column", THtmlEditor::DeleteColumn},
+        {&HtTableIncColspan1, "HtTableIncColspan1", "HtTableIncColspan1", THtmlEditor::IncreaseColspan},
+        {&HtTableDecColspan1, "HtTableDecColspan1", "HtTableDecColspan1", THtmlEditor::DecreaseColspan}};
+    for (const auto &[action, name, text, change] : tableChanges) {
+        *action = addAction(name, QLatin1String(text), -1);
+        if (change <= THtmlEditor::DeleteColumn)
+            (*action)->setToolTip(QLatin1String(text));
+        connect(*action, &QAction::triggered, this, [this, change = change] { HtmlEditor->changeTable(change); });
+    }
     ActionSeleccionar = addAction("ActionSeleccionar", QString(), -1);
     connect(ActionSeleccionar, &QAction::triggered, this, &TFormHTML::ActionSeleccionarExecute);
     ActionAdjunto = large(addAction("ActionAdjunto", QStringLiteral("Adjuntar archivo"), -1), lAttach);
@@ -1072,11 +1126,35 @@ void TFormHTML::browseHtmlFile(bool save)
     const QString filter = QStringLiteral("Páginas HTML (*.html *.htm);;Todos los archivos (*)");
     if (save) {
         const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar"), QString(), filter);
-        if (!name.isEmpty())
-            writeFile(name, GetHTML(), {});
+        if (name.isEmpty())
+            return;
+        writeFile(name, GetHTML(), {});
+        m_htmlFile = name;
         return;
     }
     const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Abrir"), QString(), filter);
-    if (!name.isEmpty())
-        SetHTML(readFile(name, {}));
+    if (name.isEmpty())
+        return;
+    SetHTML(readFile(name, {}));
+    m_htmlFile = name;
+}
+
+void TFormHTML::saveHtmlFile()
+{
+    if (m_htmlFile.isEmpty())
+        browseHtmlFile(true);
+    else
+        writeFile(m_htmlFile, GetHTML(), {});
+}
+
+void TFormHTML::pasteImage()
+{
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    HtmlEditor->insertImage(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()), QString(), 0, 0);
 }

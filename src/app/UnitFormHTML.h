@@ -88,7 +88,7 @@ public:
     QWidget *PanelPreview;
     THtmlEditor *HTMLView;
     QPlainTextEdit *MemoView;
-    QMenu *PopupMenuField = nullptr;
+    QMenu *PopupMenuField;
     TDataSource *DataSourcePreview;
     TImageList *ImageListLarge32x32;
     TImageList *ImageListSmall16x16;
@@ -96,23 +96,39 @@ public:
     QList<QAction *> ActionList1;
     QAction *HtmlEditHtActionNew1;
     QAction *HtmlEditHtFileOpen1;
+    QAction *HtmlEditHtFileSave1;
     QAction *HtmlEditHtFileSaveAs1;
     QAction *HtmlEditHtActionCopy1;
     QAction *HtmlEditHtActionCut1;
     QAction *HtmlEditHtActionPaste1;
+    QAction *HtmlEditHtActionPasteImage1;
     QAction *HtmlEditHtActionUndo1;
     QAction *HtmlEditHtActionFontBold1;
     QAction *HtmlEditHtActionFontItalic1;
     QAction *HtmlEditHtActionFontUnderline1;
     QAction *HtmlEditHtActionFontStrikeout1;
+    QAction *HtmlEditHtActionSubscript1;
+    QAction *HtmlEditHtActionSuperscript1;
     QAction *HtmlEditHtActionAlignLeft1;
     QAction *HtmlEditHtActionAlignRight1;
     QAction *HtmlEditHtActionAlignCenter1;
+    QAction *HtActionAlignFull1;
     QAction *HtmlEditHtActionUnorderedList1;
     QAction *HtmlEditHtActionOrderedList1;
     QAction *HtmlEditHtActionIncreaseIndent1;
     QAction *HtmlEditHtActionDecreaseIndent1;
     QAction *HtmlEditHtActionAddUrl1;
+    QAction *HtmlEditHtActionSetHeader1;
+    QAction *HtmlEditHtActionMarkdownHighlight1;
+    QAction *HtmlEditHtActionPascalHighlight1;
+    QAction *HtmlEditHtActionHTMLHighlight1;
+    QAction *HtmlEditHtActionAddChar1;
+    QAction *HtTableAddRow1;
+    QAction *HtTableDeleteRow1;
+    QAction *HtTableInsertCol1;
+    QAction *HtTableDeleteCol1;
+    QAction *HtTableIncColspan1;
+    QAction *HtTableDecColspan1;
     QAction *ActionSeleccionar;
     QAction *ActionAdjunto;
     QAction *ActionImagen;
@@ -193,9 +209,13 @@ private:
     // Sends the shown row's merged mail to an address; throws what the sending throws.
     void sendMerged(const QString &sTo);
     void browseHtmlFile(bool save);
+    // Writes the editor's HTML to the file last opened or saved; asks for one the first time.
+    void saveHtmlFile();
+    void pasteImage();
     void browseTextFile(bool save);
     void showPreview(bool shown);
 
     QWidget *m_mergeTarget = nullptr;   // what had the focus when the merge-field menu opened
+    QString m_htmlFile;                 // the HTML file last opened or saved
     QString m_mergedBody;               // the body merged with the shown row
 };

@@ -111,6 +111,8 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
     const QStringList lines = query->IsEmpty() ? QStringList()
                                                : parameterLines(query->FieldByName(QStringLiteral("Informe"))->AsString());
 
+    // The panel takes its place in the window now: a lookup's list is as wide as the panel.
+    layout()->activate();
     ClientDataSetParams->ClearFields();
     for (const QString &line : lines) {
         const FieldProperties items(line, FieldProperties::LineBreaks::CrLf);

@@ -251,7 +251,7 @@ void TFormLogin::ButtonLogonClick()
         ReadOrWriteLogin(true);
         accept();
     } else {
-        LabelInfo->setText(QStringLiteral("Acceso denegado"));
+        refuse(QStringLiteral("Acceso denegado"), ButtonLogon, DataModuleMain->SignInAttempts);
     }
 }
 
@@ -293,10 +293,16 @@ void TFormLogin::ButtonCrearClick()
 void TFormLogin::ButtonValidarClick()
 {
     const QString typed = EditCapcha->text();
-    if (typed.isEmpty() || typed != EditCapcha->property(CodeProperty).toString()) {
-        LabelInfo->setText(QStringLiteral("El código no es correcto."));
+    if (m_codeAttempts.waitMsecs() > 0) {
+        refuse(QString(), ButtonValidar, m_codeAttempts);
         return;
     }
+    if (typed.isEmpty() || typed != EditCapcha->property(CodeProperty).toString()) {
+        m_codeAttempts.failed();
+        refuse(QStringLiteral("El código no es correcto."), ButtonValidar, m_codeAttempts);
+        return;
+    }
+    m_codeAttempts.succeeded();
     runBlocked([this] { DataModuleMain->CreateAccount(EditUser->text(), EditPass->text()); });
     ButtonLogonClick();
 }
@@ -317,6 +323,21 @@ void TFormLogin::ButtonEnviarClaveClick()
         sendMail(QStringLiteral("Fondalia - Recuperar clave"), QStringLiteral("Su clave para acceder al sistema es: ") + pass);
     });
     LabelInfo->setText(QStringLiteral("Revise su email para recuperar su clave"));
+}
+
+void TFormLogin::refuse(const QString &reason, QPushButton *button, const AttemptThrottle &attempts)
+{
+    const qint64 wait = attempts.waitMsecs();
+    if (wait == 0) {
+        LabelInfo->setText(reason);
+        return;
+    }
+    LabelInfo->setText(reason.isEmpty() ? attempts.waitMessage() : reason + QLatin1Char('\n') + attempts.waitMessage());
+    button->setEnabled(false);
+    QTimer::singleShot(wait, button, [this, button, reason] {
+        button->setEnabled(true);
+        LabelInfo->setText(reason);
+    });
 }
 
 void TFormLogin::runBlocked(const std::function<void()> &request)

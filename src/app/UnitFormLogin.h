@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AttemptThrottle.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -60,6 +62,9 @@ private:
     // Runs a cloud or mail request with the window disabled and drawn so; enabled again afterwards.
     void runBlocked(const std::function<void()> &request);
     void sendMail(const QString &subject, const QString &body);
+    // Shows why a try failed; while the next one must wait, button stays disabled and the wait is said.
+    void refuse(const QString &reason, QPushButton *button, const AttemptThrottle &attempts);
 
     CredentialStore &m_credentials;
+    AttemptThrottle m_codeAttempts;
 };

@@ -3,6 +3,7 @@
 #include "ComponentName.h"
 #include "LikePattern.h"
 #include "ScriptRunMonitor.h"
+#include "StoreLimits.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -14,11 +15,13 @@
 #include "THtValueText.h"
 #include "TImageList.h"
 #include "TRibbonButton.h"
+#include "TMessageBox.h"
 #include "TRibbonPage.h"
 #include "UnitDataModuleMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -247,7 +250,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     if (QueryInforme->IsEmpty())
         return;
     sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
-    MemoCode->setPlainText(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
+    setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
     showMaximized();
 
@@ -261,8 +264,11 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     for (int i = 0; i < qMin(nQueries, int(pQueries.size())); ++i) {
         TDataSet *dataSet = pQueries.at(i);
         R->RegisterScriptObject(dataSet->objectName(), dataSet);
-        // The datasets belong to the caller: the window goes with them.
-        connect(dataSet, &QObject::destroyed, this, &QWidget::close);
+        // The datasets belong to the caller: the window goes with them, once their owner is gone.
+        connect(dataSet, &QObject::destroyed, this, [this] {
+            m_datasetsGone = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
     }
     RebuildReport();
 }
@@ -285,6 +291,8 @@ QString TFormPreview::errorPage(const QString &title, const QString &detail, int
 
 void TFormPreview::RebuildReport()
 {
+    if (m_datasetsGone)
+        return;
     QString html;
     try {
         R->Parse(MemoCode->toPlainText());
@@ -459,7 +467,7 @@ void TFormPreview::TimerClickTimer()
         return;
     m_loadedItem = item;
     m_loadedRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
-    MemoCode->setPlainText(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
+    setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     RebuildReport();
     ActionEditarUpdate();
 }
@@ -489,13 +497,33 @@ void TFormPreview::SpeedButtonEjecutarClick()
     RebuildReport();
 }
 
+bool TFormPreview::modelFitsTheStore()
+{
+    CloudRow row;
+    row.setColumn(QStringLiteral("Informe"), MemoCode->toPlainText());
+    const QString problem = StoreLimits::problem(row);
+    if (!problem.isEmpty())
+        DataModuleMain->ShowMessage(QStringLiteral("No se ha guardado el modelo: %1 Acórtelo para poder guardarlo.").arg(problem),
+                                    TDataModuleMain::mkError);
+    return problem.isEmpty();
+}
+
 void TFormPreview::storeTemplate()
 {
+    if (!modelFitsTheStore())
+        return;
     // The local row changes first; the cloud's answer is not waited for.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
     QueryInforme->Post();
+    m_storedTemplate = MemoCode->toPlainText();
     DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("UPDATE"));
+}
+
+void TFormPreview::setStoredTemplate(const QString &text)
+{
+    MemoCode->setPlainText(text);
+    m_storedTemplate = text;
 }
 
 void TFormPreview::SpeedButtonSaveClick()
@@ -528,6 +556,8 @@ void TFormPreview::ActionPredeterminarExecute()
 
 void TFormPreview::ActionCopiarInformeExecute()
 {
+    if (!modelFitsTheStore())
+        return;
     const QTreeWidgetItem *selected = UniTreeView->currentItem();
     const QString language = selected && selected->parent() ? selected->parent()->text(0) : QString();
     SaveDialogInforme->setDirectory(QDir(sPath).filePath(QStringLiteral("Informes/Modelos/") + language));
@@ -540,6 +570,14 @@ void TFormPreview::ActionCopiarInformeExecute()
         name = sFilter + QLatin1Char('.') + name;
     if (!name.contains(QStringLiteral(".html")))
         name += QStringLiteral(".html");
+    // A second row of a name could never be loaded or deleted on its own.
+    if (DataModuleMain->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = ?"), {name})
+            .toInt()
+        > 0) {
+        DataModuleMain->ShowMessage(
+            QStringLiteral("Ya existe un informe con el nombre «%1». Elija otro nombre para la copia.").arg(name));
+        return;
+    }
 
     openQuery(QStringLiteral("SELECT * FROM INFORMES WHERE PartitionKey = NULL"));
     for (int i = UniTreeView->topLevelItemCount() - 1; i >= 0; --i) {
@@ -563,6 +601,7 @@ void TFormPreview::ActionCopiarInformeExecute()
         }
         m_loadedItem = model;
         m_loadedRowKey = rowKey;
+        m_storedTemplate = MemoCode->toPlainText();
     }
     ActionEditarUpdate();
 }
@@ -584,10 +623,29 @@ void TFormPreview::ActionEliminarInformeExecute()
     }
     m_loadedItem = nullptr;
     delete selected;
+    // What the editor shows was that model's: it is gone on purpose.
+    m_storedTemplate = MemoCode->toPlainText();
     ActionEditarUpdate();
 }
 
 void TFormPreview::ActionSalirExecute()
 {
     close();
+}
+
+void TFormPreview::closeEvent(QCloseEvent *event)
+{
+    if (MemoCode->toPlainText() != m_storedTemplate) {
+        // Without the caller's datasets the window cannot stay: save or drop, but close.
+        const int answer = DataModuleMain->ShowMessage(
+            QStringLiteral("La plantilla del informe tiene cambios sin guardar. ¿Desea guardarlos?"),
+            m_datasetsGone ? TDataModuleMain::mkConfirmYesNo : TDataModuleMain::mkConfirmYesNoCancel);
+        if (answer == TMessageBox::mrYes) {
+            SpeedButtonSaveClick();
+        } else if (answer != TMessageBox::mrNo && !m_datasetsGone) {
+            event->ignore();
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
 }

@@ -112,6 +112,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Template edits not saved yet: asks whether to save them first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addAction(const char *name, const QString &text, const QIcon &icon);
@@ -122,8 +124,12 @@ private:
     void printReport(bool withDialog);
     // Saves the page through SaveDialog; the file written, or empty when cancelled or failed.
     QString exportPage();
+    // True when the model's text fits in one value of the cloud store; otherwise says so.
+    bool modelFitsTheStore();
     // The editor's text into the report query's current row, locally and in the cloud.
     void storeTemplate();
+    // The editor shows text as it is stored: closing has nothing to save.
+    void setStoredTemplate(const QString &text);
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);
 
     THtFireDacAdapter *m_adapter;
@@ -132,4 +138,8 @@ private:
     // The model whose row was last loaded, and that row's key.
     QTreeWidgetItem *m_loadedItem = nullptr;
     QString m_loadedRowKey;
+    // The editor's text as last loaded or stored.
+    QString m_storedTemplate;
+    // The caller freed the datasets the report renders: the window only closes.
+    bool m_datasetsGone = false;
 };

@@ -32,6 +32,8 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     sWLUser.clear();
     if ((sUser + sPass).contains(QLatin1Char('\'')))
         return false;
+    if (SignInAttempts.waitMsecs() > 0)
+        return false;
     // The previous sign-in's synchronisation ends before the signed-in state changes under it.
     stopSynchronisation();
 
@@ -51,8 +53,11 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
         sPartitionKey = sUser;
         accepted = true;
     }
-    if (!accepted)
+    if (!accepted) {
+        SignInAttempts.failed();
         return false;
+    }
+    SignInAttempts.succeeded();
 
     ListSchemas = readSchemaRows(sPartitionKey);
     if (!sLastLogin.isEmpty() && sLastLogin != sUser)

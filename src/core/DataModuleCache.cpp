@@ -4,6 +4,7 @@
 #include "BlobClient.h"
 #include "DataError.h"
 #include "FieldDefinitionCheck.h"
+#include "OwnerOnlyAccess.h"
 #include "SchemaColumnType.h"
 #include "StepTrace.h"
 #include "SyncStateTable.h"
@@ -15,6 +16,7 @@
 #include "TableClient.h"
 #include "ZipArchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +51,44 @@ void RemoveFile(const QString &fileName)
     if (QFileInfo::exists(fileName) && !QFile::remove(fileName))
         throw std::runtime_error(QStringLiteral("No se puede borrar el archivo %1").arg(fileName).toStdString());
 }
+
+// Moves a damaged database file out of the way, beside itself; answers its new name. Deleted only when it
+// cannot be moved.
+QString SetAside(const QString &fileName)
+{
+    const QString aside =
+        fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (QFile::rename(fileName, aside))
+        return aside;
+    RemoveFile(fileName);
+    return QString();
+}
+
+// SQL that takes out of a copy of the cache what was edited on this device outside the cloud write path
+// (SQL window, scripts), with its synchronisation record: the copy then holds cloud rows only, and the
+// next opening from it pulls those tables whole.
+QString LocalEditsLeftOut(TFDConnection *connection)
+{
+    const QStringList edited = connection->LocallyEditedTables();
+    if (edited.isEmpty())
+        return QString();
+    QString sql;
+    auto lock = connection->lock();
+    SqlStatement objects = connection->Prepare(QStringLiteral(
+        "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (objects.step()) {
+        const QString name = objects.column(1).toString();
+        if (edited.contains(name.toUpper()))
+            sql += QStringLiteral("DROP %1 IF EXISTS %2;\n")
+                       .arg(objects.column(0).toString() == QLatin1String("view") ? QStringLiteral("VIEW") : QStringLiteral("TABLE"),
+                            TFDConnection::QuoteName(name));
+    }
+    if (!edited.contains(SyncStateTable::TableName) && connection->GetTableNames().contains(SyncStateTable::TableName))
+        sql += QStringLiteral("DELETE FROM %1 WHERE upper(TableName) NOT IN "
+                              "(SELECT upper(name) FROM sqlite_master WHERE type = 'table');\n")
+                   .arg(SyncStateTable::TableName);
+    return sql;
+}
 }
 
 void TDataModuleMain::OpenQueries()
@@ -59,11 +99,24 @@ void TDataModuleMain::OpenQueries()
     FDConnectionLocal->Close();
     const QString snapshot = sPath + QStringLiteral("DB.db");
     if (QFileInfo::exists(snapshot)) {
+        QString damage;
         try {
             FDSQLiteBackup->Restore(snapshot, FDConnectionLocal);
-        } catch (const DataError &) {
+            damage = FDConnectionLocal->IntegrityProblem();
+        } catch (const DataError &e) {
+            damage = e.message();
+        }
+        if (!damage.isEmpty()) {
+            // Nothing of a damaged copy is kept: every table is made again and pulled whole.
+            FDConnectionLocal->Close();
+            const QString aside = SetAside(snapshot);
+            const QString copy = m_snapshotDownloaded ? QStringLiteral("La copia de la caché guardada en la nube")
+                                                      : QStringLiteral("La copia de la caché de este equipo");
+            ShowMessage(QStringLiteral("%1 estaba dañada (%2). %3Todos sus datos se traen de nuevo de la nube.")
+                            .arg(copy, damage,
+                                 aside.isEmpty() ? QString()
+                                                 : QStringLiteral("Se ha apartado como «%1». ").arg(QFileInfo(aside).fileName())));
             m_snapshotDownloaded = false;
-            RemoveFile(snapshot);
         }
     } else {
         m_snapshotDownloaded = false;
@@ -131,7 +184,7 @@ void TDataModuleMain::handBack()
     QString failure;
     if (changed || !QFileInfo::exists(snapshot)) {
         try {
-            FDSQLiteBackup->Backup(FDConnectionLocal, snapshot);
+            SaveSnapshotFile();
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
@@ -164,6 +217,11 @@ void TDataModuleMain::handBack()
     }
     StepTrace::mark(QStringLiteral("hand-back"));
     emit synchronisationFinished();
+}
+
+void TDataModuleMain::SaveSnapshotFile()
+{
+    FDSQLiteBackup->Backup(FDConnectionLocal, sPath + QStringLiteral("DB.db"), LocalEditsLeftOut(FDConnectionLocal));
 }
 
 void TDataModuleMain::PopulateFromLocalSQL(const QString &TableName, TFDTable *pDS)
@@ -258,6 +316,7 @@ void TDataModuleMain::DownloadLastDB()
     if (!client.getBlob(SnapshotContainer, sPartitionKey, bytes))
         return;
     WriteFileBytes(archive, bytes);
+    OwnerOnlyAccess::restrictFile(archive);
     // The archive comes from the cloud and the data folder may be the program's own: of what it holds,
     // only the database is taken.
     const QTemporaryDir unpacked(sPath + QStringLiteral("temp/snapshot-XXXXXX"));
@@ -268,6 +327,7 @@ void TDataModuleMain::DownloadLastDB()
     if (!QFileInfo(database).isFile())
         return;
     RemoveFile(snapshot);
+    OwnerOnlyAccess::restrictFile(database);
     m_snapshotDownloaded = QFile::rename(database, snapshot);
 }
 
@@ -299,6 +359,7 @@ bool TDataModuleMain::DoZip(const QString &sFile)
         const QString archive = info.dir().filePath((dot >= 0 ? name.left(dot) : name) + QStringLiteral(".zip"));
         RemoveFile(archive);
         ZipArchive::zipFile(sFile, archive);
+        OwnerOnlyAccess::restrictFile(archive);
         return true;
     } catch (const std::exception &) {
         return false;

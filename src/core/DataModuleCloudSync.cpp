@@ -4,8 +4,10 @@
 #include "CloudError.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
+#include "LocalEditScope.h"
 #include "PagedTableReader.h"
 #include "StepTrace.h"
+#include "StoreLimits.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
@@ -19,6 +21,8 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 const int PageSize = 1000;
@@ -95,6 +99,14 @@ public:
         statement.step();
         m_changes += statement.changes();
         statement.reset();
+    }
+
+    // Every local row goes, in place of rows that are coming again whole.
+    void removeAll()
+    {
+        SqlStatement statement = m_connection->Prepare(QStringLiteral("DELETE FROM [%1]").arg(m_table));
+        statement.step();
+        m_changes += statement.changes();
     }
 
 private:
@@ -184,6 +196,8 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
 TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
                                                          const std::atomic<bool> *stop)
 {
+    // Cloud rows coming in are no local edits, whoever asked for them (a script may).
+    const LocalEditScope cloudRows(LocalEditScope::Exempt);
     // A table that does not exist locally fails here, before anything is fetched.
     LocalRowWriter writer(FDConnectionLocal, TableName);
     startProgress(ProgressOwner::Synchronisation, TableName);
@@ -194,21 +208,36 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         SyncStateTable state(FDConnectionLocal);
         state.create();
         // Only a pull that completed moves the lower bound; without one the table comes whole.
-        const QDateTime since = state.watermark(TableName, sPartitionKey);
-        QString filter = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
-        if (since.isValid())
-            filter += QStringLiteral(" and ") + SyncStateTable::changedSince(since);
+        QDateTime since = state.watermark(TableName, sPartitionKey);
+        const auto filter = [this](const QDateTime &after) {
+            QString text = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
+            if (after.isValid())
+                text += QStringLiteral(" and ") + SyncStateTable::changedSince(after);
+            return text;
+        };
 
         const bool onMainThread = QThread::currentThread() == thread();
         const QDateTime requested = QDateTime::currentDateTimeUtc();
-        QDateTime started;   // the store's time at the first answer
-        PagedTableReader reader(AzureConnectionInfo, TableName, filter, PageSize, stopped);
-        while (std::optional<TableClient::QueryResult> page = reader.next()) {
-            if (!started.isValid())
-                started = page->serverTime.isValid() ? page->serverTime : requested;
+        std::optional<PagedTableReader> reader;
+        reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+        std::optional<TableClient::QueryResult> page = reader->next();
+        // The store's time at the first answer.
+        const QDateTime started = page && page->serverTime.isValid() ? page->serverTime : requested;
+        bool replaceRows = false;
+        if (since.isValid() && since > started) {
+            // A lower bound later than the store's own time did not come from it: the table comes whole,
+            // in place of its local rows.
+            since = QDateTime();
+            reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+            page = reader->next();
+            replaceRows = true;
+        }
+        for (; page; page = reader->next()) {
             auto lock = FDConnectionLocal->lock();
             FDConnectionLocal->StartTransaction();
             try {
+                if (std::exchange(replaceRows, false))
+                    writer.removeAll();
                 for (int i = 0; i < page->rows.size(); ++i) {
                     if (onMainThread && dataSet)
                         dataSet->setTag(i);
@@ -275,6 +304,7 @@ void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::ato
 
 bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
+    StoreLimits::check(D);
     CloudRow row;
     TFields *fields = D->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
@@ -327,6 +357,7 @@ bool TDataModuleMain::AlterSchema(const QString &sTable, const QString &sField, 
         row->deleteColumn(sField);
     else
         return false;
+    StoreLimits::check(*row);
     TableClient client(AzureConnectionInfo);
     return client.updateEntity(QStringLiteral("SCHEMA"), *row);
 }

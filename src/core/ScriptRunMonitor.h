@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
 
 #include <QPointer>
@@ -10,9 +11,10 @@ class QDialog;
 class ScriptEngine;
 
 // Watches one run of a script for the user: the SQL the script runs on the local cache is restricted
-// (RestrictedSqlScope) and reaches the run's budget, and once the run has lasted a second a modal window
-// says so and offers "Detener", which stops it with the engine's "Script detenido" error. While that
-// window shows, the run lets the application handle its events between two statements.
+// (RestrictedSqlScope), reaches the run's budget and notes what it writes as local edits (LocalEditScope),
+// and once the run has lasted a second a modal window says so and offers "Detener", which stops it with
+// the engine's "Script detenido" error. While that window shows, the run lets the application handle its
+// events between two statements.
 class ScriptRunMonitor {
 public:
     explicit ScriptRunMonitor(const std::weak_ptr<ScriptEngine *> &engine);
@@ -33,5 +35,6 @@ private:
 
     std::weak_ptr<ScriptEngine *> m_engine;
     RestrictedSqlScope m_sql;
+    LocalEditScope m_edits;
     QPointer<QDialog> m_dialog;
 };

@@ -1,6 +1,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "IniFile.h"
+#include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
@@ -73,6 +74,12 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
         sPath = path;
     if (!QDir().mkpath(sPath + QStringLiteral("temp")))
         throw std::runtime_error(QStringLiteral("No se puede crear la carpeta %1temp").arg(sPath).toStdString());
+    // The storage key, the passwords and the cache are their owner's only, also in files of earlier runs.
+    for (const QString &folder : {sPath, sPath + QStringLiteral("temp")})
+        OwnerOnlyAccess::restrictFolder(folder);
+    for (const QString &file : {m_appDir + QStringLiteral("/cfg.ini"), sPath + QStringLiteral("cfg.ini"),
+                                sPath + QStringLiteral("DB.db"), sPath + QStringLiteral("DB.zip")})
+        OwnerOnlyAccess::restrictFile(file);
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");

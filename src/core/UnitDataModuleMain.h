@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttemptThrottle.h"
 #include "CloudRow.h"
 #include "CloudSettings.h"
 #include "SyncReport.h"
@@ -116,6 +117,9 @@ public:
     TDataSet *FindTableDataSet(const QString &TableName) const;
 
     // Snapshot and blobs.
+    // Saves the in-memory cache to "DB.db". Tables edited on this device outside the cloud write path (SQL
+    // window, scripts) are left out of the file, so that it holds only what the cloud holds.
+    void SaveSnapshotFile();
     void DownloadLastDB();
     void UploadLastDB();
     void DeleteCacheLocalSQL();
@@ -127,7 +131,9 @@ public:
     Q_INVOKABLE QString GetBase64_HMAC_SHA256(const QString &AKey, const QString &AStr);
 
     // Accounts and sign-in.
+    // Refuses without asking the store while wrong passwords wait out their delay (SignInAttempts).
     bool Login(const QString &sUser, const QString &sPass, const QString &sLastLogin);
+    AttemptThrottle SignInAttempts;
     QString FindPassFromUser(const QString &sUser);
     QString CreateAccount(const QString &sUser, const QString &sPass);
     static QString EncodeDecode(const QString &Stri);

@@ -1,5 +1,6 @@
 #include "RelatedComponentsBuilder.h"
 
+#include "DataError.h"
 #include "FieldProperties.h"
 #include "ReadOnlyQuery.h"
 #include "TBindSourceDB.h"
@@ -31,7 +32,9 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -39,6 +42,8 @@
 namespace {
 constexpr int LabelShift = 115;
 constexpr int DefaultDropDownWidth = 400;
+// Typing in an image field's address shows it once the typing pauses this long (or the edit is left).
+constexpr int ImagePreviewDelayMsecs = 750;
 
 // The pixels of a width given in characters, for the grid's font.
 int characterWidth(const QWidget *widget, int characters)
@@ -74,7 +79,36 @@ Qt::Edges anchorsOf(const QString &text)
         edges |= Qt::BottomEdge;
     return edges;
 }
+
+// Frees what was made under root since before held its descendants.
+void removeAddedSince(QObject *root, const QSet<QObject *> &before)
+{
+    QList<QObject *> added;
+    for (QObject *object : root->findChildren<QObject *>()) {
+        if (!before.contains(object) && (object->parent() == root || before.contains(object->parent())))
+            added << object;
+    }
+    qDeleteAll(added);
 }
+
+// One message for the definitions that were skipped: each names its field and why.
+QString skippedMessage(const QStringList &fields, const QStringList &reasons)
+{
+    if (fields.size() == 1)
+        return QStringLiteral("El campo %1 no se ha podido crear y se ha omitido: %2.\n"
+                              "Revise su definición en «Configuración general», pestaña «Campos adicionales».")
+            .arg(fields.constFirst(), reasons.constFirst());
+    QString list;
+    for (int i = 0; i < fields.size(); ++i)
+        list += QStringLiteral("\n- %1: %2.").arg(fields.at(i), reasons.at(i));
+    return QStringLiteral("Estos campos no se han podido crear y se han omitido:%1\n"
+                          "Revise sus definiciones en «Configuración general», pestaña «Campos adicionales».")
+        .arg(list);
+}
+}
+
+const QString RelatedComponentsBuilder::DefinitionsSql
+    = QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla ORDER BY RowKey DESC");
 
 RelatedComponentsBuilder::RelatedComponentsBuilder(TQDBForm &form) : m_form(form) {}
 
@@ -102,7 +136,11 @@ TFDQuery *RelatedComponentsBuilder::openQuery(const QString &name, const QString
     DataModuleMain->SetQuery(query, sql, &m_form, nullptr, false);
     query->setObjectName(name);
     // The statement comes with the field definition: it may only read.
-    ReadOnlyQuery::open(query);
+    try {
+        ReadOnlyQuery::open(query);
+    } catch (const DataError &error) {
+        throw DataError(QStringLiteral("su consulta de «Valores» no se puede abrir (%1)").arg(error.message()));
+    }
     return query;
 }
 
@@ -118,7 +156,8 @@ RelatedComponentsBuilder::Lookup RelatedComponentsBuilder::sqlLookup(const QStri
     return lookup;
 }
 
-RelatedComponentsBuilder::Lookup RelatedComponentsBuilder::xmlLookup(const QString &name, const QString &sql)
+RelatedComponentsBuilder::Lookup RelatedComponentsBuilder::xmlLookup(
+    const QString &name, const QString &sql, const QString &campo)
 {
     Lookup lookup;
     lookup.query = openQuery(name, sql);
@@ -129,8 +168,8 @@ RelatedComponentsBuilder::Lookup RelatedComponentsBuilder::xmlLookup(const QStri
     lookup.source = new TBindSourceDB(&m_form);
     lookup.source->setDataSet(packet);
     TFields *fields = lookup.query->Fields();
-    lookup.keyField = fields->Fields(1)->FieldName();
-    lookup.shownField = fields->Fields(fields->Count() > 2 ? 2 : 1)->FieldName();
+    lookup.keyField = fields->Count() > 1 ? fields->Fields(1)->FieldName() : campo;
+    lookup.shownField = fields->Count() > 2 ? fields->Fields(2)->FieldName() : lookup.keyField;
     return lookup;
 }
 
@@ -153,8 +192,7 @@ void RelatedComponentsBuilder::build(const QString &table, TDataSource *pDSM)
     if (!tabs)
         return;
     TFDQuery *definitions = nullptr;
-    DataModuleMain->SetQuery(
-        definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), &m_form, nullptr, false);
+    DataModuleMain->SetQuery(definitions, DefinitionsSql, &m_form, nullptr, false);
     definitions->SetParam(QStringLiteral("Tabla"), table);
     definitions->Open();
     if (definitions->IsEmpty()) {
@@ -163,15 +201,34 @@ void RelatedComponentsBuilder::build(const QString &table, TDataSource *pDSM)
     }
     const auto text
         = [definitions](const char *column) { return definitions->FieldByName(QLatin1String(column))->AsString(); };
+    QStringList skipped;
+    QStringList reasons;
     for (definitions->First(); !definitions->Eof(); definitions->Next()) {
         Definition definition{text("Tabla"), text("Campo"), text("Tipo"), text("Etiqueta"), text("Valores"),
             definitions->FieldByName(QStringLiteral("Deshabilitado"))->AsBoolean()};
         const FieldProperties properties(text("Propiedades"), FieldProperties::LineBreaks::CrLfOrLf);
-        QWidget *page = tabFor(tabs, properties.value(QStringLiteral("Tab")));
-        tabs->setCurrentIndex(0);
-        QWidget *control = buildControl(definition, properties, page);
-        place(definition, properties, control);
+        const QList<QObject *> existing = m_form.findChildren<QObject *>();
+        const QSet<QObject *> before(existing.cbegin(), existing.cend());
+        try {
+            buildDefinition(tabs, definition, properties);
+        } catch (const std::exception &error) {
+            removeAddedSince(&m_form, before);
+            skipped << QStringLiteral("%1 de %2 («%3»)").arg(definition.campo, definition.tabla, definition.etiqueta);
+            reasons << QString::fromUtf8(error.what());
+        }
     }
+    tabs->setCurrentIndex(0);
+    if (!skipped.isEmpty())
+        DataModuleMain->ShowMessage(skippedMessage(skipped, reasons), TDataModuleMain::mkError);
+}
+
+void RelatedComponentsBuilder::buildDefinition(
+    QTabWidget *tabs, const Definition &definition, const FieldProperties &properties)
+{
+    QWidget *page = tabFor(tabs, properties.value(QStringLiteral("Tab")));
+    tabs->setCurrentIndex(0);
+    QWidget *control = buildControl(definition, properties, page);
+    place(definition, properties, control);
 }
 
 QWidget *RelatedComponentsBuilder::tabFor(QTabWidget *tabs, const QString &text) const
@@ -256,7 +313,7 @@ QWidget *RelatedComponentsBuilder::buildText(
     } else {
         auto *combo = new TwwLookupComboEdit(page);
         combo->setObjectName(definition.name());
-        const Lookup lookup = xmlLookup(definition.name() + QStringLiteral("Q"), valores);
+        const Lookup lookup = xmlLookup(definition.name() + QStringLiteral("Q"), valores, definition.campo);
         TagObject::set(combo, lookup.query);
         offer(combo, lookup, properties);
         combo->OnBeforeDropDown = [form = &m_form](QObject *Sender) { form->qLookupInitPopup(Sender); };
@@ -342,7 +399,25 @@ QWidget *RelatedComponentsBuilder::buildImage(const Definition &definition, QWid
     auto *button = new TEditButton(edit, QStringLiteral("..."));
     TagObject::set(button, edit);
     button->OnClick = [form = &m_form](QObject *Sender) { form->ButtonImageChange(Sender); };
-    QObject::connect(edit, &QLineEdit::textChanged, &m_form, [form = &m_form, edit] { form->UniDBEditImagenChange(edit); });
+    // A typed address is shown when the typing pauses or the edit is left; one the row brings, at once.
+    auto *pause = new QTimer(edit);
+    pause->setSingleShot(true);
+    pause->setInterval(ImagePreviewDelayMsecs);
+    const auto preview = [form = &m_form, edit, pause] {
+        pause->stop();
+        form->UniDBEditImagenChange(edit);
+    };
+    QObject::connect(pause, &QTimer::timeout, &m_form, preview);
+    QObject::connect(edit, &QLineEdit::textChanged, &m_form, [edit, pause, preview] {
+        if (edit->isModified())
+            pause->start();
+        else
+            preview();
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, &m_form, [pause, preview] {
+        if (pause->isActive())
+            preview();
+    });
     auto *browser = new TWebBrowser(layout);
     TagObject::set(edit, browser);
     TagObject::set(browser, edit);
@@ -396,6 +471,11 @@ QWidget *RelatedComponentsBuilder::buildSignature(
 void RelatedComponentsBuilder::place(
     const Definition &definition, const FieldProperties &properties, QWidget *control) const
 {
+    if (const int height = properties.integer(QStringLiteral("FormHeight")); height != 0)
+        m_form.resize(m_form.width(), height);
+    if (const int width = properties.integer(QStringLiteral("FormWidth")); width != 0)
+        m_form.resize(width, m_form.height());
+    // A definition of a type without a control sizes the window and nothing else.
     if (!control)
         return;
     const QString parentName = properties.value(QStringLiteral("Parent"));
@@ -420,10 +500,6 @@ void RelatedComponentsBuilder::place(
         label->move(left, top + 5);
         shift = LabelShift;
     }
-    if (const int height = properties.integer(QStringLiteral("FormHeight")); height != 0)
-        m_form.resize(m_form.width(), height);
-    if (const int width = properties.integer(QStringLiteral("FormWidth")); width != 0)
-        m_form.resize(width, m_form.height());
     control->move(left + shift, top);
     if (const int order = properties.integer(QStringLiteral("TabOrder")); order != 0)
         applyTabOrder(control, order);

@@ -28,17 +28,23 @@ public:
         QString shownField;
     };
 
+    // The field definitions of the table in parameter :Tabla, in the order they were created (the row key
+    // of a new row sorts before the older ones).
+    static const QString DefinitionsSql;
+
     explicit RelatedComponentsBuilder(TQDBForm &form);
 
-    // Builds the controls of table's definitions; pDSM is the data source of the edited row. An error
-    // ends the building at that definition and reaches the caller; what was built before stays.
+    // Builds the controls of table's definitions; pDSM is the data source of the edited row. A definition
+    // that cannot be built leaves nothing behind and is skipped; the others are built, and one message
+    // names the skipped ones.
     void build(const QString &table, TDataSource *pDSM);
 
     // A lookup over the rows of sql: column 0 stored, column 1 shown (column 0 when it is the only one).
     Lookup sqlLookup(const QString &name, const QString &sql);
     // A lookup over a client dataset (name + "CDS") loaded from the packet in column 0 of sql's first row
-    // before each drop-down: column 1 stored, column 2 shown (column 1 when there is no column 2).
-    Lookup xmlLookup(const QString &name, const QString &sql);
+    // before each drop-down: column 1 stored, column 2 shown (column 1 when there is no column 2; the
+    // definition's field campo for both when the statement has only the packet's column).
+    Lookup xmlLookup(const QString &name, const QString &sql, const QString &campo);
     // The combo offers the lookup's rows: the shown field width wide (400 when not given), the key hidden.
     static void offer(TwwLookupComboEdit *combo, const Lookup &lookup, const FieldProperties &properties);
     // Throws std::invalid_argument when name is no valid component name or the window has a component so named.
@@ -57,6 +63,8 @@ private:
         QString name() const { return tabla + campo; }
     };
 
+    // Builds and places the control of one definition.
+    void buildDefinition(QTabWidget *tabs, const Definition &definition, const FieldProperties &properties);
     QWidget *tabFor(QTabWidget *tabs, const QString &text) const;
     QWidget *buildControl(const Definition &definition, const FieldProperties &properties, QWidget *page);
     QWidget *buildText(const Definition &definition, const FieldProperties &properties, QWidget *page);

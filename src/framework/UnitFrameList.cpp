@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "FieldProperties.h"
 #include "ListFilterText.h"
+#include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
 #include "TButton.h"
 #include "TControlAlign.h"
@@ -449,7 +450,7 @@ void TQDBFormList::applyFieldDefinitionColumns()
 {
     TFDQuery *query = DataModuleMain->Query;
     query->Close();
-    query->setSQL(QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla"));
+    query->setSQL(RelatedComponentsBuilder::DefinitionsSql);
     query->SetParam(QStringLiteral("Tabla"), sTabla);
     query->Open();
     wwDataGrid->BeginUpdate();

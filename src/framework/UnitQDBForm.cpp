@@ -85,6 +85,11 @@ TQDBForm::TQDBForm(QWidget *AOwner) : TForm(AOwner)
     TimerAfterShow->setObjectName(QStringLiteral("TimerAfterShow"));
     TimerAfterShow->setInterval(10);
     connect(TimerAfterShow, &QTimer::timeout, this, [this] { TimerAfterShowTimer(TimerAfterShow); });
+    ActionLayout = new QAction(QStringLiteral("ActionLayout"), this);
+    ActionLayout->setObjectName(QStringLiteral("ActionLayout"));
+    ActionLayout->setShortcut(QKeySequence(Qt::Key_F2));
+    ActionLayout->setShortcutContext(Qt::WindowShortcut);
+    addAction(ActionLayout);
     ActionClose = new QAction(QStringLiteral("ActionClose"), this);
     ActionClose->setObjectName(QStringLiteral("ActionClose"));
     ActionClose->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -142,7 +147,12 @@ void TQDBForm::FormShow(QObject *Sender)
 
 void TQDBForm::TimerAfterShowTimer(QObject *)
 {
+    // The list behind the active window hears the event: a window system slow to activate this window
+    // gets a little longer before it is sent.
+    if (!isActiveWindow() && ++m_activationWaits < MaxActivationWaits)
+        return;
     TimerAfterShow->stop();
+    m_activationWaits = 0;
     sendScriptEvent(QStringLiteral("FormShow"), false);
 }
 
@@ -307,7 +317,7 @@ void TQDBForm::AddFieldsToGrid(TwwDataGrid *wwDataGrid, const QString &sT)
     DataModuleMain->SetGridLayout(this, TagString(), false);
     TFDQuery *definitions = nullptr;
     DataModuleMain->SetQuery(
-        definitions, QStringLiteral("SELECT * FROM CAMPOS WHERE Tabla = :Tabla "), this, nullptr, false);
+        definitions, RelatedComponentsBuilder::DefinitionsSql, this, nullptr, false);
     const std::unique_ptr<TFDQuery> owned(definitions);
     definitions->SetParam(QStringLiteral("Tabla"), sT);
     definitions->Open();
@@ -334,7 +344,7 @@ void TQDBForm::AddFieldsToGrid(TwwDataGrid *wwDataGrid, const QString &sT)
                         column->setPickList(RelatedComponentsBuilder::lines(valores));
                     } else {
                         const bool xml = valores.contains(QLatin1String(" AS XML"));
-                        const auto lookup = xml ? builder.xmlLookup(name + QStringLiteral("Q"), valores)
+                        const auto lookup = xml ? builder.xmlLookup(name + QStringLiteral("Q"), valores, campo)
                                                 : builder.sqlLookup(name + QStringLiteral("Q"), valores);
                         auto *combo = new TwwLookupComboEdit(this);
                         combo->hide();

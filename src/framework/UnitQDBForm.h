@@ -37,6 +37,7 @@ public:
 
     QTimer *TimerModalResult;
     QTimer *TimerAfterShow;
+    QAction *ActionLayout;   // F2: taken by the window, does nothing
     QAction *ActionClose;
     TBindSourceDB *BindSourceDBMaster;
 
@@ -82,4 +83,7 @@ private:
     // Sub-tables whose stored packet could not be read, with the packet of the empty table shown instead:
     // left unchanged, they do not overwrite what is stored.
     QHash<TClientDataSet *, QString> m_unreadSubTables;
+    // Ticks of TimerAfterShow spent waiting for this window to become the active one (at most half a second).
+    static constexpr int MaxActivationWaits = 50;
+    int m_activationWaits = 0;
 };

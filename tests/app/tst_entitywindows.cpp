@@ -98,8 +98,9 @@ public:
     {
         const auto heard
             = [&] { return m_module->module()->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); };
-        return QTest::qWaitFor([&] { return bool(list->qScript); }) && RecordActions::start(list, list->DataSetInsert1)
-            && QTest::qWaitFor(heard);
+        // Generous limits: a busy machine compiles and runs the script slowly.
+        return QTest::qWaitFor([&] { return bool(list->qScript); }, 20000)
+            && RecordActions::start(list, list->DataSetInsert1) && QTest::qWaitFor(heard, 20000);
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {

@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ModalSteps.h"
+#include "StoreLimits.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -158,6 +160,7 @@ class TestFormConfiguracion : public QObject {
         window->Helpers->SpeedButton6->click();
         QCOMPARE(window->QueryCampos->State(), TDataSet::dsInsert);
         QVERIFY(window->wwDataGridCampos->Options().testFlag(TwwDataGrid::dgEditing));
+        QVERIFY(window->wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowResize));
         TDataSet *definition = window->QueryCampos;
         definition->FieldByName(QStringLiteral("Tabla"))->setAsString(tabla);
         definition->FieldByName(QStringLiteral("Campo"))->setAsString(campo);
@@ -332,6 +335,69 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // A picture over the store's 64 KB is offered smaller: taken, it fits and reaches the cloud; declined,
+    // nothing changes.
+    void largePictureIsOfferedSmaller_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("made smaller") << 6;
+        QTest::newRow("declined") << 7;
+    }
+    void largePictureIsOfferedSmaller()
+    {
+        QFETCH(int, answer);
+        QImage noise(400, 400, QImage::Format_RGB32);
+        QRandomGenerator random(23);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        }
+        const QString path = m_files.filePath(QStringLiteral("grande.png"));
+        QVERIFY(noise.save(path));
+        QVERIFY(QFileInfo(path).size() > StoreLimits::MaxBinaryBytes);
+        const QString before = settingsRow().value(QStringLiteral("ImagenFondo"));
+        QStringList asked;
+        module()->setMessageHandler([&](const QString &text, TDataModuleMain::MessageKind kind) {
+            if (kind != TDataModuleMain::mkConfirmYesNo) {
+                m_messages << text;
+                return 1;
+            }
+            asked << text;
+            return answer;
+        });
+        bool refused = false;   // the window came back: the cloud did not take the settings
+        {
+            ModalSteps answers({[&](QWidget *modal) {
+                                    TFormConfiguracion *window = settingsWindow(modal);
+                                    window->cxButton2->click();
+                                    QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
+                                    window->ButtonAceptar->click();
+                                },
+                                choose(path),
+                                [&](QWidget *modal) {
+                                    refused = true;
+                                    settingsWindow(modal)->ButtonCancel->click();
+                                }});
+            m_main->ActionEmpresasExecute();
+        }
+        QVERIFY(!refused);
+        module()->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind) {
+            m_messages << text;
+            return 1;
+        });
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QLatin1String("grande.png")) && asked.first().contains(QLatin1String("64 KB")),
+                 qPrintable(asked.first()));
+        QVERIFY(messages().isEmpty());
+        if (answer == 6) {
+            const QByteArray stored = QByteArray::fromBase64(settingsRow().value(QStringLiteral("ImagenFondo")).toLatin1());
+            QVERIFY(stored.size() <= StoreLimits::MaxBinaryBytes);
+            QVERIFY(!QImage::fromData(stored).isNull());
+        } else {
+            QCOMPARE(settingsRow().value(QStringLiteral("ImagenFondo")), before);
+        }
+    }
+
     // Settings the cloud cannot receive are not posted; the window comes back as the user left it.
     void settingsUnderACutConnection()
     {
@@ -389,6 +455,7 @@ private slots:
             postDefinition(&window);
             QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
             QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowSelect));
+            QVERIFY(window.wwDataGridCampos->Options().testFlag(TwwDataGrid::dgRowResize));
             QVERIFY(window.QueryCampos->FieldByName(QStringLiteral("Campo"))->ReadOnly());
         }
         QVERIFY(messages().isEmpty());

@@ -5,6 +5,8 @@
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
+#include "FileDialogAnswer.h"
+#include "TAddCharForm.h"
 #include "TAddImageForm.h"
 #include "TFormRegistry.h"
 #include "THtmlEditor.h"
@@ -14,7 +16,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -50,6 +55,34 @@ void placeCaret(THtmlEditor *editor, int node, int offset)
         " var r = document.createRange(); r.setStart(n, %2); r.collapse(true);"
         " document.getSelection().removeAllRanges(); document.getSelection().addRange(r); })()").arg(node).arg(offset),
         QWebEngineScript::ApplicationWorld);
+}
+
+QString readAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Selects the characters start to end of the text node number `node` of the editor's body.
+void selectText(THtmlEditor *editor, int node, int start, int end)
+{
+    editor->HTML();
+    editor->page()->runJavaScript(QStringLiteral(
+        "(function () { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+        " var n = w.nextNode(); for (var i = 0; i < %1; ++i) n = w.nextNode();"
+        " var r = document.createRange(); r.setStart(n, %2); r.setEnd(n, %3);"
+        " document.getSelection().removeAllRanges(); document.getSelection().addRange(r); })()").arg(node).arg(start).arg(end),
+        QWebEngineScript::ApplicationWorld);
+}
+
+// The group of a ribbon page with that caption.
+QWidget *ribbonGroup(QWidget *page, const QString &caption)
+{
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->text() == caption)
+            return label->parentWidget();
+    }
+    return nullptr;
 }
 
 QList<QJsonObject> leaves(const QJsonObject &part)
@@ -317,6 +350,135 @@ private slots:
         QVERIFY2(html.startsWith(expected.arg(image)), qPrintable(html));
     }
 
+    // The actions that change the text at the caret or the selection, each on a small document.
+    void editingActionsChangeTheDocument_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QList<int>>("selection");   // text node, start, end (a caret when start == end)
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("expected");       // a regular expression for the whole document
+        const QString table = QStringLiteral("<table><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>");
+        QTest::newRow("subscript") << "<p>H2O</p>" << QList<int>{0, 1, 2} << "HtmlEditHtActionSubscript1"
+                                   << "<p>H<sub>2</sub>O</p>";
+        QTest::newRow("superscript") << "<p>m2</p>" << QList<int>{0, 1, 2} << "HtmlEditHtActionSuperscript1"
+                                     << "<p>m<sup>2</sup></p>";
+        QTest::newRow("justify") << "<p>texto</p>" << QList<int>{0, 2, 2} << "HtActionAlignFull1"
+                                 << "<p style=\"text-align: justify; ?\">texto</p>";
+        QTest::newRow("header") << "<p>Título</p><p>texto</p>" << QList<int>{0, 2, 2} << "HtmlEditHtActionSetHeader1"
+                                << "<h1>Título</h1><p>texto</p>";
+        QTest::newRow("insert row") << table << QList<int>{0, 0, 0} << "HtTableAddRow1"
+                                    << "<table><tbody><tr><td>a</td><td>b</td></tr><tr><td><br></td><td><br></td></tr>"
+                                       "<tr><td>c</td><td>d</td></tr></tbody></table>";
+        QTest::newRow("delete row") << table << QList<int>{0, 0, 0} << "HtTableDeleteRow1"
+                                    << "<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>";
+        QTest::newRow("insert column") << table << QList<int>{0, 0, 0} << "HtTableInsertCol1"
+                                       << "<table><tbody><tr><td>a</td><td><br></td><td>b</td></tr>"
+                                          "<tr><td>c</td><td><br></td><td>d</td></tr></tbody></table>";
+        QTest::newRow("delete column") << table << QList<int>{1, 0, 0} << "HtTableDeleteCol1"
+                                       << "<table><tbody><tr><td>a</td></tr><tr><td>c</td></tr></tbody></table>";
+        QTest::newRow("span one more column") << table << QList<int>{0, 0, 0} << "HtTableIncColspan1"
+                                              << "<table><tbody><tr><td colspan=\"2\">ab</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>";
+        QTest::newRow("span one column less") << "<table><tbody><tr><td colspan=\"2\">a</td></tr></tbody></table>"
+                                              << QList<int>{0, 0, 0} << "HtTableDecColspan1"
+                                              << "<table><tbody><tr><td colspan=\"1\">a</td><td><br></td></tr></tbody></table>";
+        QTest::newRow("table change outside a table") << "<p>texto</p>" << QList<int>{0, 1, 1} << "HtTableDeleteRow1"
+                                                      << "<p>texto</p>";
+        QTest::newRow("Pascal") << "<p>x := 'a'; { nota } begin</p>" << QList<int>{0, 1, 1} << "HtmlEditHtActionPascalHighlight1"
+                                << "<pre data-syntax=\"pascal\"[^>]*>x := <span style=\"color: #0000c0\">'a'</span>; "
+                                   "<span style=\"[^\"]*italic\">\\{ nota \\}</span> <span style=\"[^\"]*bold\">begin</span></pre>";
+        QTest::newRow("HTML") << "<p>&lt;b class=\"x\"&gt;hola&lt;/b&gt;</p>" << QList<int>{0, 1, 1} << "HtmlEditHtActionHTMLHighlight1"
+                              << "<pre data-syntax=\"html\"[^>]*><span style=\"color: #800000\">&lt;b</span> "
+                                 "<span style=\"color: #c00000\">class</span>=<span style=\"color: #0000c0\">\"x\"</span>"
+                                 "<span style=\"color: #800000\">&gt;</span>hola<span style=\"color: #800000\">&lt;/b</span>"
+                                 "<span style=\"color: #800000\">&gt;</span></pre>";
+        QTest::newRow("Markdown selection") << "<p>antes **negrita** después</p>" << QList<int>{0, 6, 17}
+                                            << "HtmlEditHtActionMarkdownHighlight1"
+                                            << "<p>antes </p><pre data-syntax=\"markdown\"[^>]*><span style=\"font-weight: bold\">"
+                                               "\\*\\*negrita\\*\\*</span></pre><p> después</p>";
+        QTest::newRow("code of lines") << "<p>uno<br>dos</p>" << QList<int>{0, 1, 1} << "HtmlEditHtActionPascalHighlight1"
+                                       << "<pre data-syntax=\"pascal\"[^>]*>uno\ndos</pre>";
+    }
+    void editingActionsChangeTheDocument()
+    {
+        QFETCH(QString, html);
+        QFETCH(QList<int>, selection);
+        QFETCH(QString, action);
+        QFETCH(QString, expected);
+        auto form = shownEditor();
+        form->SetHTML(html);
+        selectText(form->HtmlEditor, selection.at(0), selection.at(1), selection.at(2));
+        QTRY_VERIFY_WITH_TIMEOUT(form->HtmlEditor->hasCurrentElement(), 20000);
+        QAction *editing = form->findChild<QAction *>(action);
+        QVERIFY(editing && form->ActionList1.contains(editing));
+        editing->trigger();
+        const QString result = form->GetHTML();
+        QVERIFY2(QRegularExpression(QLatin1Char('^') + expected + QLatin1Char('$')).match(result).hasMatch(), qPrintable(result));
+    }
+
+    // "Insertar carácter" puts the chosen character at the caret.
+    void insertCharacter()
+    {
+        auto form = shownEditor();
+        form->SetHTML(QStringLiteral("<p>12</p>"));
+        placeCaret(form->HtmlEditor, 0, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(form->HtmlEditor->hasCurrentElement(), 20000);
+        form->HtmlEditHtActionAddChar1->trigger();
+        QPointer<TAddCharForm> dialog = form->findChild<TAddCharForm *>();
+        QVERIFY(dialog);
+        const QList<QListWidgetItem *> euro = dialog->ListCharacters->findItems(QStringLiteral("€"), Qt::MatchExactly);
+        QCOMPARE(euro.size(), 1);
+        QCOMPARE(euro.first()->toolTip(), QStringLiteral("U+20AC"));
+        dialog->ListCharacters->setCurrentItem(euro.first());
+        dialog->ButtonOK->click();
+        QTRY_VERIFY(dialog.isNull());
+        QCOMPARE(form->GetHTML(), QStringLiteral("<p>12€</p>"));
+    }
+
+    // "Paste Image" puts the clipboard's picture into the document as its bytes.
+    void pasteImage()
+    {
+        auto form = shownEditor();
+        form->SetHTML(QStringLiteral("<p>ab</p>"));
+        placeCaret(form->HtmlEditor, 0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(form->HtmlEditor->hasCurrentElement(), 20000);
+        QImage picture(6, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        form->HtmlEditHtActionPasteImage1->trigger();
+        const QString html = form->GetHTML();
+        const QRegularExpressionMatch source
+            = QRegularExpression(QStringLiteral("^<p>a<img src=\"data:image/png;base64,([^\"]+)\">b</p>$")).match(html);
+        QVERIFY2(source.hasMatch(), qPrintable(html));
+        const QImage pasted = QImage::fromData(QByteArray::fromBase64(source.captured(1).toLatin1()), "PNG");
+        QCOMPARE(pasted.size(), picture.size());
+        QCOMPARE(pasted.pixelColor(0, 0), QColor(Qt::green));
+    }
+
+    // Ctrl+S saves the document: the first time under a name the user gives, then to the same file.
+    void ctrlSSavesTheDocument()
+    {
+        auto form = shownEditor();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->SetHTML(QStringLiteral("<p>primera</p>"));
+        placeCaret(form->HtmlEditor, 0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(form->HtmlEditor->hasCurrentElement(), 20000);
+        const QString file = m_data.filePath(QStringLiteral("firma.html"));
+        const auto pressCtrlS = [&form] {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            form->HtmlEditor->setFocus();
+            QTest::keyClick(form->HtmlEditor->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+        };
+        FileDialogAnswer::next(file);
+        pressCtrlS();
+        QCOMPARE(readAll(file), QStringLiteral("<p>primera</p>"));
+        form->SetHTML(QStringLiteral("<p>segunda</p>"));
+        pressCtrlS();
+        QCOMPARE(readAll(file), QStringLiteral("<p>segunda</p>"));
+        QVERIFY(!form->GetHTML().contains(QLatin1String("<strike>")));
+    }
+
     void sendEmailOpensEditor_data()
     {
         QTest::addColumn<QString>("body");
@@ -350,6 +512,10 @@ private slots:
         QCOMPARE(form->bPlainText, plain);
         QTabWidget *tabs = form->TabControlRibbon;
         QCOMPARE(tabs->isTabVisible(tabs->indexOf(form->dxRibbonEditor)), !plain);
+        // The plain-text page's "Opciones" holds only the hidden attachment button: it is not shown empty.
+        QVERIFY(!ribbonGroup(form->dxRibbon1TabHTML, QStringLiteral("Opciones"))->isVisibleTo(form->dxRibbon1TabHTML));
+        QVERIFY(ribbonGroup(form->dxRibbon1TabHTML, QStringLiteral("Edición"))->isVisibleTo(form->dxRibbon1TabHTML));
+        QVERIFY(ribbonGroup(form->dxRibbonEditor, QStringLiteral("Opciones"))->isVisibleTo(form->dxRibbonEditor));
         if (plain) {
             QCOMPARE(tabs->currentWidget(), form->dxRibbon1TabHTML);
             QCOMPARE(tabs->tabText(tabs->indexOf(form->dxRibbon1TabHTML)), QStringLiteral("Inicio"));
@@ -421,8 +587,17 @@ private slots:
     {
         auto form = shownEditor();
         form->SetMassiveMode();
+        const auto itemTexts = [&form] {
+            QStringList texts;
+            for (const QAction *item : form->PopupMenuField->actions())
+                texts << item->text();
+            return texts;
+        };
+        // Until "Insertar campo" is first used the menu holds its design items.
+        const QStringList design{QStringLiteral("HTML"), QStringLiteral("Excel"), QStringLiteral("Texto"), QStringLiteral("XML")};
+        QCOMPARE(itemTexts(), design);
         form->dxBarSubItemFieldsMouseUp();
-        QVERIFY(!form->PopupMenuField);
+        QCOMPARE(itemTexts(), design);
         QVERIFY(!form->dxBarSubItemFields->isEnabled());
         form->EditPara->setText(QStringLiteral("SELECT 'Ana' AS Nombre, 'ana@example.com' AS Email"));
         QVERIFY(form->dxBarSubItemFields->isEnabled());
@@ -431,13 +606,8 @@ private slots:
         form->EditAsunto->setText(QStringLiteral("Cuota de "));
         form->EditAsunto->setFocus();
         form->dxBarSubItemFieldsMouseUp();
-        QVERIFY(form->PopupMenuField);
-        const QList<QAction *> items = form->PopupMenuField->actions();
-        QStringList names;
-        for (const QAction *item : items)
-            names << item->text();
-        QCOMPARE(names, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Email")}));
-        items.first()->trigger();
+        QCOMPARE(itemTexts(), (QStringList{QStringLiteral("Nombre"), QStringLiteral("Email")}));
+        form->PopupMenuField->actions().first()->trigger();
         QCOMPARE(form->EditAsunto->text(), QStringLiteral("Cuota de [Nombre]"));
         form->PopupMenuField->close();
     }

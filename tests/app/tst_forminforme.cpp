@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,24 @@ private slots:
         window->ButtonOk->click();
         QCOMPARE(value(window.get(), QStringLiteral("L")).toString(), stored);
         QCOMPARE(value(window.get(), QStringLiteral("LLABEL")).toString(), shown);
+    }
+
+    // The drop-down shows the names in a column as wide as the panel, so that they read on one line.
+    void lookupListAsWideAsThePanel()
+    {
+        (*m_module)->FDConnectionLocal->ExecSQL(QStringLiteral(
+            "INSERT INTO REMITENTES VALUES ('r3', 'R3', 'Mercado central de abastos de la ciudad de Lugo')"));
+        auto window = build(QStringLiteral("Nombre=L,Tipo=Texto,Etiqueta=Elija,\"Valores=SELECT ID_REMITENTES, Nombre FROM REMITENTES\""));
+        window->show();
+        auto *combo = qobject_cast<TwwLookupComboEdit *>(item(window.get(), QStringLiteral("L"))->Control());
+        QVERIFY(combo);
+        combo->DropDown();
+        auto *list = combo->findChild<QTableView *>();
+        QVERIFY(list && list->isVisible());
+        const int shown = 1;
+        QCOMPARE(list->columnWidth(shown), window->wwRecordViewPanel->width());
+        QVERIFY(list->columnWidth(shown) > list->fontMetrics().horizontalAdvance(QStringLiteral("Mercado central de abastos de la ciudad de Lugo")));
+        (*m_module)->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM REMITENTES WHERE RowKey = 'r3'"));
     }
 
     void verFillsTheLabelsAndOpensTheReport()

@@ -3,6 +3,7 @@
 #include "DataModuleFixture.h"
 #include "DesktopSettings.h"
 #include "IniFile.h"
+#include "AttemptThrottle.h"
 #include "MemoryCredentialStore.h"
 #include "UnitFormLogin.h"
 
@@ -255,6 +256,43 @@ private slots:
         login->ButtonValidarClick();
         QCOMPARE(login->LabelInfo->text(), QStringLiteral("El código no es correcto."));
         QCOMPARE(login->result(), 0);
+    }
+
+    // Wrong passwords and account codes are slowed down after a few: the button waits, the window says how
+    // long and keeps handling events, and the button comes back by itself.
+    void wrongTriesWait_data()
+    {
+        QTest::addColumn<bool>("code");   // else the password
+        QTest::newRow("password") << false;
+        QTest::newRow("account code") << true;
+    }
+    void wrongTriesWait()
+    {
+        QFETCH(bool, code);
+        LoginFixture fixture;
+        TFormLogin *login = fixture.open();
+        QPushButton *button = code ? login->ButtonValidar : login->ButtonLogon;
+        login->EditUser->setText(m_existing);
+        login->EditPass->setText(QStringLiteral("mala"));
+        login->EditCapcha->setProperty("HelpKeyword", QStringLiteral("012345"));
+        login->EditCapcha->setText(QStringLiteral("999999"));
+        for (int i = 0; i <= AttemptThrottle::FreeFailures; ++i) {
+            QVERIFY(button->isEnabled());
+            button->click();
+        }
+        QVERIFY(!button->isEnabled());
+        QVERIFY2(login->LabelInfo->text().endsWith(
+                     QStringLiteral("Demasiados intentos fallidos. Espere 1 segundo antes de volver a intentarlo.")),
+                 qPrintable(login->LabelInfo->text()));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 10000);
+        QVERIFY(ticks > 0);
+        QVERIFY(!login->LabelInfo->text().contains(QLatin1String("Espere")));
+        QCOMPARE(login->result(), 0);
+        QVERIFY(fixture.module->sWLUser.isEmpty());
     }
 
     void signIn_data()

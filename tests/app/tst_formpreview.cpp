@@ -6,12 +6,14 @@
 #include "LocalCloudStore.h"
 #include "RunMonitorStopper.h"
 #include "ScriptMessagesSpanish.h"
+#include "StoreLimits.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TFormRegistry.h"
+#include "TMessageBox.h"
 #include "THtPanel.h"
 #include "TRibbonButton.h"
 #include "TableClient.h"
@@ -32,10 +34,13 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -254,6 +259,64 @@ private slots:
             const int concepts = int(sum(QStringLiteral("SELECT COUNT(DISTINCT CONCEPTOSConcepto) FROM DIARIO WHERE Importe < 0 AND ") + year));
             QCOMPARE(svgElements(html, file.isEmpty() ? QStringLiteral("slice") : QStringLiteral("bar")).size(), concepts);
         }
+    }
+
+    // Grouped by account, the detailed chart tells accounts apart by their key and names each by its
+    // description, or by its key when it has none; the journal report names them alike.
+    void accountsGroupedByTheirKey_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("pie") << "" << "slice";
+        QTest::newRow("bars model") << "20.Barras.html" << "bar";
+    }
+    void accountsGroupedByTheirKey()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shape);
+        fillJournal();
+        // Accounts without a description, with an empty one, and two sharing one; an entry without account.
+        db()->ExecSQL(QStringLiteral("INSERT INTO CUENTAS(PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES "
+                                     "(?1, 'a1', 'A1', NULL), (?1, 'a2', 'A2', ''), (?1, 'b1', 'B1', 'Ahorro'), (?1, 'b2', 'B2', 'Ahorro')"),
+                      {m_user});
+        db()->ExecSQL(QStringLiteral("UPDATE DIARIO SET ID_CUENTAS = CASE RowKey WHEN 'j2' THEN 'A1' WHEN 'j3' THEN 'A2' "
+                                     "WHEN 'j5' THEN 'B1' WHEN 'j8' THEN 'B1' WHEN 'j6' THEN 'B2' WHEN 'j9' THEN NULL "
+                                     "ELSE ID_CUENTAS END"));
+        TFormPreview *preview = open(QStringLiteral("20"), file, QStringLiteral("Agrupar=Cuenta"));
+        QVERIFY(preview);
+        const QString html = preview->HtPanelReport->HTML();
+
+        QStringList expected;
+        TFDQuery groups;
+        groups.setConnection(db());
+        groups.Open(QStringLiteral("SELECT NULLIF(ID_CUENTAS, '') AS Clave, COUNT(*) AS Apuntes, TOTAL(-Importe) AS Total FROM DIARIO "
+                                   "WHERE Importe < 0 AND strftime('%Y', Fecha) = strftime('%Y', 'now') GROUP BY 1"));
+        for (groups.First(); !groups.Eof(); groups.Next()) {
+            const QString key = groups.FieldByName(QStringLiteral("Clave"))->AsString();
+            const QString description = key.isEmpty() ? QString()
+                : db()->ExecSQLScalar(QStringLiteral("SELECT Descripcion FROM CUENTAS WHERE ID_CUENTAS = ?"), {key}).toString();
+            const QString name = key.isEmpty() ? QStringLiteral("(sin indicar)") : description.isEmpty() ? key : description;
+            expected << name + QLatin1Char('|') + groups.FieldByName(QStringLiteral("Apuntes"))->AsString() + QLatin1Char('|')
+                    + money(groups.FieldByName(QStringLiteral("Total"))->AsFloat(), false);
+        }
+        QCOMPARE(expected.size(), 5);
+        static const QRegularExpression row(
+            QStringLiteral("<tr><td>([^<]*)</td><td class=\"importe\">(\\d+)</td><td class=\"importe\">([^<]*)</td>"));
+        QStringList shown;
+        for (auto match = row.globalMatch(html); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            shown << next.captured(1) + QLatin1Char('|') + next.captured(2) + QLatin1Char('|') + next.captured(3);
+        }
+        expected.sort();
+        shown.sort();
+        QCOMPARE(shown, expected);
+        QCOMPARE(svgElements(html, shape).size(), int(expected.size()));
+
+        const QString journal = open(QStringLiteral("30"))->HtPanelReport->HTML();
+        QCOMPARE(journal.count(QLatin1String("<td>A1</td>")), 1);
+        QCOMPARE(journal.count(QLatin1String("<td>A2</td>")), 1);
+        QCOMPARE(journal.count(QLatin1String("<td>Ahorro</td>")), 3);
+        fillJournal();
     }
 
     void seededReportsOverAnEmptyJournal_data() { seededReportsAddUp_data(); }
@@ -522,6 +585,164 @@ private slots:
         QVERIFY(!preview->ActionEliminarInforme->isEnabled());
 
         db()->ExecSQL(QStringLiteral("UPDATE INFORMES SET Informe = ? WHERE Nombre = '30.html'"), {ownTemplate});
+    }
+
+    // Closing the window with template edits not saved asks first: "Sí" saves and closes, "No" closes,
+    // "Cancelar" keeps the window and the edits.
+    void unsavedTemplateEditsAskBeforeClosing_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged: no question") << false << 0 << true << false;
+        QTest::newRow("yes saves") << true << 6 << true << true;
+        QTest::newRow("no drops the edits") << true << 7 << true << false;
+        QTest::newRow("cancel keeps the window") << true << 2 << false << false;
+    }
+    void unsavedTemplateEditsAskBeforeClosing()
+    {
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        QPointer<TFormPreview> guarded(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        preview->ActionEditar->trigger();
+        const QString text = stored + QStringLiteral("<p>Sin guardar</p>");
+        if (edited) {
+            preview->MemoCode->setFocus();
+            preview->MemoCode->moveCursor(QTextCursor::End);
+            QTest::keyClicks(preview->MemoCode, QStringLiteral("<p>Sin guardar</p>"));
+            QCOMPARE(preview->MemoCode->toPlainText(), text);
+        }
+        QStringList asked;
+        module()->setMessageHandler([&](const QString &message, TDataModuleMain::MessageKind kind) {
+            asked << message;
+            return kind == TDataModuleMain::mkConfirmYesNoCancel ? answer : 1;
+        });
+        preview->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(preview));
+        QTest::keyClick(preview->MemoCode, Qt::Key_Escape);
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(asked, edited ? QStringList{QStringLiteral("La plantilla del informe tiene cambios sin guardar. ¿Desea guardarlos?")}
+                               : QStringList{});
+        QTRY_COMPARE(guarded.isNull(), closed);
+        if (!closed)
+            QCOMPARE(preview->MemoCode->toPlainText(), text);
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), saved ? text : stored);
+        if (saved) {
+            QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), text);
+            db()->ExecSQL(QStringLiteral("UPDATE INFORMES SET Informe = ? WHERE Nombre = '30.Resumido.html'"), {stored});
+        }
+    }
+
+    // When the parameter window goes, the report goes with it: edits not saved are offered for saving, but
+    // the window cannot stay without its datasets.
+    void closingTheParametersAsksAndCloses()
+    {
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        QPointer<TFormPreview> preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        preview->ActionEditar->trigger();
+        preview->MemoCode->appendPlainText(QStringLiteral("<p>Sin guardar</p>"));
+        QList<TDataModuleMain::MessageKind> asked;
+        module()->setMessageHandler([&](const QString &, TDataModuleMain::MessageKind kind) {
+            asked << kind;
+            return int(TMessageBox::mrCancel);
+        });
+        for (const QPointer<QWidget> &window : std::as_const(m_windows))
+            delete window.data();
+        QTRY_VERIFY(preview.isNull());
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(asked, QList<TDataModuleMain::MessageKind>{TDataModuleMain::mkConfirmYesNo});
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+    }
+
+    // "Copiar informe" refuses a name that a row already has: a second row of it could never be loaded or
+    // deleted on its own.
+    void copyRefusesAnExistingName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a model's name") << "Resumido" << "30.Resumido.html";
+        QTest::newRow("the report's own template") << "30.html" << "30.html";
+    }
+    void copyRefusesAnExistingName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const qlonglong rows = m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES"));
+        QStringList messages;
+        module()->setMessageHandler([&](const QString &message, TDataModuleMain::MessageKind) {
+            messages << message;
+            return 1;
+        });
+        FileDialogAnswer::next(typed);
+        preview->ActionCopiarInforme->trigger();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(messages, QStringList{QStringLiteral("Ya existe un informe con el nombre «%1». Elija otro nombre para la copia.").arg(name)});
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), rows);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+    }
+
+    // A model longer than the store takes in one value is refused with the limit named, before anything
+    // changes here or in the cloud.
+    void tooLongModelIsRefused_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("save") << "ActionGuardar";
+        QTest::newRow("the report's own template") << "ActionPredeterminar";
+        QTest::newRow("copy") << "ActionCopiarInforme";
+    }
+    void tooLongModelIsRefused()
+    {
+        QFETCH(QString, action);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const QString model = localReport(QStringLiteral("30.Resumido.html"));
+        const QString own = localReport(QStringLiteral("30.html"));
+        const QString cloudModel = cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe"));
+        const qlonglong models = m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES"));
+        preview->ActionEditar->trigger();
+        preview->MemoCode->setPlainText(QString(StoreLimits::MaxTextLength + 1, QLatin1Char('x')));
+        if (action != QLatin1String("ActionGuardar"))
+            preview->ActionCerrarEditor->trigger();
+        QStringList shown;
+        module()->setMessageHandler([&shown](const QString &text, TDataModuleMain::MessageKind) {
+            shown << text;
+            return 1;
+        });
+        // A name dialog that opens all the same is cancelled.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start(20);
+        auto *trigger = preview->findChild<QAction *>(action);
+        QVERIFY(trigger);
+        trigger->trigger();
+        cancel.stop();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QLatin1String("32 K")), qPrintable(shown.first()));
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), model);
+        QCOMPARE(localReport(QStringLiteral("30.html")), own);
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), models);
+        QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), cloudModel);
     }
 };
 

@@ -1,7 +1,11 @@
+#include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "LocalCloudStore.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
+#include "TQScript.h"
+#include "TableClient.h"
 #include "TwwDataGrid.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
@@ -16,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,12 +59,18 @@ private slots:
     void aboutWindow_data()
     {
         QTest::addColumn<bool>("eula");
-        QTest::newRow("the licence of the program") << false;
-        QTest::newRow("eula.es.txt of the data folder") << true;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("dateTime");   // the locale's short date and long time, without the zone
+        QTest::newRow("the licence of the program") << false << "es_ES" << "d/M/yy H:mm:ss";
+        QTest::newRow("eula.es.txt of the data folder") << true << "en_US" << "M/d/yy h:mm:ss AP";
     }
     void aboutWindow()
     {
         QFETCH(bool, eula);
+        QFETCH(QString, locale);
+        QFETCH(QString, dateTime);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
         const QString eulaFile = (*m_fixture)->sPath + QStringLiteral("eula.es.txt");
         QFile::remove(eulaFile);
         if (eula) {
@@ -70,7 +81,8 @@ private slots:
         form->show();
         QCOMPARE(form->windowTitle(), QStringLiteral("Acerca de..."));
         const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
-        QCOMPARE(form->LabelSV->text(), QStringLiteral("Versión 2020 vol 1 - ") + built.toString(QStringLiteral("dd/MM/yyyy H:mm:ss")));
+        QLocale::setDefault(before);
+        QCOMPARE(form->LabelSV->text(), QStringLiteral("Versión 2020 vol 1 - ") + QLocale(locale).toString(built, dateTime));
         const QString licence = eula ? QStringLiteral("Condiciones de uso\nSegunda línea\n")
                                      : fileText(qEnvironmentVariable("FONDALIA_SOURCE_DIR") + QStringLiteral("/LICENSE"));
         QVERIFY(licence.contains(eula ? QStringLiteral("Segunda") : QStringLiteral("MIT License")));
@@ -156,6 +168,69 @@ private slots:
         QCOMPARE(queryWindow->windowTitle(), QStringLiteral("QueryInforme"));
         QCOMPARE(queryWindow->MemoSQL->toPlainText(), QStringLiteral("SELECT Nombre FROM Cuentas"));
         QVERIFY(queryWindow->ButtonSQL->isVisible());
+        // The splitter takes the memo down to 20, no lower.
+        queryWindow->Splitter1->setSizes({0, queryWindow->Splitter1->height()});
+        QCOMPARE(queryWindow->MemoSQL->height(), 20);
+    }
+
+    // What the SQL window or a list script changes in the cache stays on this device and keeps working
+    // there; the snapshot that goes up leaves it out, and another device shows the cloud's rows.
+    // Last: its data modules take the application's one in turn.
+    void localEditsStayOnThisDevice_data()
+    {
+        QTest::addColumn<bool>("sqlWindow");   // else a list script
+        QTest::newRow("SQL window") << true;
+        QTest::newRow("list script") << false;
+    }
+    void localEditsStayOnThisDevice()
+    {
+        QFETCH(bool, sqlWindow);
+        QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
+        CloudTestEnvironment::ensureTemplate();
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("local"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        TableClient client(LocalCloudStore::settings());
+        const auto journalRow = [&user](const QString &rowKey, double amount) {
+            CloudRow row;
+            row.setColumn(QStringLiteral("PartitionKey"), user);
+            row.setColumn(QStringLiteral("RowKey"), rowKey);
+            row.setColumn(QStringLiteral("Importe"), QString::number(amount, 'f', 1), QStringLiteral("Edm.Double"));
+            return row;
+        };
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(QStringLiteral("r1"), 10)));
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(QStringLiteral("r2"), 20)));
+        QTemporaryDir device;
+        {
+            DataModuleFixture first(device.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+        }
+        // Another device's row: the next synchronisation here changes the cache and uploads its snapshot.
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(QStringLiteral("r3"), 30)));
+        {
+            DataModuleFixture again(device.path());
+            QVERIFY(again->Login(user, QStringLiteral("pw"), user));
+            const QString edit = QStringLiteral("UPDATE DIARIO SET Importe = 1 WHERE RowKey IN ('r1', 'r2')");
+            if (sqlWindow) {
+                again->qDebugQuery(nullptr);
+                std::unique_ptr<TFormSQLDebug> form(openSqlWindow());
+                QVERIFY(form);
+                form->MemoSQL->setPlainText(edit);
+                form->ButtonSQL->click();
+                QVERIFY2(form->LabelResult->text().contains(QStringLiteral("2 filas cambiadas")),
+                         qPrintable(form->LabelResult->text()));
+            } else {
+                TQScript script;
+                script.CompileScript(QStringLiteral("procedure Ejecutar(s: string); begin Query.SQL.Text := s; Query.ExecSQL; end;"));
+                script.ExecScript(QStringLiteral("Ejecutar"), edit);
+            }
+            QVERIFY(again.waitForSynchronisation());
+            QVERIFY(again.messages().isEmpty());
+            QCOMPARE(again.count(QStringLiteral("SELECT SUM(Importe) FROM DIARIO")), 32);
+        }
+        QTemporaryDir otherDevice;
+        DataModuleFixture other(otherDevice.path());
+        QVERIFY(other.signIn(user, QStringLiteral("pw")));
+        QCOMPARE(other.count(QStringLiteral("SELECT SUM(Importe) FROM DIARIO")), 60);
     }
 };
 

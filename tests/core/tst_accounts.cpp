@@ -163,6 +163,37 @@ private slots:
         QCOMPARE(client.queryEntities(QStringLiteral("PERIODICIDAD"), filter, 1000).rows.size(), 8);
     }
 
+    // Wrong passwords are slowed down: after a few, each makes the next try wait, longer every time.
+    // While it waits even the right password is refused without asking the store; a right one afterwards
+    // starts again.
+    void wrongPasswordsWaitLonger()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("thr"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        qint64 now = 0;
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->SignInAttempts = AttemptThrottle([&now] { return now; });
+        QList<qint64> waits;
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY(!fixture->Login(user, QStringLiteral("mala"), QString()));
+            waits << fixture->SignInAttempts.waitMsecs();
+            if (i < 6)
+                now += waits.last();
+        }
+        QCOMPARE(waits, (QList<qint64>{0, 0, 0, 1000, 2000, 4000, 8000}));
+        const QString endpoint = fixture->AzureConnectionInfo.tableEndpoint;
+        fixture->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/none");   // a request would fail
+        QVERIFY(!fixture->Login(user, QStringLiteral("pw"), QString()));
+        QCOMPARE(fixture->SignInAttempts.waitMessage(),
+                 QStringLiteral("Demasiados intentos fallidos. Espere 8 segundos antes de volver a intentarlo."));
+        fixture->AzureConnectionInfo.tableEndpoint = endpoint;
+        now += 8000;
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        QVERIFY(!fixture->Login(user, QStringLiteral("mala"), QString()));
+        QCOMPARE(fixture->SignInAttempts.waitMsecs(), 0);
+    }
+
     void encodeDecode()
     {
         const QString text = QStringLiteral("usuario@example.com|cla|ve con ñ y €") + QString(40, QLatin1Char('x'));

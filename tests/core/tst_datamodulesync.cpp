@@ -3,12 +3,16 @@
 #include "FaultProxy.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
+#include "StoreLimitError.h"
+#include "StoreLimits.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
+#include "TDataSet.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TableClient.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +63,38 @@ bool hasSnapshot(const QString &user)
 {
     QByteArray bytes;
     return BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), user, bytes);
+}
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A snapshot file damaged as a disk or a transfer may: the definition of CONFIGURACION made unreadable,
+// or the start of the page that holds the table at rootPage overwritten.
+QByteArray damaged(QByteArray database, const QString &damage, qint64 rootPage)
+{
+    if (damage == QLatin1String("schema")) {
+        const QByteArray definition("CREATE TABLE \"CONFIGURACION\"");
+        const qsizetype at = database.indexOf(definition);
+        if (at >= 0)
+            database.replace(at, definition.size(), "CREATE TABXE \"CONFIGURACION\"");
+    } else {
+        const qint64 pageSize = (quint8(database.at(16)) << 8) | quint8(database.at(17));
+        database.replace((rootPage - 1) * pageSize, 16, QByteArray(16, '\xff'));
+    }
+    return database;
+}
+
+// Read, written and run only by its owner: 0600 for a file, 0700 for a folder.
+bool ownerOnly(const QString &path, bool folder)
+{
+    const QFileDevice::Permissions userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QFileDevice::Permissions expected = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (folder)
+        expected |= QFileDevice::ExeOwner;
+    return (QFile::permissions(path) & ~userBits) == expected;
 }
 }
 
@@ -327,6 +363,139 @@ private slots:
         QVERIFY(!hasSnapshot(user));
     }
 
+    // A damaged copy of the cache, on this device or in the cloud, is set aside and the rows come whole
+    // from the cloud: the sign-in goes on with one message, and the snapshot that goes up next is sound.
+    void damagedCopyIsSetAside_data()
+    {
+        QTest::addColumn<bool>("inTheCloud");      // else the file on this device
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("soundCloudCopy");   // a sound snapshot in the cloud beside a damaged local file
+        QTest::newRow("local, definitions, no cloud snapshot") << false << "schema" << false;
+        QTest::newRow("local, table page, no cloud snapshot") << false << "page" << false;
+        QTest::newRow("local, beside a sound cloud snapshot") << false << "schema" << true;
+        QTest::newRow("cloud snapshot, definitions") << true << "schema" << false;
+        QTest::newRow("cloud snapshot, table page") << true << "page" << false;
+    }
+    void damagedCopyIsSetAside()
+    {
+        QFETCH(bool, inTheCloud);
+        QFETCH(QString, damage);
+        QFETCH(bool, soundCloudCopy);
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("dmg"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        TableClient client(LocalCloudStore::settings());
+        BlobClient blobs(LocalCloudStore::settings());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r%1").arg(i), 10 + i)));
+        QTemporaryDir data;
+        const QString snapshot = data.filePath(QStringLiteral("DB.db"));
+        qint64 rootPage = 0;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            rootPage = first.count(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'DIARIO'"));
+        }
+        const QByteArray bad = damaged(fileBytes(snapshot), damage, rootPage);
+        QVERIFY(bad != fileBytes(snapshot));
+        if (inTheCloud) {
+            QTemporaryDir packing;
+            QFile file(packing.filePath(QStringLiteral("DB.db")));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bad) == bad.size());
+            file.close();
+            DataModuleFixture zipper(packing.path());
+            QVERIFY(zipper->DoZip(file.fileName()));
+            QVERIFY(blobs.putBlockBlob(QStringLiteral("lastdb"), user, fileBytes(packing.filePath(QStringLiteral("DB.zip")))));
+        } else {
+            QFile file(snapshot);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bad) == bad.size());
+            if (!soundCloudCopy)
+                QVERIFY(blobs.deleteBlob(QStringLiteral("lastdb"), user));
+        }
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r9"), 5)));
+
+        {
+            DataModuleFixture again(data.path());
+            QVERIFY(again.signIn(user, QStringLiteral("pw"), user));
+            QCOMPARE(again.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 4);
+            const QStringList aside = QDir(data.path()).entryList({QStringLiteral("DB.db.damaged-*")});
+            if (soundCloudCopy) {
+                QVERIFY(again.messages().isEmpty());
+                QVERIFY(aside.isEmpty());
+            } else {
+                QCOMPARE(again.messages().size(), 1);
+                const QString message = again.messages().first();
+                QVERIFY2(message.contains(inTheCloud ? QStringLiteral("guardada en la nube estaba dañada")
+                                                     : QStringLiteral("de este equipo estaba dañada"))
+                             && message.contains(QStringLiteral("«%1»").arg(aside.value(0))),
+                         qPrintable(message));
+                QCOMPARE(aside.size(), 1);
+                QCOMPARE(fileBytes(data.filePath(aside.first())), bad);
+            }
+        }
+        QTemporaryDir otherDevice;
+        DataModuleFixture other(otherDevice.path());
+        QVERIFY(other.signIn(user, QStringLiteral("pw")));
+        QCOMPARE(other.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 4);
+        QVERIFY(other.messages().isEmpty());
+    }
+
+    // A recorded lower bound later than the store's own time is not trusted: the table comes whole, in
+    // place of its local rows.
+    void futureWatermarkPullsWhole()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("fut"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        TableClient client(LocalCloudStore::settings());
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("old"), 1)));
+        QTemporaryDir data;
+        {
+            DataModuleFixture first(data.path());
+            QVERIFY(first.signIn(user, QStringLiteral("pw")));
+            first->FDConnectionLocal->ExecSQL(QStringLiteral(
+                "UPDATE SYNCSTATE SET Watermark = '2999-01-01T00:00:00.000Z' WHERE TableName = 'DIARIO';"
+                "INSERT INTO DIARIO (PartitionKey, RowKey, Timestamp) VALUES ('%1', 'ghost', '2999-01-01T00:00:00.0000000Z')")
+                                                  .arg(user));
+            first->FDSQLiteBackup->Backup(first->FDConnectionLocal, first->sPath + QStringLiteral("DB.db"));
+            first->UploadLastDB();
+        }
+        QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("new"), 2)));
+
+        DataModuleFixture second(data.path());
+        QVERIFY(second.signIn(user, QStringLiteral("pw"), user));
+        QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey IN ('old', 'new')")), 2);
+        QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 2);
+        QVERIFY(second.count(QStringLiteral("SELECT COUNT(*) FROM SYNCSTATE WHERE TableName = 'DIARIO' AND Watermark < '2999'"))
+                == 1);
+    }
+
+    // The storage key, the passwords and the cache are their owner's only after a first start, also where
+    // an earlier run left them open to everyone.
+    void filesAreTheOwnersOnly()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("prm"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QTemporaryDir data;
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ReadOther;
+        const QFileDevice::Permissions openFolder =
+            open | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        QVERIFY(QDir(data.path()).mkdir(QStringLiteral("temp")));
+        QFile cfg(data.filePath(QStringLiteral("cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly) && cfg.write("[Cloud]\n") > 0);
+        cfg.close();
+        QVERIFY(QFile::setPermissions(cfg.fileName(), open));
+        for (const QString &folder : {data.path(), data.filePath(QStringLiteral("temp"))})
+            QVERIFY(QFile::setPermissions(folder, openFolder));
+
+        DataModuleFixture fixture(data.path());
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        for (const QString &folder : {data.path(), data.filePath(QStringLiteral("temp"))})
+            QVERIFY2(ownerOnly(folder, true), qPrintable(folder));
+        for (const char *file : {"cfg.ini", "DB.db", "DB.zip"})
+            QVERIFY2(ownerOnly(data.filePath(QString::fromLatin1(file)), false), file);
+        QVERIFY(ownerOnly(fixture->appDir() + QStringLiteral("/cfg.ini"), false));
+    }
+
     // A partition copy sends every value back with the type it was read with.
     void partitionCopyKeepsTypes()
     {
@@ -419,6 +588,57 @@ private slots:
         QVERIFY(!fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")));
         cuentas->Post();
         QVERIFY(fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("Update")));
+    }
+
+    // A value over the store's limits is refused before anything is sent, with the limit in the message;
+    // a value at the limit is written.
+    void overLimitValueIsNotSent_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("text") << "CUENTAS" << "ID_CUENTAS" << false << "32 K";
+        QTest::newRow("picture") << "CONFIGURACION" << "ImagenFondo" << true << "64 KB";
+    }
+    void overLimitValueIsNotSent()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(bool, binary);
+        QFETCH(QString, limit);
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("lim"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        TDataSet *dataSet = fixture->FindTableDataSet(table);
+        const auto keyed = [&](const QString &rowKey, qsizetype size) {
+            dataSet->Append();
+            dataSet->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
+            TField *value = dataSet->FieldByName(field);
+            if (binary)
+                value->setAsBytes(QByteArray(size, 'x'));
+            else
+                value->setAsString(QString(size, QLatin1Char('x')));
+        };
+        const qsizetype most = binary ? StoreLimits::MaxBinaryBytes : StoreLimits::MaxTextLength;
+        keyed(QStringLiteral("over"), most + 1);
+        try {
+            fixture->SaveEntities(dataSet, table, QStringLiteral("INSERT"));
+            QFAIL("the row was sent");
+        } catch (const StoreLimitError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("«%1»").arg(field)) && error.message().contains(limit),
+                     qPrintable(error.message()));
+        }
+        dataSet->Cancel();
+        TableClient client(LocalCloudStore::settings());
+        const QString mine = QStringLiteral("PartitionKey eq '%1' and RowKey eq '%2'");
+        QVERIFY(client.queryEntities(table, mine.arg(user, QStringLiteral("over")), 1).rows.isEmpty());
+        keyed(QStringLiteral("most"), most);
+        QVERIFY(fixture->SaveEntities(dataSet, table, QStringLiteral("INSERT")));
+        dataSet->Cancel();
+        QCOMPARE(client.queryEntities(table, mine.arg(user, QStringLiteral("most")), 1).rows.size(), 1);
     }
 
     // A failed save in the hand-back still ends the synchronisation and is reported.

@@ -40,12 +40,14 @@ int main(int argc, char *argv[])
         {"Activa", "BIT", "Sí/No", "", "Cuenta activa", "Top=100"},
         {"Notas", "MEMO", "Memo", "", "Notas", "Top=130,Height=60,Width=300"},
         {"Firma", "BLOB", "Firma", "", "Firme aquí", "Top=210"}};
+    // Each definition's row key sorts before the ones made earlier, as the program makes them.
+    int rowKey = 9000;
     for (const QStringList &field : fields) {
         connection->ExecSQL(QStringLiteral("ALTER TABLE CUENTAS ADD COLUMN [%1] %2").arg(field.at(0), field.at(1)));
         connection->ExecSQL(
             QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, "
                            "Propiedades) VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?, ?)"),
-            {user.user(), field.at(0), field.at(0), field.at(2), field.at(4), field.at(3),
+            {user.user(), QString::number(--rowKey), field.at(0), field.at(2), field.at(4), field.at(3),
                 QStringLiteral("Tab=Datos propios,Left=10,") + field.at(5)});
     }
     user.module()->Cuentas->Refresh();

@@ -386,6 +386,59 @@ private slots:
         QVERIFY(press(list.get(), record->ButtonCancelar));
     }
 
+    // A field definition that cannot be built keeps neither the list nor its record window from opening:
+    // the other fields are there, in the order they were defined, and one message names the faulty one.
+    void faultyFieldDefinitionKeepsTheListOpen_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("valores");
+        QTest::addColumn<QString>("message");   // empty: none
+        QTest::newRow("lookup over a missing table") << "Otro" << "Texto" << "SELECT ID, Nombre FROM NOEXISTE"
+                                                     << "El campo Otro de CUENTAS («Segunda») no se ha podido crear";
+        QTest::newRow("a field defined twice") << "Antes" << "Fecha" << ""
+                                               << "Ya existe un componente llamado CUENTASAntes";
+        QTest::newRow("XML lookup of the packet alone") << "Otro" << "Texto" << "SELECT Descripcion AS XML FROM CUENTAS"
+                                                        << "";
+    }
+    void faultyFieldDefinitionKeepsTheListOpen()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, valores);
+        QFETCH(QString, message);
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        TFDConnection *connection = user.module()->FDConnectionLocal;
+        for (const char *column : {"Antes", "Despues", "Otro"})
+            connection->ExecSQL(QStringLiteral("ALTER TABLE CUENTAS ADD COLUMN [%1] NVARCHAR(255)").arg(QLatin1String(column)));
+        // Newest first, as a pull from the cloud leaves them: the row key of a newer definition sorts first.
+        const QList<QStringList> definitions = {{"8997", "Despues", "Texto", "", "Despues"},
+            {"8998", campo, tipo, valores, "Segunda"},
+            {"8999", "Antes", "Texto", "", "Antes"}};
+        for (const QStringList &definition : definitions)
+            connection->ExecSQL(
+                QStringLiteral("INSERT INTO CAMPOS (PartitionKey, RowKey, Tabla, Campo, Tipo, Valores, Etiqueta) "
+                               "VALUES (?, ?, 'CUENTAS', ?, ?, ?, ?)"),
+                {user.user(), definition.at(0), definition.at(1), definition.at(2), definition.at(3), definition.at(4)});
+
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        TwwDataGrid *grid = list->wwDataGrid;
+        QVERIFY(grid->ColumnIndex(grid->ColumnByFieldName(QStringLiteral("Antes")))
+            < grid->ColumnIndex(grid->ColumnByFieldName(QStringLiteral("Despues"))));
+        TQDBFormPrueba *record = recordOf(list.get());
+        QVERIFY(qobject_cast<TwwEdit *>(TForm::FindComponent(record, QStringLiteral("CUENTASAntes"))));
+        QVERIFY(TForm::FindComponent(record, QStringLiteral("CUENTASDespues")));
+        if (message.isEmpty()) {
+            QVERIFY(user.module().messages().isEmpty());
+            return;
+        }
+        QCOMPARE(user.module().messages().size(), 1);
+        QVERIFY2(user.module().messages().first().contains(message), qPrintable(user.module().messages().first()));
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        QVERIFY(press(list.get(), record->ButtonCancelar));
+    }
+
     // Column order, widths, visibility and the filter come back when the same list opens again.
     void layoutAndFilterComeBack()
     {

@@ -21,10 +21,12 @@
 #include "TwwLookupComboEdit.h"
 #include "UnitQFormHelpers.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,14 +69,20 @@ public:
     {
         return m_module->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
     }
+    // A definition made after the ones before: its row key sorts before theirs, as the program makes them.
     void define(const QString &campo, const QString &tipo, const QString &valores, const QString &propiedades,
         bool deshabilitado = false)
+    {
+        defineWithKey(QString::number(9000 - ++m_definitions), campo, tipo, valores, propiedades, deshabilitado);
+    }
+    void defineWithKey(const QString &rowKey, const QString &campo, const QString &tipo, const QString &valores,
+        const QString &propiedades, bool deshabilitado = false)
     {
         m_module->FDConnectionLocal->ExecSQL(
             QStringLiteral(
                 "INSERT INTO CAMPOS (RowKey, Tabla, Campo, Tipo, Etiqueta, Valores, Deshabilitado, Propiedades) "
                 "VALUES (?, 'T', ?, ?, 'Etiqueta', ?, ?, ?)"),
-            {QString::number(++m_definitions), campo, tipo, valores, deshabilitado, propiedades});
+            {rowKey, campo, tipo, valores, deshabilitado, propiedades});
     }
     // The record window, with the controls for the definitions of "T" when build.
     TQDBFormPrueba *build(bool withDefinitions = true)
@@ -346,14 +354,17 @@ private slots:
             QCOMPARE(qobject_cast<TwwComboEdit *>(control)->Items(), RelatedComponentsBuilder::lines(valores));
     }
 
-    // A lookup stores the key and shows the shown column; a name taken twice ends the building.
+    // A lookup stores the key and shows the shown column; a second definition of the field is skipped.
     void sqlLookupShowsTheShownColumn()
     {
         RecordFixture f;
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QStringLiteral("SELECT ID, Nombre FROM L"),
             QStringLiteral("Width=250"));
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QString(), QString());
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, f.build());
+        f.build();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY2(f.messages().first().contains(QLatin1String("Ya existe un componente llamado TCampo")),
+            qPrintable(f.messages().first()));
         auto *combo = f.component<TwwLookupComboEdit>(QStringLiteral("TCampo"));
         QVERIFY(combo);
         QCOMPARE(combo->LookupField(), QStringLiteral("ID"));
@@ -381,9 +392,106 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("nuevo.db"));
         RecordFixture f;
         f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), valores.replace(QLatin1String("{file}"), file), QString());
-        QVERIFY_THROWS_EXCEPTION(DataError, f.build());
+        f.build();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY(!f.component(QStringLiteral("TCampo")));
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(f.count("L"), 2);
+    }
+
+    // A definition that cannot be built is skipped whole, with one message naming it and saying why; the
+    // definitions before and after it are built.
+    void faultyDefinitionIsSkipped_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("valores");
+        QTest::addColumn<QString>("propiedades");
+        QTest::addColumn<QString>("reason");
+        QString badWidth = SubTableTemplate;
+        badWidth.replace(QLatin1String("<PARAMS>"), QLatin1String("<PARAMS><PARAM Name=\"brevaneArticuloWidth\" Value=\"ancho\"/>"));
+        QTest::newRow("lookup over a missing table") << "Falta" << "Texto" << "SELECT ID, Nombre FROM NOEXISTE" << ""
+                                                     << "su consulta de «Valores» no se puede abrir (no such table: NOEXISTE)";
+        QTest::newRow("a second definition of a field") << "Antes" << "Fecha" << "" << ""
+                                                        << "Ya existe un componente llamado TAntes";
+        QTest::newRow("unreadable sub-table template") << "Falta" << "Memo" << "<?xml version=\"1.0\"?><DATAPACKET>" << ""
+                                                       << "no es un paquete de datos XML válido";
+        QTest::newRow("sub-table width not a number") << "Falta" << "Memo" << badWidth << ""
+                                                      << "'ancho' no es un valor entero válido";
+        QTest::newRow("signature colour not a number") << "Falta" << "Firma" << "" << "Color=rojo"
+                                                       << "'rojo' no es un valor entero válido";
+        QTest::newRow("signature pen not a number") << "Falta" << "Firma" << "" << "Pen=grueso"
+                                                    << "'grueso' no es un número válido";
+        QTest::newRow("not a component name") << "Mi campo" << "Texto" << "" << ""
+                                              << "«TMi campo» no es un nombre de componente válido";
+    }
+    void faultyDefinitionIsSkipped()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, valores);
+        QFETCH(QString, propiedades);
+        QFETCH(QString, reason);
+        RecordFixture f;
+        f.define(QStringLiteral("Antes"), QStringLiteral("Texto"), QString(), QString());
+        f.define(campo, tipo, valores, QStringLiteral("Tab=Solo,") + propiedades);
+        f.define(QStringLiteral("Despues"), QStringLiteral("Texto"), QString(), QString());
+        TQDBFormPrueba *form = f.build();
+        QVERIFY(qobject_cast<TwwEdit *>(f.component(QStringLiteral("TAntes"))));
+        QVERIFY(f.component(QStringLiteral("TDespues")));
+        // Nothing of the skipped definition stays: no control, query, dataset, toolbar donor, nor its tab.
+        for (const char *suffix : {"", "Q", "CDS", "Img"})
+            QVERIFY(!f.component<QObject>(QStringLiteral("TFalta") + QLatin1String(suffix)));
+        QVERIFY(form->findChildren<TQFormHelpers *>().isEmpty());
+        QCOMPARE(form->TabControl->count(), 2);
+        QCOMPARE(form->TabControl->currentIndex(), 0);
+        QCOMPARE(f.messages().size(), 1);
+        const QString message = f.messages().first();
+        QVERIFY2(message.startsWith(QStringLiteral("El campo %1 de T («Etiqueta») no se ha podido crear").arg(campo)),
+            qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    }
+
+    // Definitions are built in the order they were made (newer row keys sort first), whatever order the
+    // local table holds them in.
+    void definitionsInTheOrderTheyWereMade()
+    {
+        RecordFixture f;
+        f.defineWithKey(QStringLiteral("7998"), QStringLiteral("Tres"), QStringLiteral("Texto"), QString(), QStringLiteral("Tab=Tres"));
+        f.defineWithKey(QStringLiteral("8000"), QStringLiteral("Uno"), QStringLiteral("Texto"), QString(), QStringLiteral("Tab=Uno"));
+        f.defineWithKey(QStringLiteral("7999"), QStringLiteral("Dos"), QStringLiteral("Texto"), QString(), QStringLiteral("Tab=Dos"));
+        TQDBFormPrueba *form = f.build();
+        QStringList tabs;
+        for (int i = 0; i < form->TabControl->count(); ++i)
+            tabs << form->TabControl->tabText(i);
+        QCOMPARE(tabs, (QStringList{QStringLiteral("Datos generales"), QStringLiteral("Uno"), QStringLiteral("Dos"),
+                           QStringLiteral("Tres")}));
+    }
+
+    // A type the builder does not know builds nothing, and still sizes the window; the last size given wins.
+    void unknownTypeSizesTheWindow()
+    {
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QString(), QStringLiteral("FormWidth=600"));
+        f.define(QStringLiteral("Largo"), QStringLiteral("Texto largo"), QString(),
+            QStringLiteral("FormHeight=300,FormWidth=500"));
+        TQDBFormPrueba *form = f.build();
+        QVERIFY(!f.component(QStringLiteral("TLargo")));
+        QCOMPARE(form->size(), QSize(500, 300));
+        QVERIFY(f.messages().isEmpty());
+    }
+
+    // An XML lookup whose statement gives only the packet keeps the definition's field as key and shown field.
+    void xmlLookupOfThePacketAlone()
+    {
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Texto"), QStringLiteral("SELECT Nombre AS XML FROM L"), QString());
+        f.build();
+        auto *combo = f.component<TwwLookupComboEdit>(QStringLiteral("TCampo"));
+        QVERIFY(combo);
+        QCOMPARE(combo->LookupField(), QStringLiteral("Campo"));
+        QCOMPARE(combo->ShownField(), QStringLiteral("Campo"));
+        QVERIFY(f.messages().isEmpty());
     }
 
     // A sub-table shows the template's titles and visibility, and its rows travel in the memo field.
@@ -558,6 +666,31 @@ private slots:
         QVERIFY(TagObject::get<TWebBrowser>(edit)->url().toString().endsWith(QLatin1String("/blank.html")));
     }
 
+    // A typed address is shown when the typing stops or the edit is left, not at every key.
+    void typedImageAddressShownWhenTypingStops()
+    {
+        RecordFixture f;
+        f.define(QStringLiteral("Campo"), QStringLiteral("Imagen"), QString(), QStringLiteral("Tab=Datos generales"));
+        TQDBFormPrueba *form = f.build();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        auto *edit = f.component<TwwEdit>(QStringLiteral("TCampo"));
+        const auto shown = [edit] { return TagObject::get<TWebBrowser>(edit); };
+        const QString address = QStringLiteral("file:///tmp/imagenes/de/prueba/foto.png");
+        QPointer<TWebBrowser> before = shown();
+        edit->setFocus();
+        QTest::keyClicks(edit, address);
+        QCOMPARE(shown(), before.data());
+        QTRY_COMPARE(shown()->url(), QUrl(address));
+
+        before = shown();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(shown(), before.data());
+        form->DBEditCuenta->setFocus();
+        QCOMPARE(shown()->url(), QUrl(address.chopped(1)));
+    }
+
     // A deletion disables the data controls; the buttons with a modal result stay usable.
     void deleteModeDisablesControls_data()
     {
@@ -594,6 +727,12 @@ private slots:
         form->wwEditDescripcion->setDisplayFormat(QStringLiteral("0.00"));
         QTest::keyClicks(form->wwEditDescripcion, QStringLiteral("1.5"));
         QCOMPARE(form->wwEditDescripcion->text(), QStringLiteral("1,5"));
+        // F2 belongs to the window's ActionLayout, which does nothing.
+        const QSignalSpy layout(form->ActionLayout, &QAction::triggered);
+        QTest::keyClick(form->wwEditDescripcion, Qt::Key_F2);
+        QCOMPARE(layout.size(), 1);
+        QCOMPARE(form->wwEditDescripcion->text(), QStringLiteral("1,5"));
+        QVERIFY(form->isVisible());
     }
 };
 

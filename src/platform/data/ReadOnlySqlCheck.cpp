@@ -1,6 +1,7 @@
 #include "ReadOnlySqlCheck.h"
 
 #include "DataError.h"
+#include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
 
 #include <sqlite3.h>
@@ -39,6 +40,8 @@ QByteArray firstKeyword(const char *sql, const char *end)
 void ReadOnlySqlCheck::check(sqlite3 *db, const QString &sql)
 {
     const RestrictedSqlScope restricted;
+    // Statements are prepared only to be looked at: a write among them is refused, not made.
+    const LocalEditScope looking(LocalEditScope::Exempt);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
     const char *end = tail + utf8.size();

@@ -44,11 +44,10 @@ RestrictedSqlScope::~RestrictedSqlScope()
 
 void RestrictedSqlScope::install(sqlite3 *db)
 {
-    sqlite3_set_authorizer(db, &RestrictedSqlScope::authorize, nullptr);
     sqlite3_progress_handler(db, kProgressSteps, &RestrictedSqlScope::progress, nullptr);
 }
 
-int RestrictedSqlScope::authorize(void *, int action, const char *first, const char *second, const char *, const char *)
+int RestrictedSqlScope::authorize(int action, const char *first, const char *second)
 {
     if (!t_scope)
         return SQLITE_OK;

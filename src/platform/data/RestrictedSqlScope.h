@@ -17,11 +17,13 @@ public:
     RestrictedSqlScope(const RestrictedSqlScope &) = delete;
     RestrictedSqlScope &operator=(const RestrictedSqlScope &) = delete;
 
-    // Hooks a connection so that scopes reach its statements; called once when it opens.
+    // Hooks a connection so that scopes' stop requests reach its statements; called once when it opens.
     static void install(sqlite3 *db);
+    // The verdict on an action of the connection's authorizer: SQLITE_OK, or SQLITE_DENY when a scope on
+    // this thread refuses it.
+    static int authorize(int action, const char *first, const char *second);
 
 private:
-    static int authorize(void *, int action, const char *first, const char *second, const char *, const char *);
     static int progress(void *);
 
     std::function<bool()> m_shouldStop;

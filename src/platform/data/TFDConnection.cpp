@@ -1,6 +1,7 @@
 #include "TFDConnection.h"
 
 #include "DataError.h"
+#include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
 
 #include <QFile>
@@ -76,6 +77,10 @@ void TFDConnection::Close()
         // Statements still alive keep the database until they are finalized.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        {
+            QMutexLocker edited(&m_editedMutex);
+            m_edited.clear();
+        }
         if (m_inTransaction) {
             m_inTransaction = false;
             m_mutex.unlock();
@@ -106,8 +111,31 @@ sqlite3 *TFDConnection::openedHandle()
             throw DataError(message);
         }
         RestrictedSqlScope::install(m_db);
+        sqlite3_set_authorizer(m_db, &TFDConnection::authorize, this);
     }
     return m_db;
+}
+
+int TFDConnection::authorize(void *connection, int action, const char *first, const char *second,
+                             const char *database, const char *trigger)
+{
+    const int verdict = RestrictedSqlScope::authorize(action, first, second);
+    if (verdict == SQLITE_OK) {
+        if (const QString name = LocalEditScope::notedName(action, first, second, database, trigger); !name.isEmpty()) {
+            auto *self = static_cast<TFDConnection *>(connection);
+            QMutexLocker edited(&self->m_editedMutex);
+            self->m_edited.insert(name.toUpper());
+        }
+    }
+    return verdict;
+}
+
+QStringList TFDConnection::LocallyEditedTables() const
+{
+    QMutexLocker edited(&m_editedMutex);
+    QStringList names(m_edited.cbegin(), m_edited.cend());
+    names.sort();
+    return names;
 }
 
 void TFDConnection::execEach(const QString &sql, const std::function<void(SqlStatement &, int)> &bind)
@@ -226,17 +254,30 @@ void TFDConnection::endTransaction(const char *sql)
     m_mutex.unlock();
 }
 
-void TFDConnection::BackupToFile(const QString &fileName)
+void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCopy)
 {
     // Written whole into a new file, which then takes the target's place: no journal copies the old
     // file's pages first, and the old file stays when the copy fails.
     const QString part = fileName + QStringLiteral(".part");
     QFile::remove(part);
     {
+        // Created empty and private before SQLite writes into it.
+        QFile created(part);
+        if (!created.open(QIODevice::WriteOnly)
+            || !created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw DataError(QStringLiteral("No se puede escribir la base de datos %1: %2").arg(fileName, created.errorString()));
+    }
+    try {
         auto guard = lock();
         sqlite3 *source = openedHandle();
         const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         copyDatabase(destination.handle(), source, fileName);
+        if (!sqlOnCopy.isEmpty()
+            && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
     }
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(fileName).toStdString(), error);
@@ -255,6 +296,18 @@ void TFDConnection::RestoreFromFile(const QString &fileName)
     sqlite3 *destination = openedHandle();
     const DatabaseFile source(fileName, SQLITE_OPEN_READONLY);
     copyDatabase(destination, source.handle(), fileName);
+}
+
+QString TFDConnection::IntegrityProblem()
+{
+    auto guard = lock();
+    try {
+        SqlStatement check = Prepare(QStringLiteral("PRAGMA integrity_check(1)"));
+        const QString answer = check.step() ? check.column(0).toString() : QString();
+        return answer == QLatin1String("ok") ? QString() : answer;
+    } catch (const DataError &error) {
+        return error.message();
+    }
 }
 
 QString TFDConnection::QuoteName(const QString &name)

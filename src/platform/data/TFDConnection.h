@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 
@@ -98,9 +100,17 @@ public:
     void Rollback();
 
     // Online backup, catalog main to main. Throws DataError on failure; a backup to a file replaces the
-    // file only once it is complete.
-    void BackupToFile(const QString &fileName);
+    // file only once it is complete, runs sqlOnCopy (when given) on the copy before that, and is readable
+    // by its owner only.
+    void BackupToFile(const QString &fileName, const QString &sqlOnCopy = QString());
     void RestoreFromFile(const QString &fileName);
+    // The first problem SQLite's integrity check finds in the database, or the error that stopped the
+    // check; empty when the database is sound.
+    QString IntegrityProblem();
+
+    // Names, in upper case, of the tables and views that SQL prepared under a LocalEditScope (or run by a
+    // trigger) wrote since the database was opened.
+    QStringList LocallyEditedTables() const;
 
     static QString QuoteName(const QString &name);   // "name" with inner quotes doubled
     static bool IsKeyword(const QString &name);      // a word of the SQL language, in any case
@@ -110,10 +120,15 @@ signals:
 
 private:
     sqlite3 *openedHandle();   // lock held
+    static int authorize(void *connection, int action, const char *first, const char *second,
+                         const char *database, const char *trigger);
     void execEach(const QString &sql, const std::function<void(SqlStatement &, int)> &bind);
     void endTransaction(const char *sql);
 
     mutable std::recursive_mutex m_mutex;
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;   // StartTransaction holds one extra level of m_mutex until Commit or Rollback
+    // The authorizer runs wherever SQLite prepares, also where m_mutex is not held.
+    mutable QMutex m_editedMutex;
+    QSet<QString> m_edited;
 };

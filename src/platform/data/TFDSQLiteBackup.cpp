@@ -2,9 +2,9 @@
 
 #include "TFDConnection.h"
 
-void TFDSQLiteBackup::Backup(TFDConnection *source, const QString &databaseFile)
+void TFDSQLiteBackup::Backup(TFDConnection *source, const QString &databaseFile, const QString &sqlOnCopy)
 {
-    source->BackupToFile(databaseFile);
+    source->BackupToFile(databaseFile, sqlOnCopy);
 }
 
 void TFDSQLiteBackup::Restore(const QString &databaseFile, TFDConnection *destination)

@@ -16,8 +16,8 @@ public:
     int Tag() const { return m_tag.loadAcquire(); }
     void setTag(int tag) { m_tag.storeRelease(tag); }
 
-    // Both throw DataError on failure.
-    void Backup(TFDConnection *source, const QString &databaseFile);
+    // Both throw DataError on failure. sqlOnCopy runs on the copy before it takes the file's place.
+    void Backup(TFDConnection *source, const QString &databaseFile, const QString &sqlOnCopy = QString());
     void Restore(const QString &databaseFile, TFDConnection *destination);
 
 private:

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -87,6 +88,10 @@ const char *commandName(THtmlEditor::Command command)
     case THtmlEditor::UnorderedList: return "insertUnorderedList";
     case THtmlEditor::IncreaseIndent: return "indent";
     case THtmlEditor::DecreaseIndent: return "outdent";
+    case THtmlEditor::Subscript: return "subscript";
+    case THtmlEditor::Superscript: return "superscript";
+    case THtmlEditor::AlignFull: return "justifyFull";
+    case THtmlEditor::Heading:
     case THtmlEditor::Copy:
     case THtmlEditor::Cut:
     case THtmlEditor::Paste:
@@ -210,9 +215,22 @@ void THtmlEditor::execute(Command command)
     case Undo:
         page()->triggerAction(QWebEnginePage::Undo);
         return;
+    case Heading:
+        run(QStringLiteral("fondaliaEditor.heading()"));
+        return;
     default:
         run(QStringLiteral("fondaliaEditor.exec('%1')").arg(QLatin1String(commandName(command))));
     }
+}
+
+void THtmlEditor::changeTable(TableChange change)
+{
+    run(QStringLiteral("fondaliaEditor.table('%1')").arg(QLatin1String(QMetaEnum::fromType<TableChange>().valueToKey(change))));
+}
+
+void THtmlEditor::highlightSyntax(Syntax syntax)
+{
+    run(QStringLiteral("fondaliaEditor.highlight('%1')").arg(QLatin1String(QMetaEnum::fromType<Syntax>().valueToKey(syntax))));
 }
 
 void THtmlEditor::setFontName(const QString &family)

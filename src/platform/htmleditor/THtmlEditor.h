@@ -24,9 +24,14 @@ public:
     };
     enum Command {
         Bold, Italic, Underline, Strikeout, AlignLeft, AlignCenter, AlignRight, OrderedList, UnorderedList,
-        IncreaseIndent, DecreaseIndent, Copy, Cut, Paste, Undo
+        IncreaseIndent, DecreaseIndent, Subscript, Superscript, AlignFull, Heading, Copy, Cut, Paste, Undo
     };
     Q_ENUM(Command)
+    // Changes of the table around the caret; nothing happens outside a table.
+    enum TableChange { AddRow, DeleteRow, InsertColumn, DeleteColumn, IncreaseColspan, DecreaseColspan };
+    Q_ENUM(TableChange)
+    enum Syntax { Markdown, Pascal, Html };
+    Q_ENUM(Syntax)
 
     explicit THtmlEditor(QWidget *parent = nullptr);
 
@@ -49,7 +54,11 @@ public:
     // Whether a toggling command (bold ... unordered list) is on at the caret.
     bool commandState(Command command) const { return m_activeCommands.contains(command); }
 
+    // Heading makes the block at the caret a heading of level 1.
     void execute(Command command);
+    void changeTable(TableChange change);
+    // The selected text, or the block at the caret, becomes a block of code with its words coloured.
+    void highlightSyntax(Syntax syntax);
     // Styles apply to the selection, or to the block at the caret when nothing is selected.
     void setFontName(const QString &family);
     void setFontSize(int pixels);

@@ -131,6 +131,121 @@
         report();
     }
 
+    function newCell(model) {
+        var cell = document.createElement(model && model.localName === 'th' ? 'th' : 'td');
+        cell.appendChild(document.createElement('br'));
+        return cell;
+    }
+
+    // Changes of the table around the caret, by the cell the caret is in.
+    var TableChanges = {
+        AddRow: function (cell, row) {
+            var added = document.createElement('tr');
+            Array.prototype.forEach.call(row.cells, function (model) {
+                var copy = newCell(model);
+                if (model.colSpan > 1)
+                    copy.colSpan = model.colSpan;
+                added.appendChild(copy);
+            });
+            row.after(added);
+        },
+        DeleteRow: function (cell, row, table) {
+            row.remove();
+            if (table.rows.length === 0)
+                table.remove();
+        },
+        InsertColumn: function (cell, row, table) {
+            Array.prototype.forEach.call(table.rows, function (each) {
+                var at = each.cells[Math.min(cell.cellIndex, each.cells.length - 1)];
+                if (at)
+                    at.after(newCell(at));
+                else
+                    each.appendChild(newCell(null));
+            });
+        },
+        DeleteColumn: function (cell, row, table) {
+            var column = cell.cellIndex;
+            Array.prototype.slice.call(table.rows).forEach(function (each) {
+                if (each.cells[column])
+                    each.cells[column].remove();
+                if (each.cells.length === 0)
+                    each.remove();
+            });
+            if (table.rows.length === 0)
+                table.remove();
+        },
+        // The cell spans one more column: the next cell's place and content become its own.
+        IncreaseColspan: function (cell) {
+            var next = cell.nextElementSibling;
+            if (next) {
+                while (next.firstChild)
+                    cell.appendChild(next.firstChild);
+                next.remove();
+            }
+            cell.colSpan += 1;
+        },
+        DecreaseColspan: function (cell) {
+            if (cell.colSpan < 2)
+                return;
+            cell.colSpan -= 1;
+            cell.after(newCell(cell));
+        }
+    };
+
+    // Each syntax: its patterns, in order of precedence, with the style of the text they match.
+    var Syntaxes = {
+        Pascal: {flags: 'gi', rules: [
+            [/\{[^}]*\}|\(\*[\s\S]*?\*\)|\/\/.*/, 'color: #008000; font-style: italic'],
+            [/'(?:[^']|'')*'/, 'color: #0000c0'],
+            [/\b\d+(?:\.\d+)?\b/, 'color: #800080'],
+            [/\b(?:and|array|begin|case|class|const|div|do|downto|else|end|except|finally|for|function|if|in|mod|nil|not|of|or|procedure|program|raise|record|repeat|then|to|try|type|unit|until|uses|var|while|with)\b/,
+             'color: #000080; font-weight: bold']
+        ]},
+        Html: {flags: 'g', rules: [
+            [/<!--[\s\S]*?-->/, 'color: #808080; font-style: italic'],
+            [/<\/?[A-Za-z][\w:-]*|\/?>/, 'color: #800000'],
+            [/[\w:-]+(?==)/, 'color: #c00000'],
+            [/"[^"]*"|'[^']*'/, 'color: #0000c0'],
+            [/&#?\w+;/, 'color: #800080']
+        ]},
+        Markdown: {flags: 'gm', rules: [
+            [/^#{1,6}[ \t].*$/, 'color: #000080; font-weight: bold'],
+            [/`[^`\n]*`/, 'color: #c00000'],
+            [/!?\[[^\]\n]*\]\([^)\n]*\)/, 'color: #0000c0; text-decoration: underline'],
+            [/\*\*[^*\n]+\*\*|__[^_\n]+__/, 'font-weight: bold'],
+            [/\*[^*\n]+\*|_[^_\n]+_/, 'font-style: italic'],
+            [/^[ \t]*(?:[-*+]|\d+\.|>)(?=[ \t])/, 'color: #800080; font-weight: bold']
+        ]}
+    };
+
+    function escaped(text) {
+        return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+    }
+
+    function highlighted(text, name) {
+        var syntax = Syntaxes[name];
+        var pattern = new RegExp(syntax.rules.map(function (rule) { return '(' + rule[0].source + ')'; }).join('|'),
+                                 syntax.flags);
+        var html = '';
+        var done = 0;
+        var match;
+        while ((match = pattern.exec(text)) !== null) {
+            if (match[0] === '') {
+                pattern.lastIndex += 1;
+                continue;
+            }
+            var rule = 1;
+            while (match[rule] === undefined)
+                rule += 1;
+            html += escaped(text.slice(done, match.index)) + '<span style="' + syntax.rules[rule - 1][1] + '">'
+                + escaped(match[0]) + '</span>';
+            done = match.index + match[0].length;
+        }
+        html += escaped(text.slice(done));
+        return '<pre data-syntax="' + name.toLowerCase() + '" style="font-family: monospace; background-color: #f6f8fb">'
+            + html + '</pre>';
+    }
+
     function command(name, value, withCss) {
         document.execCommand('styleWithCSS', false, withCss);
         document.execCommand(name, false, value);
@@ -159,6 +274,55 @@
         exec: function (name) {
             ensureCaret();
             document.execCommand(name, false, null);
+            report();
+        },
+        heading: function () {
+            ensureCaret();
+            document.execCommand('formatBlock', false, 'h1');
+            report();
+        },
+        table: function (change) {
+            var element = caretElement();
+            var cell = element ? element.closest('td, th') : null;
+            if (!cell || !inBody(cell))
+                return;
+            var row = cell.parentElement;
+            TableChanges[change](cell, row, row.closest('table'));
+            report();
+        },
+        highlight: function (syntax) {
+            ensureCaret();
+            var selection = document.getSelection();
+            var block = enclosingElements(caretElement())[0];
+            var code = document.createElement('div');
+            if (selection.isCollapsed) {
+                if (!block)
+                    return;
+                code.innerHTML = highlighted(block.innerText, syntax);
+                block.replaceWith(code.firstChild);
+                report();
+                return;
+            }
+            code.innerHTML = highlighted(selection.toString(), syntax);
+            var range = selection.getRangeAt(0);
+            range.deleteContents();
+            if (!block) {
+                range.insertNode(code.firstChild);
+                report();
+                return;
+            }
+            // The block is split where the selection was, and the code goes between its two parts.
+            var tail = document.createRange();
+            tail.setStart(range.startContainer, range.startOffset);
+            tail.setEnd(block, block.childNodes.length);
+            var after = block.cloneNode(false);
+            after.appendChild(tail.extractContents());
+            block.after(code.firstChild);
+            block.nextSibling.after(after);
+            [block, after].forEach(function (part) {
+                if (part.textContent === '' && !part.querySelector('img'))
+                    part.remove();
+            });
             report();
         },
         fontName: function (name) {

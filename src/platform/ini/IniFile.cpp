@@ -200,6 +200,14 @@ void IniFile::UpdateFile()
         : QStringEncoder(QStringConverter::Utf8);
     const QByteArray bytes = encoder.encode(d->compose());
 
+    // Settings files may hold keys and passwords: the file is its owner's only before anything is written
+    // into it, and the new content keeps those permissions.
+    {
+        QFile existing(m_fileName);
+        if (!existing.exists() && !existing.open(QIODevice::WriteOnly))
+            throw std::runtime_error("Cannot write " + m_fileName.toStdString() + ": " + existing.errorString().toStdString());
+        existing.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("Cannot write " + m_fileName.toStdString() + ": " + file.errorString().toStdString());

@@ -27,7 +27,8 @@ public:
     QStringList ReadSection(const QString &section) const;   // key names
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &key);
-    void UpdateFile();   // throws std::runtime_error when the file cannot be written
+    // Leaves the file readable by its owner only; throws std::runtime_error when it cannot be written.
+    void UpdateFile();
 
 private:
     QString m_fileName;

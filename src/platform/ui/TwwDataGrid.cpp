@@ -31,6 +31,8 @@ private:
     std::function<void(QWidget *)> m_paint;
 };
 
+constexpr int RowIndicatorWidth = 12;
+
 constexpr TwwDataGrid::TwwDBGridOptions DefaultOptions =
     TwwDataGrid::dgTitles | TwwDataGrid::dgColumnResize | TwwDataGrid::dgColumnReorder | TwwDataGrid::dgRowSelect
     | TwwDataGrid::dgAlwaysShowSelection | TwwDataGrid::dgConfirmDelete | TwwDataGrid::dgWordWrap | TwwDataGrid::dgTabs;
@@ -49,6 +51,8 @@ TwwDataGrid::TwwDataGrid(QWidget *parent)
     setModel(m_model);
     setItemDelegate(new TwwGridDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The indicator column at the left, where a row's lower edge is dragged to resize it.
+    verticalHeader()->setFixedWidth(RowIndicatorWidth);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     m_model->setCellHook([this](TwwCustomDrawCellAttributes &attributes) {
@@ -93,6 +97,7 @@ void TwwDataGrid::setOptions(TwwDBGridOptions options)
     horizontalHeader()->setSectionResizeMode(options.testFlag(dgColumnResize) ? QHeaderView::Interactive
                                                                               : QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(options.testFlag(dgColumnReorder));
+    verticalHeader()->setVisible(options.testFlag(dgRowResize));
     setWordWrap(options.testFlag(dgWordWrap));
     setTabKeyNavigation(options.testFlag(dgTabs));
     m_footer->setVisible(options.testFlag(dgShowFooter));

@@ -48,7 +48,7 @@ public:
     enum TwwDBGridOption {
         dgEditing = 0x1, dgTitles = 0x2, dgColumnResize = 0x4, dgColumnReorder = 0x8, dgTabs = 0x10,
         dgAlwaysShowSelection = 0x20, dgCancelOnExit = 0x40, dgWordWrap = 0x80, dgHideDataRowsWhenEmpty = 0x100,
-        dgRowSelect = 0x200, dgConfirmDelete = 0x400, dgShowFooter = 0x800
+        dgRowSelect = 0x200, dgConfirmDelete = 0x400, dgShowFooter = 0x800, dgRowResize = 0x1000
     };
     Q_DECLARE_FLAGS(TwwDBGridOptions, TwwDBGridOption)
     Q_FLAG(TwwDBGridOptions)

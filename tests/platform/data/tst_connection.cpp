@@ -1,4 +1,5 @@
 #include "DataError.h"
+#include "LocalEditScope.h"
 #include "TFDConnection.h"
 
 #include <QDate>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 class ConnectionTest : public QObject {
     Q_OBJECT
@@ -120,6 +123,99 @@ private slots:
         connection.ExecSQL(QStringLiteral("CREATE TABLE kept(a)"));
         QVERIFY_THROWS_EXCEPTION(DataError, connection.RestoreFromFile(file));
         QCOMPARE(connection.GetTableNames(), QStringList({"kept"}));
+    }
+
+    // A backup's copy holds what sqlOnCopy left of the database and is its owner's only; the source keeps
+    // everything.
+    void backupRunsItsSqlOnTheCopyOnly()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DB.db"));
+        TFDConnection source;
+        source.ExecSQL(QStringLiteral("CREATE TABLE kept(a); CREATE TABLE gone(a); INSERT INTO gone VALUES (1)"));
+        source.BackupToFile(file, QStringLiteral("DROP TABLE gone;"));
+        const QFileDevice::Permissions userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QCOMPARE(QFile::permissions(file) & ~userBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(source.GetTableNames(), QStringList({"gone", "kept"}));
+        TFDConnection copy;
+        copy.RestoreFromFile(file);
+        QCOMPARE(copy.GetTableNames(), QStringList({"kept"}));
+    }
+
+    void integrityProblemFindsDamagedPages_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("a table's page overwritten") << true;
+    }
+    void integrityProblemFindsDamagedPages()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("DB.db"));
+        qint64 rootPage = 0;
+        {
+            TFDConnection source;
+            source.ExecSQL(QStringLiteral("CREATE TABLE t(a PRIMARY KEY, b)"));
+            for (int i = 0; i < 200; ++i)
+                source.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {i, QString(50, QLatin1Char('x'))});
+            rootPage = source.ExecSQLScalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 't'")).toLongLong();
+            source.BackupToFile(file);
+        }
+        if (damaged) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::ReadWrite));
+            const qint64 pageSize = 4096;
+            QVERIFY(out.seek((rootPage - 1) * pageSize));
+            out.write(QByteArray(16, '\xff'));
+        }
+        TFDConnection connection;
+        connection.RestoreFromFile(file);
+        QCOMPARE(!connection.IntegrityProblem().isEmpty(), damaged);
+    }
+
+    // Tables that SQL prepared under a noted scope, or a trigger, writes are noted; the owner's own SQL and
+    // an exempt scope's are not, and closing forgets the notes with the database.
+    void localEditsAreNoted_data()
+    {
+        QTest::addColumn<int>("scopes");   // 0: none; 1: noted; 2: an exempt one inside a noted one
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("noted");
+        QTest::newRow("the owner's own write") << 0 << "UPDATE t SET a = 2" << QStringList();
+        QTest::newRow("a read") << 1 << "SELECT * FROM t" << QStringList();
+        QTest::newRow("update") << 1 << "UPDATE t SET a = 2" << QStringList{"T"};
+        QTest::newRow("insert and delete") << 1 << "INSERT INTO t VALUES (3); DELETE FROM U WHERE a = 1"
+                                           << QStringList{"T", "U"};
+        QTest::newRow("whole table emptied") << 1 << "DELETE FROM t" << QStringList{"T"};
+        QTest::newRow("column added") << 1 << "ALTER TABLE u ADD COLUMN c" << QStringList{"U"};
+        QTest::newRow("index") << 1 << "CREATE UNIQUE INDEX i ON t(a)" << QStringList{"T"};
+        QTest::newRow("table made, another dropped") << 1 << "CREATE TABLE n(x); DROP TABLE u" << QStringList{"N", "U"};
+        QTest::newRow("view") << 1 << "CREATE VIEW v AS SELECT * FROM t" << QStringList{"V"};
+        QTest::newRow("temporary table") << 1 << "CREATE TEMP TABLE tmp(x); INSERT INTO tmp VALUES (1)" << QStringList();
+        QTest::newRow("exempt inside noted") << 2 << "UPDATE t SET a = 2" << QStringList();
+        QTest::newRow("a trigger's write") << 0
+                                           << "CREATE TRIGGER w AFTER INSERT ON t BEGIN INSERT INTO u VALUES (1); END;"
+                                              "INSERT INTO t VALUES (9)"
+                                           << QStringList{"U"};
+    }
+    void localEditsAreNoted()
+    {
+        QFETCH(int, scopes);
+        QFETCH(QString, sql);
+        QFETCH(QStringList, noted);
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE t(a); CREATE TABLE u(a); INSERT INTO u VALUES (1)"));
+        {
+            std::optional<LocalEditScope> edits, exempt;
+            if (scopes >= 1)
+                edits.emplace();
+            if (scopes == 2)
+                exempt.emplace(LocalEditScope::Exempt);
+            connection.ExecSQL(sql);
+        }
+        QCOMPARE(connection.LocallyEditedTables(), noted);
+        connection.Close();
+        QCOMPARE(connection.LocallyEditedTables(), QStringList());
     }
 
     void rollbackDiscardsAndReleasesTheLock()

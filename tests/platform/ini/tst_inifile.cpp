@@ -23,6 +23,8 @@ private slots:
     void eraseSectionKeepsOthers();
     void deleteKeyKeepsSection();
     void updateFileReportsFailure();
+    void writtenFileIsTheOwnersOnly_data();
+    void writtenFileIsTheOwnersOnly();
 
 private:
     QString path(const QString &name = QStringLiteral("test.ini")) const { return m_dir->filePath(name); }
@@ -232,6 +234,30 @@ void TestIniFile::updateFileReportsFailure()
     IniFile ini(path(QStringLiteral("missing-folder/test.ini")));
     ini.WriteString(QStringLiteral("Server"), QStringLiteral("Host"), QStringLiteral("x"));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, ini.UpdateFile());
+}
+
+void TestIniFile::writtenFileIsTheOwnersOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file readable by everyone") << true;
+}
+
+// Settings files hold keys and passwords: once written, only their owner reads them.
+void TestIniFile::writtenFileIsTheOwnersOnly()
+{
+    QFETCH(bool, existing);
+    if (existing) {
+        writeFile(cfgText.toUtf8());
+        QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ReadOther));
+    }
+    IniFile ini(path());
+    ini.WriteString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"), QStringLiteral("secreto"));
+    ini.UpdateFile();
+    const QFileDevice::Permissions userBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QCOMPARE(QFile::permissions(path()) & ~userBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(IniFile(path()).ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey")), QStringLiteral("secreto"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -220,6 +220,36 @@ private slots:
         QCOMPARE(f.grid.columnWidth(0), 140);
         QVERIFY(f.grid.isColumnHidden(1));
     }
+
+    // With row resizing the user drags a row's lower edge in the indicator column at the left; without it
+    // there is no such column.
+    void userSizesRows_data()
+    {
+        QTest::addColumn<bool>("rowResize");
+        QTest::newRow("row resizing") << true;
+        QTest::newRow("fixed rows") << false;
+    }
+    void userSizesRows()
+    {
+        QFETCH(bool, rowResize);
+        GridFixture f;
+        if (rowResize)
+            f.grid.setOptions(f.grid.Options() | TwwDataGrid::dgRowResize);
+        f.grid.resize(400, 300);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        QHeaderView *rows = f.grid.verticalHeader();
+        QCOMPARE(rows->isVisible(), rowResize);
+        if (!rowResize)
+            return;
+        const int height = f.grid.rowHeight(0);
+        const QPoint edge(rows->width() / 2, rows->sectionViewportPosition(0) + height - 1);
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(rows->viewport(), edge + QPoint(0, 30));
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, edge + QPoint(0, 30));
+        QCOMPARE(f.grid.rowHeight(0), height + 30);
+        QCOMPARE(f.grid.rowHeight(1), height);
+    }
 };
 
 QTEST_MAIN(TestDataGrid)
