@@ -37,29 +37,28 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     // The previous sign-in's synchronisation ends before the signed-in state changes under it.
     stopSynchronisation();
 
+    // The store's answers are awaited with the windows painted.
+    const bool templateAccess = sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass;
     bool accepted = false;
-    {
+    QList<CloudRow> schemas;
+    awaitWork([&] {
         TableClient client(AzureConnectionInfo);
         const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
                                                userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
                                                1000);
-        if (!page.rows.isEmpty()) {
-            sPartitionKey = sUser;
-            accepted = true;
-        }
-    }
+        accepted = !page.rows.isEmpty() || templateAccess;
+        if (accepted)
+            schemas = readSchemaRows(sUser);
+    });
     bEdit = !(sUser == TemplatePartition && sPass == TemplatePartition);
-    if (sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass) {
-        sPartitionKey = sUser;
-        accepted = true;
-    }
     if (!accepted) {
         SignInAttempts.failed();
         return false;
     }
     SignInAttempts.succeeded();
+    sPartitionKey = sUser;
 
-    ListSchemas = readSchemaRows(sPartitionKey);
+    ListSchemas = schemas;
     if (!sLastLogin.isEmpty() && sLastLogin != sUser)
         DeleteCacheLocalSQL();
     StepTrace::mark(QStringLiteral("sign-in check and schemas"));

@@ -4,8 +4,10 @@
 #include "LocalCloudStore.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 // Background work of the data module (the synchronisation after sign-in, the seeding of a new account)
@@ -53,6 +55,52 @@ private slots:
         DataModuleFixture next(data.path());
         QVERIFY(next.signIn(user, QStringLiteral("pw"), user));
         QVERIFY(next.messages().isEmpty());
+    }
+
+    // A table the synchronisation is still pulling is not pulled again for a window that needs it (a list
+    // opening): the window waits for that pull with the events handled, so the progress goes on showing.
+    void tableBeingPulledIsAwaited()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("wait"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Hold);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
+        QTRY_VERIFY(proxy.holding());
+        QString shownWhileWaiting;
+        QTimer::singleShot(50, [&] {
+            shownWhileWaiting = fixture->sTableSync();
+            proxy.release();
+        });
+        fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario);
+        QCOMPARE(shownWhileWaiting, QStringLiteral("DIARIO"));
+        QCOMPARE(proxy.requests("/DIARIO()"), 1);
+        QVERIFY(fixture.waitForSynchronisation());
+        QVERIFY(fixture.messages().isEmpty());
+    }
+
+    // The hand-back saves, zips and uploads the cache away from the main thread, which goes on handling its
+    // events while the upload is unanswered; the synchronisation ends once it is answered.
+    void handBackLeavesTheMainThreadFree()
+    {
+        const QString user = LocalCloudStore::uniqueName(QStringLiteral("hbk"));
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        FaultProxy blobs(LocalCloudStore::settings().blobEndpoint);
+        blobs.failAt("PUT ", 1, FaultProxy::Fault::Hold);
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        fixture->AzureConnectionInfo.blobEndpoint = blobs.url();
+        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
+        QTRY_VERIFY(blobs.holding());
+        QVERIFY(fixture->bOnExecute);
+        QCOMPARE(fixture->FDSQLiteBackup->Tag(), 0);
+        blobs.release();
+        QVERIFY(fixture.waitForSynchronisation());
+        QVERIFY(!fixture->bOnExecute);
+        QVERIFY(fixture.messages().isEmpty());
     }
 
     // While a new account is seeded and its first synchronisation runs, the progress shows the

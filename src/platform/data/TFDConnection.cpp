@@ -8,10 +8,14 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <thread>
 
 #include <sqlite3.h>
 
 namespace {
+// Pages a backup copies while it holds the connection.
+constexpr int BackupPagesAtATime = 256;
+
 QString lastError(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -271,7 +275,20 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         auto guard = lock();
         sqlite3 *source = openedHandle();
         const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        copyDatabase(destination.handle(), source, fileName);
+        // A few pages at a time, letting others use the connection in between: its changes meanwhile
+        // reach the copy, made through the same connection.
+        sqlite3_backup *backup = sqlite3_backup_init(destination.handle(), "main", source, "main");
+        if (!backup)
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_backup_step(backup, BackupPagesAtATime)) == SQLITE_OK) {
+            guard.unlock();
+            std::this_thread::yield();
+            guard.lock();
+        }
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, QString::fromUtf8(sqlite3_errstr(rc))));
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
