@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QThread>
 
+#include <exception>
+#include <thread>
+
 namespace {
 const QString TemplatePartition = QStringLiteral("tulp");
 // Scrambling key of the remembered sign-in: 64 printable ASCII characters, fixed for good.
@@ -42,13 +45,28 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     bool accepted = false;
     QList<CloudRow> schemas;
     awaitWork([&] {
-        TableClient client(AzureConnectionInfo);
-        const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
-                                               userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
-                                               1000);
-        accepted = !page.rows.isEmpty() || templateAccess;
-        if (accepted)
-            schemas = readSchemaRows(sUser);
+        // The schema rows travel beside the check and are kept only for an accepted user.
+        std::exception_ptr schemaFailure;
+        std::thread schemaRead([&] {
+            try {
+                schemas = readSchemaRows(sUser);
+            } catch (...) {
+                schemaFailure = std::current_exception();
+            }
+        });
+        try {
+            TableClient client(AzureConnectionInfo);
+            const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
+                                                   userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
+                                                   1000);
+            accepted = !page.rows.isEmpty() || templateAccess;
+        } catch (...) {
+            schemaRead.join();
+            throw;
+        }
+        schemaRead.join();
+        if (accepted && schemaFailure)
+            std::rethrow_exception(schemaFailure);
     });
     bEdit = !(sUser == TemplatePartition && sPass == TemplatePartition);
     if (!accepted) {

@@ -102,13 +102,26 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
                            : cfg.ReadString(QStringLiteral("Mail"), QStringLiteral("CAFile"));
     TimerCron->start();
 
-    try {
-        TableClient client(AzureConnectionInfo);
-        ListSystemSettings = std::make_unique<QList<CloudRow>>(
-            client.queryEntities(QStringLiteral("systemsettings"), QString(), 1000).rows);
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+    // Read beside the rest of the start; its one reader, the mail relay, waits for it (systemSettings).
+    m_systemSettingsRead = std::async(std::launch::async, [settings = AzureConnectionInfo]() -> std::unique_ptr<QList<CloudRow>> {
+        try {
+            TableClient client(settings);
+            return std::make_unique<QList<CloudRow>>(client.queryEntities(QStringLiteral("systemsettings"), QString(), 1000).rows);
+        } catch (const std::exception &e) {
+            qWarning("%s", e.what());
+            return nullptr;
+        }
+    });
+}
+
+QList<CloudRow> *TDataModuleMain::systemSettings()
+{
+    if (m_systemSettingsRead.valid()) {
+        std::unique_ptr<QList<CloudRow>> read = m_systemSettingsRead.get();
+        if (!ListSystemSettings)
+            ListSystemSettings = std::move(read);
     }
+    return ListSystemSettings.get();
 }
 
 TDataModuleMain::~TDataModuleMain()

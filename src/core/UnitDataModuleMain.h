@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,7 +68,7 @@ public:
     bool bOnExecute = false;
     bool bOnProcess = false;
     QList<CloudRow> ListSchemas;
-    std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation
+    std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation (systemSettings)
     CloudSettings AzureConnectionInfo;
 
     // Synchronisation progress, written by the pulling thread and read by the main window's timer: the
@@ -303,6 +304,9 @@ private:
     void addProgress(ProgressOwner owner, const QString &table = QString());
     void endProgress(const QString &table);
     QList<QPair<QString, TFDTable *>> tableDataSets() const;
+    // ListSystemSettings once the read that creation started has ended; null when it failed (and nothing
+    // else was put there meanwhile).
+    QList<CloudRow> *systemSettings();
     QList<CloudRow> readSchemaRows(const QString &partition);
 
     QString m_appDir;
@@ -322,6 +326,7 @@ private:
     QSet<QString> m_pendingPulls;                 // tables the opening has still to pull (main thread)
     QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
     std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
+    std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;
 };
 
 extern TDataModuleMain *DataModuleMain;

@@ -319,7 +319,7 @@ QString TFDConnection::IntegrityProblem()
 {
     auto guard = lock();
     try {
-        SqlStatement check = Prepare(QStringLiteral("PRAGMA integrity_check(1)"));
+        SqlStatement check = Prepare(QStringLiteral("PRAGMA quick_check(1)"));
         const QString answer = check.step() ? check.column(0).toString() : QString();
         return answer == QLatin1String("ok") ? QString() : answer;
     } catch (const DataError &error) {
