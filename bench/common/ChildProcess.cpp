@@ -1,10 +1,10 @@
 #include "ChildProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
@@ -38,12 +38,10 @@ ChildProcess::Result ChildProcess::run(const QString &program, const QStringList
     if (failed)
         throw std::runtime_error("cannot start " + program.toStdString());
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     Result result;
     result.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakBytes = qint64(usage.ru_maxrss) * 1024;
     QFile output(scratch.filePath(QStringLiteral("out")));
     if (output.open(QIODevice::ReadOnly))
         result.output = output.readAll();
@@ -51,4 +49,14 @@ ChildProcess::Result ChildProcess::run(const QString &program, const QStringList
     if (errors.open(QIODevice::ReadOnly))
         result.errors = errors.readAll();
     return result;
+}
+
+qint64 ChildProcess::peakMemory(const QString &program, const QStringList &arguments)
+{
+    const QString time = QStringLiteral("/usr/bin/time");
+    if (!QFileInfo::exists(time))
+        return -1;
+    const Result result = run(time, QStringList{QStringLiteral("-f"), QStringLiteral("%M"), program} + arguments);
+    const QList<QByteArray> lines = result.errors.trimmed().split('\n');
+    return result.exitCode == 0 ? lines.last().trimmed().toLongLong() * 1024 : -1;
 }

@@ -63,7 +63,8 @@ void TableBatchWriter::insert(const QString &table, const QList<CloudRow> &rows)
         try {
             const StorageEndpoint endpoint(m_settings.tableEndpoint);
             const SharedKeySigner signer(m_settings.accountName, m_settings.accountKey);
-            CurlSession session(CurlSession::Limits{10, 120, 60});
+            // The local store takes longer over each batch as the table grows.
+            CurlSession session(CurlSession::Limits{10, 0, 600});
             const QByteArray tableUrl = endpoint.url(table.toUpper().toUtf8());
             for (qsizetype b = next++; b < batches.size(); b = next++) {
                 const QByteArray batch = boundary("batch_");
