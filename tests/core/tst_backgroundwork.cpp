@@ -10,6 +10,32 @@
 #include <QTimer>
 #include <QTest>
 
+namespace {
+// A new user signed in through a proxy in front of the store's tables or blobs (service) that holds the first
+// request whose request line contains pattern.
+struct HeldSignIn {
+    HeldSignIn(const QString &service, const QByteArray &pattern)
+        : user(LocalCloudStore::uniqueName(QStringLiteral("held"))), proxy(service), fixture(data.path())
+    {
+        proxy.failAt(pattern, 1, FaultProxy::Fault::Hold);
+        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
+        CloudSettings &settings = fixture->AzureConnectionInfo;
+        (service == settings.tableEndpoint ? settings.tableEndpoint : settings.blobEndpoint) = proxy.url();
+    }
+    // Signs in and waits until the proxy holds the request.
+    bool signedIn()
+    {
+        return fixture->Login(user, QStringLiteral("pw"), QString())
+               && QTest::qWaitFor([this] { return proxy.holding(); });
+    }
+
+    QString user;
+    FaultProxy proxy;
+    QTemporaryDir data;
+    DataModuleFixture fixture;
+};
+}
+
 // Background work of the data module (the synchronisation after sign-in, the seeding of a new account)
 // against a store whose answers the test holds back.
 class TestBackgroundWork : public QObject {
@@ -61,46 +87,32 @@ private slots:
     // opening): the window waits for that pull with the events handled, so the progress goes on showing.
     void tableBeingPulledIsAwaited()
     {
-        const QString user = LocalCloudStore::uniqueName(QStringLiteral("wait"));
-        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
-        proxy.failAt("/DIARIO()", 1, FaultProxy::Fault::Hold);
-        QTemporaryDir data;
-        DataModuleFixture fixture(data.path());
-        fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
-        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
-        QTRY_VERIFY(proxy.holding());
+        HeldSignIn held(LocalCloudStore::settings().tableEndpoint, "/DIARIO()");
+        QVERIFY(held.signedIn());
         QString shownWhileWaiting;
         QTimer::singleShot(50, [&] {
-            shownWhileWaiting = fixture->sTableSync();
-            proxy.release();
+            shownWhileWaiting = held.fixture->sTableSync();
+            held.proxy.release();
         });
-        fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario);
+        held.fixture->QueryEntities(QStringLiteral("DIARIO"), held.fixture->Diario);
         QCOMPARE(shownWhileWaiting, QStringLiteral("DIARIO"));
-        QCOMPARE(proxy.requests("/DIARIO()"), 1);
-        QVERIFY(fixture.waitForSynchronisation());
-        QVERIFY(fixture.messages().isEmpty());
+        QCOMPARE(held.proxy.requests("/DIARIO()"), 1);
+        QVERIFY(held.fixture.waitForSynchronisation());
+        QVERIFY(held.fixture.messages().isEmpty());
     }
 
     // The hand-back saves, zips and uploads the cache away from the main thread, which goes on handling its
     // events while the upload is unanswered; the synchronisation ends once it is answered.
     void handBackLeavesTheMainThreadFree()
     {
-        const QString user = LocalCloudStore::uniqueName(QStringLiteral("hbk"));
-        CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
-        FaultProxy blobs(LocalCloudStore::settings().blobEndpoint);
-        blobs.failAt("PUT ", 1, FaultProxy::Fault::Hold);
-        QTemporaryDir data;
-        DataModuleFixture fixture(data.path());
-        fixture->AzureConnectionInfo.blobEndpoint = blobs.url();
-        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
-        QTRY_VERIFY(blobs.holding());
-        QVERIFY(fixture->bOnExecute);
-        QCOMPARE(fixture->FDSQLiteBackup->Tag(), 0);
-        blobs.release();
-        QVERIFY(fixture.waitForSynchronisation());
-        QVERIFY(!fixture->bOnExecute);
-        QVERIFY(fixture.messages().isEmpty());
+        HeldSignIn held(LocalCloudStore::settings().blobEndpoint, "PUT ");
+        QVERIFY(held.signedIn());
+        QVERIFY(held.fixture->bOnExecute);
+        QCOMPARE(held.fixture->FDSQLiteBackup->Tag(), 0);
+        held.proxy.release();
+        QVERIFY(held.fixture.waitForSynchronisation());
+        QVERIFY(!held.fixture->bOnExecute);
+        QVERIFY(held.fixture.messages().isEmpty());
     }
 
     // While a new account is seeded and its first synchronisation runs, the progress shows the
