@@ -39,4 +39,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 echo "Starting Fondalia (the first time, sign in as tulp / tulp, the read-only template account)."
-"$bin/fondalia"
+# The browser engine of the report and mail windows refuses to run as root with its sandbox: for root only,
+# the sandbox is switched off.
+sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
+env "${sandbox[@]}" "$bin/fondalia"

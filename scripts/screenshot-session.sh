@@ -1,9 +1,9 @@
 # Sourced by the screenshot scripts: screenshot_session starts a local cloud store and a virtual X display
 # in a scratch folder ($work), exports the store's environment and DISPLAY, and stops both (and the
-# program whose pid is in $app_pid, if any) when the calling script exits.
+# program and the mail relay whose pids are in $app_pid and $relay_pid, if any) when the calling script exits.
 screenshot_session() {
   work="$(mktemp -d)"
-  xvfb_pid=""; app_pid=""
+  xvfb_pid=""; app_pid=""; relay_pid=""
   trap screenshot_session_end EXIT
   bash "$root/scripts/services.sh" start "$work/services"
   # shellcheck disable=SC1091
@@ -18,6 +18,7 @@ screenshot_session() {
 
 screenshot_session_end() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   bash "$root/scripts/services.sh" stop "$work/services"
   rm -rf "$work"

@@ -9,8 +9,10 @@
 # formatted lines in the mail editor and captures it. Then takes list-window.png and record-window.png: a new
 # user with a few accounts and fields of the user's own, a list window and its record window. Then takes
 # settings-system.png, settings-signature.png, settings-look.png and settings-fields.png: each page of the
-# settings window of a user with a mail account, a signature, a look and fields of their own.
-# Stops everything it started.
+# settings window of a user with a mail account, a signature, a look and fields of their own. Last, a new user's
+# first session: the program starts again, the account is created in the sign-in window with the code that the
+# local mail relay received, an entry is typed into the journal and "Informe del diario" is captured
+# (new-account-report.png). Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -22,19 +24,32 @@ shots="$root/docs/screenshots"
 source "$root/scripts/screenshot-session.sh"
 screenshot_session
 
+# A local mail relay keeps the mails the program sends (the new account's code) in $work/mail.
+coproc RELAY { exec /usr/bin/python3 "$root/tests/peers/relay_peer.py" --out "$work/mail"; }
+relay_pid=$RELAY_PID
+read -r relay_port <&"${RELAY[0]}"
+
 # The program runs from its own copy so that its cfg.ini and data stay in the scratch folder.
 mkdir -p "$work/app"
 cp "$root/$build/bin/fondalia" "$work/app/"
 "$root/$build/bin/fondalia-admin" config --config-dir "$work/app" --data "$work/data" --template-pass captura >/dev/null
 printf '[Desktop]\nMakerMailbox=sugerencias@fondalia.example\n' >> "$work/app/cfg.ini"
-"$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" >/dev/null
+"$root/$build/bin/fondalia-admin" seed --config-dir "$work/app" --relay-url "http://127.0.0.1:$relay_port/" >/dev/null
 
 # No session bus: the credential store is unreachable and nothing is remembered outside the scratch folder.
 # The browser engine refuses to run as root with its sandbox (build machines run this script as root).
 sandbox=(); [ "$(id -u)" -eq 0 ] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
-# Amounts and dates as a Spanish desktop shows them.
-(cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS -u LC_ALL LANG=es_ES.UTF-8 QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >"$work/app.log" 2>&1) &
-app_pid=$!
+start_program() {  # amounts and dates as a Spanish desktop shows them
+  (cd "$work/app" && exec env -u DBUS_SESSION_BUS_ADDRESS -u LC_ALL LANG=es_ES.UTF-8 QT_QPA_PLATFORM=xcb "${sandbox[@]}" ./fondalia >>"$work/app.log" 2>&1) &
+  app_pid=$!
+}
+# Waits until a synchronisation newer than the file $1 has saved the cache "DB.db".
+wait_for_sync() {
+  for _ in $(seq 1 600); do [ "$work/data/DB.db" -nt "$1" ] && break; sleep 0.2; done
+  [ "$work/data/DB.db" -nt "$1" ] || { echo "The synchronisation did not end; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
+}
+touch "$work/start"
+start_program
 
 # The first start proposes tulp / tulp; the password becomes the maintenance one, and Enter presses "Acceder".
 login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
@@ -46,8 +61,7 @@ xdotool type --delay 25 captura
 xdotool key Return
 
 # The synchronisation ends with the snapshot "DB.db"; the status display stops at its next tick.
-for _ in $(seq 1 600); do [ -f "$work/data/DB.db" ] && break; sleep 0.2; done
-[ -f "$work/data/DB.db" ] || { echo "The synchronisation did not end; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
+wait_for_sync "$work/start"
 sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 import -window "$main" "$shots/main-window.png"
@@ -102,6 +116,61 @@ xdotool key ctrl+i
 sleep 1
 import -window "$editor" "$shots/mail-editor.png"
 echo "Screenshots: $shots/login-window.png, $shots/main-window.png, $shots/mail-editor.png"
+
+# A new user's first session. The program starts again; the sign-in window proposes the template account.
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+touch "$work/restart"
+start_program
+login=$(xdotool search --sync --onlyvisible --name '^Login$' | head -n1)
+sleep 1
+# User and password in their boxes, then "Crear una cuenta gratis".
+xdotool windowfocus --sync "$login"
+xdotool mousemove --window "$login" 220 121 click 1 key ctrl+a
+xdotool type --delay 25 "lucia.martin@correo.example"
+xdotool mousemove --window "$login" 220 155 click 1 key ctrl+a
+xdotool type --delay 25 "clave-de-lucia"
+xdotool mousemove --window "$login" 220 257 click 1
+# The account code reaches the relay; typed into "Validación", Enter presses "Validar" and the account signs in.
+mail=""
+for _ in $(seq 1 150); do mail=$(grep -l "Nueva cuenta" "$work/mail/"*.txt 2>/dev/null | head -n1) && [ -n "$mail" ] && break; sleep 0.2; done
+[ -n "$mail" ] || { echo "No account code reached the relay; see $work/app.log" >&2; cat "$work/app.log" >&2; exit 1; }
+code=$(grep -o '[0-9]\{6\}' "$mail" | tail -n1)
+xdotool type --delay 25 "$code"
+xdotool key Return
+wait_for_sync "$work/restart"
+sleep 2
+main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
+# "Mi diario contable", then "Crear": the date field has the focus, Enter moves on field by field (the counterparty,
+# the concept, the detail and the account are left empty), and Enter on "Aceptar" writes the entry; Escape
+# closes the next new entry that "Crear otro apunte" opens.
+xdotool mousemove --window "$main" 44 70 click 1
+sleep 2
+xdotool mousemove --window "$main" 24 268 click 1
+record=$(xdotool search --sync --onlyvisible --name 'Crear$' | head -n1)
+sleep 1
+xdotool windowfocus --sync "$record"
+xdotool type --delay 25 "$(date +%d/%m/%Y)"
+xdotool key --delay 60 Return Return Return Return Return
+xdotool type --delay 25 -- "-45.30"
+xdotool key --delay 200 Return Return Return
+sleep 2
+record=$(xdotool search --sync --onlyvisible --name 'Crear$' | head -n1)
+xdotool windowfocus --sync "$record" key Escape
+sleep 1
+# "Informe del diario"; Enter in its parameter window moves through its four parameters to "Ver" and presses it.
+xdotool mousemove --window "$main" 333 70 click 1
+parameters=$(xdotool search --sync --onlyvisible --name '^Informe del diario$' | head -n1)
+sleep 1
+xdotool windowfocus --sync "$parameters" key --delay 200 Return Return Return Return Return
+report=$(xdotool search --sync --onlyvisible --name '^Vista previa$' | head -n1)
+sleep 4
+import -window "$report" "$shots/new-account-report.png"
+echo "Screenshot: $shots/new-account-report.png"
+# The next pictures are of programs of their own, with nothing over them.
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
 
 QT_QPA_PLATFORM=xcb "$root/$build/bin/framework_screenshots" "$shots"
 echo "Screenshots: $shots/list-window.png, $shots/record-window.png"

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
@@ -498,6 +499,8 @@ void TMainForm::ActionEmpresasExecute()
         throw;
     }
     settings->Cancel();
+    // The cache may hold another device's settings, taken while the window was open.
+    DataModuleMain->RunReported([settings] { settings->Refresh(); });
     // The new sign-in starts with no list open on the old cache; a list holding a row keeps the cache as it is.
     if (deleteCache && closeLists()) {
         // The local cache is gone even when the cloud's copy could not be deleted: a new sign-in rebuilds it.
@@ -510,10 +513,9 @@ void TMainForm::ActionEmpresasExecute()
 bool TMainForm::saveSettings()
 {
     TFDTable *settings = DataModuleMain->Configuracion;
-    QString failure;
+    CloudWriteResult result;
     try {
-        if (!DataModuleMain->SaveEntities(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE")))
-            failure = QStringLiteral("la nube no la aceptó");
+        result = DataModuleMain->WriteEntity(settings, QStringLiteral("CONFIGURACION"), QStringLiteral("UPDATE"));
     } catch (const StoreLimitError &error) {
         // Trying again cannot help: the value must change.
         DataModuleMain->ShowMessage(QStringLiteral("No se ha podido guardar la configuración: %1 Corríjalo, o pulse "
@@ -522,18 +524,33 @@ bool TMainForm::saveSettings()
                                     TDataModuleMain::mkError);
         return false;
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        result.reason = QString::fromUtf8(error.what());
     }
-    if (!failure.isEmpty()) {
-        DataModuleMain->ShowMessage(QStringLiteral("No se ha podido guardar la configuración (%1). Inténtelo de nuevo, o "
-                                                   "pulse Cancelar para descartar los cambios.")
-                                        .arg(failure),
-                                    TDataModuleMain::mkError);
-        return false;
+    if (result.written()) {
+        settings->Post();
+        DataModuleMain->SetMainConfig(this);
+        return true;
     }
-    settings->Post();
-    DataModuleMain->SetMainConfig(this);
-    return true;
+    QString message;
+    if (result.outcome == CloudWriteResult::ChangedElsewhere) {
+        // Saving again puts these settings in place of the other device's: the user decides.
+        settings->FieldByName(QStringLiteral("Timestamp"))
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        message = QStringLiteral("Otro dispositivo ha cambiado la configuración mientras usted la editaba, y la suya no se "
+                                 "ha guardado. Pulse Aceptar para guardarla en lugar de la del otro dispositivo, o "
+                                 "Cancelar para quedarse con la del otro dispositivo.");
+    } else if (result.outcome == CloudWriteResult::Unknown) {
+        message = QStringLiteral("No se sabe si la configuración se ha guardado (%1). Inténtelo de nuevo: no se guardará "
+                                 "dos veces; o pulse Cancelar para descartar los cambios.")
+                      .arg(result.reason);
+    } else {
+        const QString failure = result.reason.isEmpty() ? QStringLiteral("la nube no la aceptó") : result.reason;
+        message = QStringLiteral("No se ha podido guardar la configuración (%1). Inténtelo de nuevo, o pulse Cancelar "
+                                 "para descartar los cambios.")
+                      .arg(failure);
+    }
+    DataModuleMain->ShowMessage(message, TDataModuleMain::mkError);
+    return false;
 }
 
 void TMainForm::ActionEmailExecute()
@@ -553,10 +570,15 @@ void TMainForm::ActionEmailExecute()
 void TMainForm::ActionBuzonExecute(const QString &mailbox)
 {
     TFDTable *settings = DataModuleMain->Configuracion;
-    const QString subject = QStringLiteral("%1 - %2 - %3 %4")
-                                .arg(settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
-                                     settings->FieldByName(QStringLiteral("Email"))->AsString(),
-                                     DataModuleMain->sSoftware, DataModuleMain->sVersion);
+    // The user's name, address and the program's version, the empty ones left out.
+    QStringList parts;
+    for (const QString &part : {settings->FieldByName(QStringLiteral("Nombre"))->AsString(),
+                                settings->FieldByName(QStringLiteral("Email"))->AsString(),
+                                DataModuleMain->sSoftware + QLatin1Char(' ') + DataModuleMain->sVersion}) {
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    }
+    const QString subject = parts.join(QStringLiteral(" - "));
     DataModuleMain->SendEmail(mailbox, subject, QStringLiteral("<html><body><p>&nbsp;</p></body></html>"), QString());
 }
 

@@ -1,5 +1,6 @@
 #include "UnitFormAcercaDe.h"
 
+#include "CloseOnEscape.h"
 #include "ComponentName.h"
 #include "DesktopSettings.h"
 #include "UnitDataModuleMain.h"
@@ -101,6 +102,7 @@ TFormAcercaDe::TFormAcercaDe(QWidget *owner) : QWidget(owner, Qt::Window)
     const QString eula = DataModuleMain->sPath + QStringLiteral("eula.es.txt");
     if (QFileInfo::exists(eula))
         MemoComments->setPlainText(fileText(eula));
+    CloseOnEscape(this);
     CenterOnScreen(this);
 }
 

@@ -1,5 +1,6 @@
 #include "UnitFormCalendario.h"
 
+#include "CloseOnEscape.h"
 #include "WindowPlacement.h"
 
 #include <QCalendarWidget>
@@ -21,5 +22,6 @@ TFormCalendario::TFormCalendario(QWidget *owner) : QWidget(owner, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Calendar1);
+    CloseOnEscape(this);
     CenterOnScreen(this);
 }

@@ -1,5 +1,6 @@
 #include "UnitFormConfiguracion.h"
 
+#include "CloudError.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
@@ -25,6 +26,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -447,7 +449,12 @@ void TFormConfiguracion::FormCreate()
     DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos);
     QueryCampos->Open();
     m_tables = DataModuleMain->FDConnectionLocal->GetTableNames();
-    wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->setPickList(m_tables);
+    TwwColumn *tables = wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"));
+    tables->setPickList(m_tables);
+    // Wide enough for every table name whole, as its drop-down list shows them.
+    QComboBox widest;
+    widest.addItems(m_tables);
+    tables->setWidth(qMax(tables->Width(), widest.sizeHint().width()));
 
     DataModuleMain->SetMainConfig(this);
     PageControlEmailChange();
@@ -675,7 +682,10 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
     const QString word = SchemaColumnType::wordForFieldType(tipo);
     DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
     if (QueryCampos->State() == TDataSet::dsInsert) {
-        const QString refusal = FieldDefinitionCheck::Refusal(tabla, campo, tipo, m_tables, columnsOf(tabla));
+        QStringList taken = columnsOf(tabla);
+        if (leftByEarlierAddition(tabla, campo, word))
+            taken.removeIf([&](const QString &column) { return column.compare(campo, Qt::CaseInsensitive) == 0; });
+        const QString refusal = FieldDefinitionCheck::Refusal(tabla, campo, tipo, m_tables, taken);
         if (!refusal.isEmpty())
             refuse(refusal, TDataModuleMain::mkPlain);
         addField(tabla, campo, word);
@@ -695,6 +705,44 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
     setDefinitionEditing(false, false);
 }
 
+bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const
+{
+    const bool inSchema = std::any_of(DataModuleMain->ListSchemas.cbegin(), DataModuleMain->ListSchemas.cend(),
+                                      [&](const CloudRow &row) {
+                                          return row.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()
+                                                 && row.value(campo) == word;
+                                      });
+    if (!inSchema || DataModuleMain->sPartitionKey == QLatin1String("tulp"))
+        return false;
+    const QString local = localColumnType(tabla, campo);
+    if (!local.isEmpty() && local != SchemaColumnType::forColumn(campo, word))
+        return false;
+    TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+    if (connection->ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CAMPOS WHERE Tabla = ? AND Campo = ?"), {tabla, campo})
+            .toInt()
+        > 0)
+        return false;
+    try {
+        const std::optional<CloudRow> base
+            = DataModuleMain->ReadCloudRow(QStringLiteral("schema"), QStringLiteral("tulp"), tabla.toUpper());
+        return base && base->indexOf(campo, Qt::CaseInsensitive) < 0;
+    } catch (const std::exception &) {
+        return false;   // without the template's table nothing tells the two apart
+    }
+}
+
+QString TFormConfiguracion::localColumnType(const QString &tabla, const QString &campo) const
+{
+    TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+    auto lock = connection->lock();
+    SqlStatement info = connection->Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(TFDConnection::QuoteName(tabla)));
+    while (info.step()) {
+        if (info.column(1).toString().compare(campo, Qt::CaseInsensitive) == 0)
+            return info.column(2).toString();
+    }
+    return QString();
+}
+
 void TFormConfiguracion::addField(const QString &tabla, const QString &campo, const QString &word)
 {
     const auto failed = [&](const QString &failure, const QString &undoFailure) {
@@ -705,21 +753,42 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
             message += QStringLiteral("Parte del cambio ya estaba en la nube y no se ha podido deshacer (%1).").arg(undoFailure);
         refuse(message);
     };
+    // The cloud may hold the change: nothing is undone, and saving again completes it.
+    const auto notKnown = [&](const QString &failure) {
+        refuse(QStringLiteral("No se sabe si el campo «%1» se ha añadido en la nube (%2). Vuelva a guardarlo: no se "
+                              "añadirá dos veces.")
+                   .arg(campo, failure));
+    };
     const auto undoSchema = [&] {
         return cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     };
 
-    QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")); });
-    if (!failure.isEmpty())
-        failed(failure, QString());
-    failure = cloudFailure([this] {
-        return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
-    });
-    if (!failure.isEmpty()) {
+    try {
+        if (!DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")))
+            failed(QStringLiteral("la nube no lo aceptó"), QString());
+    } catch (const CloudError &error) {
+        if (error.answerLost())
+            notKnown(error.message());
+        failed(error.message(), QString());
+    } catch (const std::exception &error) {
+        failed(QString::fromUtf8(error.what()), QString());
+    }
+    CloudWriteResult definition;
+    try {
+        definition = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
+    } catch (const std::exception &error) {
+        definition.reason = QString::fromUtf8(error.what());
+    }
+    if (definition.outcome == CloudWriteResult::Unknown)
+        notKnown(definition.reason);   // the definition keeps its key for the next try
+    if (!definition.written()) {
         // A new try writes the definition under a new key.
         QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
-        failed(failure, undoSchema());
+        failed(definition.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : definition.reason, undoSchema());
     }
+    // An earlier addition, or the sign-in from the cloud schema, may have made the column already.
+    if (localColumnType(tabla, campo) == SchemaColumnType::forColumn(campo, word))
+        return;
     try {
         DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] ADD COLUMN [")
                                                    + campo + QStringLiteral("] ")

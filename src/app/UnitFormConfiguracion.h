@@ -116,8 +116,14 @@ private:
     void setDefinitionEditing(bool editing, bool keyColumns);
     QString definitionText(const char *column) const;
     QStringList columnsOf(const QString &tabla) const;
+    // A column campo of that word in the user's cloud schema that no definition explains and the template's
+    // table lacks: an earlier addition of this very field whose answer was lost, which adding completes.
+    bool leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const;
+    // Declared type of a local column; empty when the table has none of that name.
+    QString localColumnType(const QString &tabla, const QString &campo) const;
     // Adds the field being inserted: the cloud schema, the cloud definition row and the local column, or
-    // none of them. Throws EAbort after telling the user what failed.
+    // none of them; when the cloud's answer is lost, adding it again completes it without doubling
+    // anything. Throws EAbort after telling the user what failed.
     void addField(const QString &tabla, const QString &campo, const QString &word);
 
     QPointer<TFormHTML> m_editor;

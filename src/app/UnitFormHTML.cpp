@@ -1,5 +1,6 @@
 #include "UnitFormHTML.h"
 
+#include "CloseOnEscape.h"
 #include "ComponentName.h"
 #include "TAddCharForm.h"
 #include "TAddImageForm.h"
@@ -178,6 +179,7 @@ TFormHTML::TFormHTML(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(BGColorCombo, &QComboBox::activated, this, &TFormHTML::BGColorComboChange);
     connect(HtmlEditor, &THtmlEditor::CaretMoved, this, &TFormHTML::HtmlEditorCaretMoved);
     connect(EditPara, &QLineEdit::textChanged, this, &TFormHTML::ActionList1Update);
+    CloseOnEscape(this);
     CenterOnScreen(this);
 }
 

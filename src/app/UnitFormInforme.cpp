@@ -146,6 +146,8 @@ void TQFormInforme::BuildForm(const QString &sReport, const QString &sDefaultVal
 
     resize(width(), 25 * int(wwRecordViewPanel->Items().size()) + 90);
     wwRecordViewPanel->RebuildControls();
+    // Keys reach the window itself while no control has the focus.
+    installEventFilter(this);
     for (QWidget *control : findChildren<QWidget *>())
         control->installEventFilter(this);
 }
@@ -238,11 +240,16 @@ void TQFormInforme::showEvent(QShowEvent *event)
 
 bool TQFormInforme::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter moves on to the next control, as Tab does.
-    if (event->type() == QEvent::KeyPress) {
+    // Enter moves on to the next control, as Tab does, and presses the button that has the focus ("Ver"
+    // comes after the last parameter); a drop-down list keeps its own Enter.
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (event->type() == QEvent::KeyPress && control && control->window() == this) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
+            if (auto *button = qobject_cast<QPushButton *>(control))
+                button->click();
+            else
+                focusNextChild();
             return true;
         }
     }

@@ -304,6 +304,8 @@ void TFormLogin::ButtonValidarClick()
     }
     m_codeAttempts.succeeded();
     runBlocked([this] { DataModuleMain->CreateAccount(EditUser->text(), EditPass->text()); });
+    // The sign-in waits for the account's starting rows.
+    LabelInfo->setText(QStringLiteral("Preparando su cuenta..."));
     ButtonLogonClick();
 }
 

@@ -18,6 +18,7 @@
 #include "TMessageBox.h"
 #include "TRibbonPage.h"
 #include "UnitDataModuleMain.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,7 +253,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
     sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
-    showMaximized();
+    ShowMaximized(this);
 
     R = new THtReportDocument;
     // A long run shows "Detener", as a list script's does.
@@ -508,16 +509,35 @@ bool TFormPreview::modelFitsTheStore()
     return problem.isEmpty();
 }
 
-void TFormPreview::storeTemplate()
+CloudWriteResult TFormPreview::writeModel(const QString &operation)
+{
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), operation);
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    if (!result.written())
+        DataModuleMain->ShowMessage(result.message(), TDataModuleMain::mkError);
+    return result;
+}
+
+bool TFormPreview::storeTemplate()
 {
     if (!modelFitsTheStore())
-        return;
-    // The local row changes first; the cloud's answer is not waited for.
+        return false;
+    // The local row changes once the cloud has taken it; the text stays in the editor either way.
     QueryInforme->Edit();
     QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
+    if (!writeModel(QStringLiteral("UPDATE")).written()) {
+        QueryInforme->Cancel();
+        // Another device's version, when it changed the row, is the one a new "Guardar" replaces.
+        QueryInforme->Refresh();
+        return false;
+    }
     QueryInforme->Post();
     m_storedTemplate = MemoCode->toPlainText();
-    DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("UPDATE"));
+    return true;
 }
 
 void TFormPreview::setStoredTemplate(const QString &text)
@@ -526,9 +546,14 @@ void TFormPreview::setStoredTemplate(const QString &text)
     m_storedTemplate = text;
 }
 
+bool TFormPreview::standsOnTemplateRow() const
+{
+    return QueryInforme && QueryInforme->Active() && !QueryInforme->Eof();
+}
+
 void TFormPreview::SpeedButtonSaveClick()
 {
-    if (QueryInforme && QueryInforme->Active() && !QueryInforme->Eof())
+    if (standsOnTemplateRow())
         storeTemplate();
 }
 
@@ -591,8 +616,11 @@ void TFormPreview::ActionCopiarInformeExecute()
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
+        if (!writeModel(QStringLiteral("INSERT")).written()) {
+            QueryInforme->Cancel();
+            continue;
+        }
         QueryInforme->Post();
-        DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("INSERT"));
         auto *model = new QTreeWidgetItem(top, {QString(name).remove(sFilter + QLatin1Char('.')).remove(QStringLiteral(".html"))});
         model->setIcon(0, buttonIcon(0));
         {
@@ -618,8 +646,11 @@ void TFormPreview::ActionEliminarInformeExecute()
     // The row loaded for the model, whatever the report query stands on now.
     openQuery(QStringLiteral("SELECT * FROM INFORMES WHERE RowKey = :RowKey"), QStringLiteral("RowKey"), m_loadedRowKey);
     if (!QueryInforme->IsEmpty()) {
-        DataModuleMain->SaveEntities(QueryInforme, QStringLiteral("INFORMES"), QStringLiteral("DELETE"));
-        QueryInforme->Delete();
+        const CloudWriteResult result = writeModel(QStringLiteral("DELETE"));
+        if (result.written())
+            QueryInforme->Delete();
+        else if (result.outcome != CloudWriteResult::DeletedElsewhere)
+            return;   // the model stays, in the tree as in the tables
     }
     m_loadedItem = nullptr;
     delete selected;
@@ -641,7 +672,11 @@ void TFormPreview::closeEvent(QCloseEvent *event)
             QStringLiteral("La plantilla del informe tiene cambios sin guardar. ¿Desea guardarlos?"),
             m_datasetsGone ? TDataModuleMain::mkConfirmYesNo : TDataModuleMain::mkConfirmYesNoCancel);
         if (answer == TMessageBox::mrYes) {
-            SpeedButtonSaveClick();
+            // Edits the cloud did not take keep the window open, unless it cannot stay.
+            if (standsOnTemplateRow() && !storeTemplate() && !m_datasetsGone) {
+                event->ignore();
+                return;
+            }
         } else if (answer != TMessageBox::mrNo && !m_datasetsGone) {
             event->ignore();
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloudWriteResult.h"
 #include "TDataSet.h"
 
 #include <QList>
@@ -127,7 +128,12 @@ private:
     // True when the model's text fits in one value of the cloud store; otherwise says so.
     bool modelFitsTheStore();
     // The editor's text into the report query's current row, locally and in the cloud.
-    void storeTemplate();
+    // Writes the report query's row to the cloud; tells the user when the cloud did not take it.
+    CloudWriteResult writeModel(const QString &operation);
+    // Stores the editor's text in the report query's row, in the cloud and then locally; false when the
+    // cloud did not take it.
+    bool storeTemplate();
+    bool standsOnTemplateRow() const;
     // The editor shows text as it is stored: closing has nothing to save.
     void setStoredTemplate(const QString &text);
     static QString errorPage(const QString &title, const QString &detail, int line, const QString &sourceLine);

@@ -4,41 +4,14 @@
 #include "TMessageBox.h"
 #include "UnitDataModuleMain.h"
 #include "UnitFormSplash.h"
+#include "UserMessages.h"
 #include "WindowClasses.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QWindow>
 
 #include <exception>
 #include <memory>
-
-namespace {
-// Messages of the data module shown as message boxes on the main thread, whichever thread asks.
-int showMessage(const QString &text, TDataModuleMain::MessageKind kind)
-{
-    const auto show = [&] {
-        switch (kind) {
-        case TDataModuleMain::mkConfirmYesNo:
-            return TMessageBox::confirm(MainForm, text, false);
-        case TDataModuleMain::mkConfirmYesNoCancel:
-            return TMessageBox::confirm(MainForm, text, true);
-        case TDataModuleMain::mkError:
-            // Over the window the user is working in, which may stay on top of the main window.
-            TMessageBox::error(QApplication::activeWindow() ? QApplication::activeWindow() : MainForm, text);
-            return int(TMessageBox::mrOk);
-        case TDataModuleMain::mkPlain:
-            break;
-        }
-        return TMessageBox::information(MainForm, text);
-    };
-    if (QThread::currentThread() == qApp->thread())
-        return show();
-    int answer = TMessageBox::mrCancel;
-    QMetaObject::invokeMethod(qApp, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
-    return answer;
-}
-}
 
 int main(int argc, char *argv[])
 {
@@ -56,7 +29,7 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     try {
         TDataModuleMain dataModule;
-        dataModule.setMessageHandler(showMessage);
+        dataModule.setMessageHandler(UserMessages::Show);
         TMainForm mainForm;
         splash.reset();
         mainForm.show();

@@ -219,3 +219,26 @@ CloudColumn CloudValueConverter::toCloud(const QString &name, const QVariant &va
         return {name, isNull ? QString() : value.toString(), QString()};
     }
 }
+
+bool CloudValueConverter::sameValue(const CloudColumn &a, const CloudColumn &b)
+{
+    if (a.value == b.value)
+        return true;
+    const QString &type = a.type.isEmpty() ? b.type : a.type;
+    try {
+        if (type == TypeDouble || type == TypeInt32) {
+            double x = 0;
+            double y = 0;
+            return readNumber(a.value, &x) && readNumber(b.value, &y) && x == y;
+        }
+        if (type == TypeDateTime)
+            return readDateTime(a.value) == readDateTime(b.value);
+        if (type == TypeBoolean)
+            return a.value.compare(b.value, Qt::CaseInsensitive) == 0;
+        if (type == TypeBinary)
+            return QByteArray::fromBase64(a.value.toLatin1()) == QByteArray::fromBase64(b.value.toLatin1());
+    } catch (const DataError &) {
+        return false;
+    }
+    return false;
+}

@@ -37,6 +37,10 @@ public:
     // Cloud text and type word of a local value of the given kind.
     static CloudColumn toCloud(const QString &name, const QVariant &value, TFieldType localKind);
 
+    // True when two cloud values of a column stand for the same value (a number, date, Boolean or Base64
+    // text may be written in more than one way).
+    static bool sameValue(const CloudColumn &a, const CloudColumn &b);
+
     // The number rule: the locale's reading, then with the first "." made ",".
     // False as well for what is no finite number ("Infinity", "NaN").
     static bool readNumber(const QString &text, double *value);

@@ -6,6 +6,7 @@
 #include "TField.h"
 #include "TableClient.h"
 
+#include <QEventLoop>
 #include <QLocale>
 #include <QThread>
 
@@ -40,6 +41,9 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     // The previous sign-in's synchronisation ends before the signed-in state changes under it.
     stopSynchronisation();
 
+    // A new account's first session starts with its settings, schemas, scripts, reports and periodicities:
+    // their copy ends before the schema rows are read.
+    waitForSeeding(sUser);
     // The store's answers are awaited with the windows painted.
     const bool templateAccess = sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass;
     bool accepted = false;
@@ -118,15 +122,16 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
         client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
     }
     // Seedings that have ended are let go; this one stops with the module.
-    std::erase_if(m_seedings, [this](const std::unique_ptr<BackgroundWork> &work) {
-        if (!work->thread->isFinished())
+    std::erase_if(m_seedings, [this](const std::unique_ptr<Seeding> &seeding) {
+        if (!seeding->work.thread->isFinished())
             return false;
-        stopWork(*work);
+        stopWork(seeding->work);
         return true;
     });
-    BackgroundWork &seeding = *m_seedings.emplace_back(std::make_unique<BackgroundWork>());
-    const std::atomic<bool> *stop = &seeding.stop;
-    startWork(seeding, [this, sUser, stop] {
+    Seeding &seeding = *m_seedings.emplace_back(std::make_unique<Seeding>());
+    seeding.user = sUser;
+    const std::atomic<bool> *stop = &seeding.work.stop;
+    startWork(seeding.work, [this, sUser, stop] {
         for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"}) {
             if (stop->load())
                 return;
@@ -135,6 +140,19 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
         runOnMainThread([this] { bOnProcess = false; }, stop);
     });
     return QString();
+}
+
+void TDataModuleMain::waitForSeeding(const QString &user)
+{
+    for (const std::unique_ptr<Seeding> &seeding : m_seedings) {
+        if (seeding->user != user)
+            continue;
+        // The seeding hands each table copy over to this thread: the loop runs those calls.
+        QEventLoop loop;
+        connect(seeding->work.thread, &QThread::finished, &loop, &QEventLoop::quit);
+        if (!seeding->work.thread->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 QString TDataModuleMain::EncodeDecode(const QString &Stri)

@@ -2,10 +2,12 @@
 #include "UnitDataModuleMain.h"
 
 #include "CloudError.h"
+#include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
 #include "LocalEditScope.h"
 #include "PagedTableReader.h"
+#include "SchemaChange.h"
 #include "StepTrace.h"
 #include "StoreLimits.h"
 #include "SyncStateTable.h"
@@ -14,6 +16,7 @@
 #include "TField.h"
 #include "TFields.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -185,12 +188,12 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     // with the windows painted and its progress shown.
     if (QThread::currentThread() == thread() && m_pendingPulls.contains(TableName.toUpper())) {
         awaitPulls({TableName.toUpper()});
-        finishPull(QString(), dataSet, true, nullptr);
+        finishPull(dataSet, true, nullptr);
         return;
     }
     const PullOutcome outcome = pullTable(TableName, dataSet, nullptr);
     // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
-    finishPull(QString(), dataSet, true, nullptr);
+    finishPull(dataSet, true, nullptr);
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
     // lower bound where it was, and the next synchronisation brings the rest.
     if (m_synchronising) {
@@ -300,7 +303,7 @@ void TDataModuleMain::pullForOpening(const QString &TableName, TDataSet *dataSet
 {
     const PullOutcome outcome = pullTable(TableName, dataSet, stop);
     // The dataset was opened with the data: it is read again only when the pull changed the table.
-    finishPull(TableName, dataSet, outcome.changed, stop);
+    finishPull(dataSet, outcome.changed, stop, TableName);
     StepTrace::mark(QStringLiteral("pull ") + TableName);
     if (stop && stop->load())
         return;   // the work was stopped: nobody waits for its report
@@ -309,25 +312,34 @@ void TDataModuleMain::pullForOpening(const QString &TableName, TDataSet *dataSet
     m_syncReport.addUnreadable(TableName, outcome.unreadable);
 }
 
-void TDataModuleMain::finishPull(const QString &TableName, TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop)
+void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable)
 {
     runOnMainThread(
-        [this, TableName, dataSet, refresh] {
+        [this, openingTable, dataSet, refresh] {
             if (dataSet) {
                 dataSet->setTag(-1);
                 if (refresh && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
                     dataSet->Refresh();
             }
-            if (!TableName.isEmpty())
-                pullDone(TableName);
+            if (!openingTable.isEmpty())
+                pullDone(openingTable);
         },
         stop);
 }
 
 bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
+    const CloudWriteResult result = WriteEntity(D, sTable, sOperation);
+    if (result.outcome == CloudWriteResult::Unknown)
+        throw CloudError(result.message(), 0, true);
+    return result.written();
+}
+
+CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation)
+{
     StoreLimits::check(D);
     CloudRow row;
+    QString version;
     TFields *fields = D->Fields();
     for (int i = 0; i < fields->Count(); ++i) {
         TField *field = fields->Fields(i);
@@ -336,22 +348,81 @@ bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QSt
             field->setAsString(sPartitionKey);
         else if (name == QLatin1String("RowKey") && field->AsString().isEmpty())
             field->setAsString(GenRowOrderedDesc());
-        else if (name == QLatin1String("Timestamp"))
+        else if (name == QLatin1String("Timestamp")) {
+            version = field->AsString();
             continue;
+        }
         const CloudColumn column = CloudValueConverter::toCloud(name, field->Value(), field->DataType());
         row.setColumn(column.name, column.value, column.type);
     }
-    const QString operation = sOperation.toUpper();
-    TableClient client(AzureConnectionInfo);
-    if (operation == QLatin1String("INSERT"))
-        return client.insertEntity(sTable, row);
-    if (operation == QLatin1String("UPDATE"))
-        return client.updateEntity(sTable, row);
-    if (operation == QLatin1String("DELETE")) {
-        row.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
-        return client.updateEntity(sTable, row);
+    const QString word = sOperation.toUpper();
+    CloudRowWriter::Operation operation;
+    if (word == QLatin1String("INSERT"))
+        operation = CloudRowWriter::Operation::Insert;
+    else if (word == QLatin1String("UPDATE"))
+        operation = CloudRowWriter::Operation::Update;
+    else if (word == QLatin1String("DELETE"))
+        operation = CloudRowWriter::Operation::Delete;
+    else
+        return CloudWriteResult();
+
+    CloudWriteResult result;
+    const CloudSettings settings = AzureConnectionInfo;
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        result = CloudRowWriter(settings, [&stop] { return stop.load(); }).write(sTable, operation, row, version);
+    });
+    if (result.written() && operation != CloudRowWriter::Operation::Delete && !result.timestamp.isEmpty())
+        storeTimestamp(D, CloudValueConverter::lengthenTimestamp(result.timestamp));
+    if (result.outcome == CloudWriteResult::ChangedElsewhere || result.outcome == CloudWriteResult::DeletedElsewhere) {
+        // The cache takes the row as the cloud holds it now, or loses it when the cloud has none.
+        CloudRow current = result.current.value_or(CloudRow());
+        if (!result.current) {
+            current.setColumn(QStringLiteral("RowKey"), row.value(QStringLiteral("RowKey")));
+            current.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
+        }
+        applyCloudRow(sTable, current);
+        finishPull(FindTableDataSet(sTable), true, nullptr);
     }
-    return false;
+    return result;
+}
+
+void TDataModuleMain::storeTimestamp(TDataSet *D, const QString &timestamp)
+{
+    TField *field = D->FindField(QStringLiteral("Timestamp"));
+    if (!field)
+        return;
+    // Not a change of the user's: nobody listening to the dataset hears it.
+    D->DisableControls();
+    const bool browsing = D->State() == TDataSet::dsBrowse;
+    try {
+        if (browsing)
+            D->Edit();
+        field->setAsString(timestamp);
+        if (browsing)
+            D->Post();
+    } catch (...) {
+        D->EnableControls();
+        throw;
+    }
+    D->EnableControls();
+}
+
+void TDataModuleMain::applyCloudRow(const QString &TableName, const CloudRow &row)
+{
+    LocalRowWriter writer(FDConnectionLocal, TableName);
+    auto lock = FDConnectionLocal->lock();
+    writer.apply(row);
+}
+
+std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey)
+{
+    std::optional<CloudRow> row;
+    CloudSettings settings = AzureConnectionInfo;
+    settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        row = TableClient(settings, [&stop] { return stop.load(); }).readEntity(sTable, sPartition, sRowKey);
+    });
+    return row;
 }
 
 QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
@@ -364,24 +435,18 @@ QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
 bool TDataModuleMain::AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
                                   const QString &sOperation)
 {
-    ListSchemas = readSchemaRows(sPartitionKey);
-    CloudRow *row = nullptr;
-    for (CloudRow &candidate : ListSchemas) {
-        if (candidate.value(QStringLiteral("RowKey")).toUpper() == sTable.toUpper())
-            row = &candidate;
-    }
-    if (!row)
-        return false;
+    CloudSettings settings = AzureConnectionInfo;
+    settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
+    const QString partition = sPartitionKey;
     const QString operation = sOperation.toUpper();
-    if (operation == QLatin1String("INSERT") || operation == QLatin1String("UPDATE"))
-        row->setColumn(sField, sType, QString(), true);
-    else if (operation == QLatin1String("DELETE"))
-        row->deleteColumn(sField);
-    else
-        return false;
-    StoreLimits::check(*row);
-    TableClient client(AzureConnectionInfo);
-    return client.updateEntity(QStringLiteral("SCHEMA"), *row);
+    QList<CloudRow> rows;
+    bool written = false;
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        const SchemaChange change{sTable, sField, sType, operation};
+        written = change.apply(settings, partition, [&stop] { return stop.load(); }, rows);
+    });
+    ListSchemas = rows;
+    return written;
 }
 
 QString TDataModuleMain::ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName)

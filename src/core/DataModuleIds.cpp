@@ -1,122 +1,144 @@
 // Ids and scheduled posting of the data module.
 #include "UnitDataModuleMain.h"
 
+#include "CloudError.h"
+#include "CloudIdClaims.h"
 #include "CodeIncrement.h"
+#include "ScheduledPosting.h"
 #include "TDataSet.h"
 #include "TFDConnection.h"
-#include "TFDQuery.h"
-#include "TField.h"
-#include "TFields.h"
+#include "TFDTable.h"
+#include "WaitingCalls.h"
 
 #include <QDate>
 
-#include <memory>
-
 namespace {
+const QString Journal = QStringLiteral("DIARIO");
+const QString JournalKey = QStringLiteral("ID_DIARIO");
+
 QString identifier(const QString &name)
 {
     return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
 }
 
-// The next date of a scheduled entry. Steps are calendar days and months, never hours, so that a
-// daylight-saving change between two dates moves neither the day nor the time of day. "Una vez" (and any
-// word that is no periodicity) ends the schedule through its end date instead.
-QDate nextDate(const QDate &date, const QString &periodicity, bool *endsSchedule)
+// The next key by the local rule: the highest of the longest keys of the local table, incremented.
+QString localNextId(TFDConnection *connection, const QString &sTable, const QString &sField, const QString &sContains)
 {
-    *endsSchedule = false;
-    if (periodicity == QLatin1String("Semanal"))
-        return date.addDays(7);
-    if (periodicity == QLatin1String("Quincenal"))
-        return date.addDays(15);
-    static const QList<QPair<QString, int>> months = {
-        {QStringLiteral("Mensual"), 1},    {QStringLiteral("Bimensual"), 2}, {QStringLiteral("Trimestral"), 3},
-        {QStringLiteral("Semestral"), 6},  {QStringLiteral("Anual"), 12}};
-    for (const auto &[word, count] : months) {
-        if (periodicity == word)
-            return date.addMonths(count);
-    }
-    *endsSchedule = true;
-    return date;
-}
-}
-
-QString TDataModuleMain::qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains)
-{
-    if (TDataSet *dataSet = FindTableDataSet(sTable))
-        QueryEntities(sTable, dataSet);
     QVariantList params;
     QString filter;
     if (!sContains.isEmpty()) {
         filter = QStringLiteral(" WHERE %1 LIKE ?").arg(identifier(sField));
         params << sContains;
     }
-    const QVariant longest = FDConnectionLocal->ExecSQLScalar(
+    const QVariant longest = connection->ExecSQLScalar(
         QStringLiteral("SELECT MAX(Length(%1)) As L FROM %2 %3").arg(identifier(sField), identifier(sTable), filter), params);
     if (longest.isNull() || longest.toString().isEmpty())
         return QString();
     if (!sContains.isEmpty())
         filter = QStringLiteral(" AND %1 LIKE ?").arg(identifier(sField));
     params.prepend(longest);
-    const QVariant highest = FDConnectionLocal->ExecSQLScalar(
+    const QVariant highest = connection->ExecSQLScalar(
         QStringLiteral("SELECT MAX(%1) AS Numero FROM %2 WHERE Length(%1)=? %3 ").arg(identifier(sField), identifier(sTable), filter),
         params);
     return CodeIncrement::IncrementCode(highest.toString());
 }
 
-QString TDataModuleMain::NextJournalId(const QDate &date)
+// The first journal id of a date by the local rule: its "yymmdd" prefix and the next counter.
+QString journalCandidate(TFDConnection *connection, const QDate &date)
 {
     const QString prefix = date.toString(QStringLiteral("yyyyMMdd")).mid(2);
-    const QString id = qGetNextDataBaseId(QStringLiteral("DIARIO"), QStringLiteral("ID_DIARIO"), prefix + QLatin1Char('%'));
+    const QString id = localNextId(connection, Journal, JournalKey, prefix + QLatin1Char('%'));
     return id.isEmpty() ? prefix + QStringLiteral("0001") : id;
+}
+}
+
+QString TDataModuleMain::qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains)
+{
+    return ClaimId(sTable, sField, localNextId(FDConnectionLocal, sTable, sField, sContains));
+}
+
+bool TDataModuleMain::claimsIds(const QString &sTable) const
+{
+    // Keys of the user tables are shared by every device of the account; read-only access claims nothing.
+    if (!bEdit || sWLUser.isEmpty())
+        return false;
+    for (const auto &table : tableDataSets()) {
+        if (table.first == sTable.toUpper())
+            return true;
+    }
+    return false;
+}
+
+QString TDataModuleMain::ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate)
+{
+    if (sCandidate.isEmpty() || !claimsIds(sTable))
+        return sCandidate;
+    QString id;
+    const CloudSettings settings = AzureConnectionInfo;
+    const QString partition = sPartitionKey;
+    m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+        id = CloudIdClaims(settings, partition, [&stop] { return stop.load(); }).claim(sTable, sField, sCandidate);
+    });
+    return id;
+}
+
+QString TDataModuleMain::NextJournalId(const QDate &date)
+{
+    return ClaimId(Journal, JournalKey, journalCandidate(FDConnectionLocal, date));
 }
 
 void TDataModuleMain::qAutomaticInvoices()
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    TFDQuery *due = nullptr;
-    TFDQuery *journal = nullptr;
-    SetQuery(due, QStringLiteral("SELECT * FROM DIARIOPROGRAMADO WHERE (Fecha < FechaFin OR FechaFin IS NULL) AND Fecha <= '")
-                      + today + QStringLiteral("' "),
-             this, nullptr, false);
-    const std::unique_ptr<TFDQuery> dueOwner(due);
-    SetQuery(journal, QStringLiteral("SELECT * FROM DIARIO WHERE ID_DIARIO = NULL"), this, nullptr, false);
-    const std::unique_ptr<TFDQuery> journalOwner(journal);
-    due->Open();
-    journal->Open();
-    int count = 0;
-    due->First();
-    while (!due->Eof()) {
-        const QString id = NextJournalId(due->FieldByName(QStringLiteral("Fecha"))->AsDateTime().date());
-        journal->Append();
-        TFields *fields = journal->Fields();
-        for (int i = 0; i < fields->Count(); ++i) {
-            TField *target = fields->Fields(i);
-            if (TField *source = due->FindField(target->FieldName()))
-                target->setValue(source->Value());
-        }
-        journal->FieldByName(QStringLiteral("ID_DIARIO"))->setAsString(id);
-        journal->FieldByName(QStringLiteral("PartitionKey"))->setAsString(sPartitionKey);
-        journal->FieldByName(QStringLiteral("RowKey"))->setAsString(GenRowOrderedDesc());
-        journal->Post();
-        SaveEntities(journal, QStringLiteral("DIARIO"), QStringLiteral("INSERT"));
-
-        due->Edit();
-        TField *fecha = due->FieldByName(QStringLiteral("Fecha"));
-        bool endsSchedule = false;
-        // Date and time of day apart: a local time that a daylight-saving change skips has no instant.
-        const QDateTime current = fecha->AsDateTime();
-        const QDate next = nextDate(current.date(), due->FieldByName(QStringLiteral("Periodicidad"))->AsString(), &endsSchedule);
-        if (endsSchedule)
-            due->FieldByName(QStringLiteral("FechaFin"))->setAsDateTime(QDateTime(current.date().addDays(-1), current.time()));
-        fecha->setAsDateTime(QDateTime(next, current.time()));
-        due->Post();
-        SaveEntities(due, QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("UPDATE"));
-        ++count;
-        due->Next();
+    // A timer may fire while a run waits on the cloud.
+    if (m_posting)
+        return;
+    m_posting = true;
+    const QDate today = QDate::currentDate();
+    const CloudSettings settings = AzureConnectionInfo;
+    const QString partition = sPartitionKey;
+    TFDConnection *connection = FDConnectionLocal;
+    const bool claims = claimsIds(Journal);
+    int posted = 0;
+    bool journalChanged = false;
+    bool scheduleChanged = false;
+    QString failure;
+    try {
+        m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+            const auto stopped = [&stop] { return stop.load(); };
+            // The entries due are read fresh from the cloud: another device may have posted them.
+            const PullOutcome fresh = pullTable(QStringLiteral("DIARIOPROGRAMADO"), nullptr, &stop);
+            scheduleChanged = fresh.changed;
+            if (!fresh.complete)
+                throw CloudError(QStringLiteral("No se han podido leer de la nube los ingresos y gastos periódicos (%1)")
+                                     .arg(fresh.failure));
+            ScheduledPosting::Services services;
+            services.journalId = [&](const QDate &date) {
+                const QString candidate = journalCandidate(connection, date);
+                return claims ? CloudIdClaims(settings, partition, stopped).claim(Journal, JournalKey, candidate) : candidate;
+            };
+            services.applyRow = [&, this](const QString &table, const CloudRow &row) {
+                applyCloudRow(table, row);
+                (table == Journal ? journalChanged : scheduleChanged) = true;
+            };
+            ScheduledPosting(connection, settings, partition, stopped, services).run(today, posted);
+        });
+    } catch (const WaitingCalls::Abandoned &) {
+        throw;   // the data module is gone
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
     }
-    if (count > 0)
-        ShowMessage(qLocalize(QStringLiteral("Se han realizado %s apuntes automáticos."), QString())
-                        .replace(QLatin1String("%s"), QString::number(count)));
+    m_posting = false;
+    // The tables are read again once per run, not per entry.
+    finishPull(DiarioProgramado, scheduleChanged, nullptr);
+    finishPull(Diario, journalChanged, nullptr);
+    // Entries posted before a failure are told as well.
+    if (posted > 0)
+        ShowMessage(qLocalize(posted == 1 ? QStringLiteral("Se ha realizado %s apunte automático.")
+                                          : QStringLiteral("Se han realizado %s apuntes automáticos."),
+                              QString())
+                        .replace(QLatin1String("%s"), QString::number(posted)));
+    if (!failure.isEmpty())
+        throw CloudError(failure);
 }
 
 void TDataModuleMain::TimerCronTimer()
@@ -126,6 +148,8 @@ void TDataModuleMain::TimerCronTimer()
         return;
     try {
         qAutomaticInvoices();
+    } catch (const WaitingCalls::Abandoned &) {
+        // The data module went away while the run waited.
     } catch (const std::exception &e) {
         ShowMessage(QString::fromUtf8(e.what()));
     }

@@ -8,6 +8,7 @@
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,6 +40,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     DataModuleMain = this;
+    m_waitingCalls = std::make_unique<WaitingCalls>(this);
 
     TimerCron = makeComponent<QTimer>(this, "TimerCron");
     TimerCron->setInterval(300000);
@@ -127,9 +129,10 @@ QList<CloudRow> *TDataModuleMain::systemSettings()
 TDataModuleMain::~TDataModuleMain()
 {
     // Background work stops at its next safe point before anything it uses goes.
+    m_waitingCalls->stopAll();
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
-        stopWork(*seeding);
+        stopWork(seeding->work);
     ListSchemas.clear();
     ListSystemSettings.reset();
     if (DataModuleMain == this)

@@ -3,6 +3,7 @@
 #include "AttemptThrottle.h"
 #include "CloudRow.h"
 #include "CloudSettings.h"
+#include "CloudWriteResult.h"
 #include "SyncReport.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QDate;
@@ -38,6 +40,7 @@ class QWidget;
 class TField;
 class TImageList;
 class TwwComboEdit;
+class WaitingCalls;
 
 // The application's single data module: the local cache and its snapshot, the cloud synchronisation,
 // sign-in and accounts, ids and scheduled posting, and the small services every window uses.
@@ -106,7 +109,18 @@ public:
     // Cloud table synchronisation.
     Q_INVOKABLE QString GenRowOrderedDesc();
     void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr);
+    // True when the row is written (see WriteEntity); false when it is not; raises CloudError when that is
+    // not known.
     Q_INVOKABLE bool SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation);
+    // Writes the current row of D to cloud table sTable ("INSERT", "UPDATE" or "DELETE", any case; another
+    // word sends nothing) and tells what became of it. An update or delete holds only while the cloud row
+    // is at the version of D's "Timestamp"; a row sent again after a lost answer counts as written when the
+    // cloud holds it. A written row's "Timestamp" in D becomes the stored one; a row another device changed
+    // or deleted meanwhile is taken into the cache as the cloud now holds it. The request runs off this
+    // thread while its event loop keeps running, and ends within about 15 s.
+    CloudWriteResult WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation);
+    // The row of cloud table sTable with those keys; none when there is no such row. Raises CloudError.
+    std::optional<CloudRow> ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey);
     Q_INVOKABLE bool AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
                                  const QString &sOperation);
     QString ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName);
@@ -146,7 +160,12 @@ public:
     QString sTemplatePass;
 
     // Ids and scheduled entries.
+    // The next key by the local rule; for the user tables it is then claimed as ClaimId does.
     Q_INVOKABLE QString qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains);
+    // sCandidate, or the first key after it, that no cloud row of the user table sTable holds in sField
+    // (deleted rows included) and that no device claimed before: claimed in the cloud for this caller, so
+    // that it is never handed out again. For other tables, and without full access, sCandidate itself.
+    QString ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate);
     QString NextJournalId(const QDate &date);
     void qAutomaticInvoices();
     void TimerCronTimer();
@@ -260,6 +279,11 @@ private:
         QThread *thread = nullptr;
         std::atomic<bool> stop{false};
     };
+    // The copy of the template's rows into a new account's partition.
+    struct Seeding {
+        QString user;
+        BackgroundWork work;
+    };
     // What one pull of a table did.
     struct PullOutcome {
         bool complete = false;
@@ -276,6 +300,11 @@ private:
     QString restoreSnapshot();
     void setAsideDamagedSnapshot(const QString &damage);
     void uploadSnapshot(const std::atomic<bool> *stop);
+    // D's "Timestamp" set without a change of the user's being heard.
+    static void storeTimestamp(TDataSet *D, const QString &timestamp);
+    // A cloud row into local table TableName as a pull applies it.
+    void applyCloudRow(const QString &TableName, const CloudRow &row);
+    bool claimsIds(const QString &sTable) const;
     PullOutcome pullTable(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
@@ -283,8 +312,8 @@ private:
     void pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop);
     void pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
     // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread; there the
-    // table's pull of the opening, if any, is done.
-    void finishPull(const QString &TableName, TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop);
+    // pull of openingTable by the opening of the data, if given, is done.
+    void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable = QString());
     // Runs work on a thread of its own and waits for it, handling this thread's events meanwhile (user
     // input excepted), so that windows stay painted and work handed to this thread runs; rethrows what
     // work threw. Called from another thread, work runs there.
@@ -308,6 +337,9 @@ private:
     // else was put there meanwhile).
     QList<CloudRow> *systemSettings();
     QList<CloudRow> readSchemaRows(const QString &partition);
+    // Waits, with the event loop running but no user input, until the seeding of the user's partition
+    // started here has ended.
+    void waitForSeeding(const QString &user);
 
     QString m_appDir;
     mutable QMutex m_progressMutex;
@@ -319,7 +351,7 @@ private:
     MessageHandler m_messageHandler;
 
     BackgroundWork m_synchronisation;
-    std::vector<std::unique_ptr<BackgroundWork>> m_seedings;
+    std::vector<std::unique_ptr<Seeding>> m_seedings;
     SyncReport m_syncReport;
     std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored
     bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
@@ -327,6 +359,8 @@ private:
     QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
     std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
     std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;
+    std::unique_ptr<WaitingCalls> m_waitingCalls; // single-row cloud work waited for in an event loop
+    bool m_posting = false;                       // qAutomaticInvoices under way
 };
 
 extern TDataModuleMain *DataModuleMain;

@@ -1,5 +1,7 @@
 #include "UnitFrameList.h"
 
+#include "CloudError.h"
+#include "CloudValueConverter.h"
 #include "DataError.h"
 #include "FieldProperties.h"
 #include "ListFilterText.h"
@@ -7,6 +9,7 @@
 #include "TBindSourceDB.h"
 #include "TButton.h"
 #include "TControlAlign.h"
+#include "TDataControl.h"
 #include "TFDTable.h"
 #include "TMessageBox.h"
 #include "TField.h"
@@ -23,6 +26,7 @@
 #include "TImageList.h"
 #include "UnitDataModuleMain.h"
 #include "UnitQDBForm.h"
+#include "WaitingCalls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,6 +40,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,6 +85,8 @@ QString tableOf(const QString &sql)
     return from.match(sql).captured(1);
 }
 
+constexpr int ColumnChooserWidth = 140;
+
 // Columns the filter field list and the column chooser leave out.
 bool isServiceColumn(const QString &fieldName)
 {
@@ -101,6 +108,19 @@ constexpr ExportFormat ExportFormats[] = {{"MenuItemHTML", "HTML", "HTML (.html)
                                           {"MenuItemXLS", "Excel", "MS Excel (.slk) (*.slk)", GridExportWriter::Format::Sylk},
                                           {"MenuItemTxt", "Texto", "Texto (.txt) (*.txt)", GridExportWriter::Format::Text},
                                           {"MenuItemXML", "XML", "XML (.xml) (*.xml)", GridExportWriter::Format::Xml}};
+
+// Whether the record window shows a control in which the key field is typed.
+bool keyTypedIn(const QWidget *recordWindow, const QString &keyField)
+{
+    if (!recordWindow)
+        return false;
+    for (const QWidget *control : recordWindow->findChildren<QWidget *>()) {
+        const auto *bound = dynamic_cast<const TDataControl *>(control);
+        if (bound && control->isVisibleTo(recordWindow) && bound->DataField().compare(keyField, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool fieldsDiffer(const TField *master, const TField *client)
 {
@@ -179,7 +199,7 @@ void TQDBFormList::buildLayout()
     middle->addWidget(wwDataGrid);
     wwListBoxColumns = new TwwListBox;
     wwListBoxColumns->setObjectName(QStringLiteral("wwListBoxColumns"));
-    wwListBoxColumns->setFixedWidth(140);
+    wwListBoxColumns->setFixedWidth(ColumnChooserWidth);
     wwListBoxColumns->hide();
     middle->addWidget(wwListBoxColumns);
     panel->addLayout(middle);
@@ -240,6 +260,7 @@ void TQDBFormList::buildFilterPanel()
     ComboBoxField = new QComboBox;
     ComboBoxField->setObjectName(QStringLiteral("ComboBoxField"));
     ComboBoxField->setMinimumWidth(160);
+    ComboBoxField->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboBoxFilterSymbolText = new QComboBox;
     ComboBoxFilterSymbolText->setObjectName(QStringLiteral("ComboBoxFilterSymbolText"));
     ComboBoxFilterSymbolText->addItems(ListFilterText::OperatorWords());
@@ -564,6 +585,9 @@ void TQDBFormList::DataSourceMasterDataChange(QObject *Sender, TField *Field)
 
 void TQDBFormList::TimerDataChangedTimer(QObject *)
 {
+    // The script hears the row once its write is over, as it would have without the wait.
+    if (m_writing)
+        return;
     TimerDataChanged->stop();
     if (!qScript || !std::exchange(m_pendingCall, false))
         return;
@@ -616,8 +640,23 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
                 if (TField *client = ClientDataSetMaster->FindField(master->FieldName()))
                     client->setValue(master->Value());
             }
+            // A copy is a new row: its key is made now, once for the whole action, and it has no version yet.
+            if (sAction == QLatin1String("COPY")) {
+                ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
+                if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp")))
+                    version->Clear();
+                // A key that its record window gives no control for is made anew when the copy is written, as a
+                // created row's is.
+                TField *key = sClave.isEmpty() ? nullptr : ClientDataSetMaster->FindField(sClave);
+                if (key && !keyTypedIn(pFormEdit, sClave))
+                    key->Clear();
+            }
         }
         ClientDataSetMaster->Post();
+        // The row as the action found it: what the user changed is told apart from it later.
+        m_actionRow.clear();
+        for (TField *field : ClientDataSetMaster->Fields()->list())
+            m_actionRow.insert(field->FieldName(), field->AsString());
     } catch (...) {
         ClientDataSetMaster->EnableControls();
         PanelContainer->setEnabled(true);
@@ -659,65 +698,182 @@ bool TQDBFormList::qApplyUpdates()
     PanelContainer->setEnabled(true);
     const int mode = Tag();
     const bool confirmed = DataModuleMain->bEdit && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
-    bool accepted = false;
-    if (confirmed && mode >= ModeCreate && mode <= ModeDelete) {
+    CloudWriteResult result;
+    bool attempted = false;
+    const bool checked = !confirmed || (mode != ModeCreate && mode != ModeModify) || entryAccepted(mode);
+    if (confirmed && checked && mode >= ModeCreate && mode <= ModeDelete) {
+        m_writing = true;
         DataModuleMain->RunReported([&] {
             TClientDataSet *row = ClientDataSetMaster;
             if (mode == ModeCreate) {
                 if (row->State() == TDataSet::dsBrowse)
                     row->Edit();
                 row->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
-                row->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
-                if (!sClave.isEmpty()) {
-                    TField *key = row->FieldByName(sClave);
-                    if (key->AsString().isEmpty())
-                        key->setAsString(DataModuleMain->qGetNextDataBaseId(sTabla, sClave, QString()));
-                    if (key->AsString().isEmpty())
-                        key->setAsString(sFirstID);
+                // Made once per record action and kept while the row is offered again: a write sent again
+                // after a lost answer meets the first one's row instead of adding a second.
+                TField *rowKey = row->FieldByName(QStringLiteral("RowKey"));
+                rowKey->setAsString(rowKey->AsString().isEmpty() ? DataModuleMain->GenRowOrderedDesc() : rowKey->AsString());
+                if (!sClave.isEmpty() && !assignKey(row->FieldByName(sClave), result)) {
+                    attempted = true;
+                    return;
                 }
                 row->Post();
-                if (!(accepted = writeToCloud(QStringLiteral("INSERT"))))
-                    return;
+            } else if (mode == ModeModify) {
+                row->Post();
+            }
+            attempted = true;
+            result = writeToCloud(mode == ModeCreate ? QStringLiteral("INSERT")
+                                                     : mode == ModeModify ? QStringLiteral("UPDATE") : QStringLiteral("DELETE"));
+            if (!result.written())
+                return;
+            if (mode == ModeCreate) {
                 QueryMaster->Insert();
                 mirrorFields();
                 QueryMaster->Post();
             } else if (mode == ModeModify) {
-                row->Post();
-                if (!(accepted = writeToCloud(QStringLiteral("UPDATE"))))
-                    return;
                 QueryMaster->Edit();
                 mirrorFields();
                 QueryMaster->Post();
             } else {
-                if (!(accepted = writeToCloud(QStringLiteral("DELETE"))))
-                    return;
                 QueryMaster->Delete();
             }
         });
+        m_writing = false;
     }
     setTag(ModeNone);
     if (pFormEdit)
         pFormEdit->setTag(ModeNone);
-    if (confirmed && mode >= ModeCreate && mode <= ModeDelete && !accepted)
-        offerRowAgain(mode);
-    return accepted;
+    if (confirmed && mode >= ModeCreate && mode <= ModeDelete && !result.written()) {
+        if (attempted)
+            settleRefusedRow(mode, result);
+        else
+            offerRowAgain(mode);   // a local failure, already reported
+    }
+    return result.written();
 }
 
-bool TQDBFormList::writeToCloud(const QString &operation)
+bool TQDBFormList::entryAccepted(int mode)
 {
-    QString failure;
-    try {
-        if (DataModuleMain->SaveEntities(ClientDataSetMaster, sTabla, operation))
-            return true;
-        failure = QStringLiteral("La nube no ha aceptado el registro.");
-    } catch (const std::exception &error) {
-        failure = QStringLiteral("No se ha podido guardar el registro en la nube: %1.")
-                      .arg(QString::fromUtf8(error.what()));
-    }
-    DataModuleMain->ShowMessage(
-        failure + QStringLiteral(" No se ha cambiado nada; puede volver a intentarlo o cancelar."),
-        TDataModuleMain::mkError);
+    QString problem;
+    const bool checked = DataModuleMain->RunReported([&] {
+        // What the controls still hold goes into the row first, as a post would take it.
+        emit ClientDataSetMaster->UpdateRecord();
+        const TField *key = sClave.isEmpty() ? nullptr : ClientDataSetMaster->FindField(sClave);
+        const TField *former = key && mode == ModeModify ? QueryMaster->FindField(sClave) : nullptr;
+        // A row keeps the key it had, whatever other rows hold.
+        const bool keyChanged = key && (!former || former->AsString() != key->AsString());
+        const QString ownRowKey
+            = mode == ModeModify ? ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString() : QString();
+        problem = entryCheck.problem(*ClientDataSetMaster, sTabla, keyChanged ? sClave : QString(), ownRowKey,
+                                     *DataModuleMain->FDConnectionLocal, *wwDataGrid);
+    });
+    if (!checked)
+        return false;
+    if (problem.isEmpty())
+        return true;
+    DataModuleMain->ShowMessage(problem + QStringLiteral(" No se ha guardado nada; corríjalo y pulse «Aceptar»."),
+                                TDataModuleMain::mkError);
     return false;
+}
+
+bool TQDBFormList::assignKey(TField *key, CloudWriteResult &result)
+{
+    try {
+        if (key->AsString().isEmpty())
+            key->setAsString(DataModuleMain->qGetNextDataBaseId(sTabla, sClave, QString()));
+        if (key->AsString().isEmpty())
+            key->setAsString(DataModuleMain->ClaimId(sTabla, sClave, sFirstID));
+        return true;
+    } catch (const CloudError &error) {
+        // No id could be claimed: nothing was written.
+        result = CloudWriteResult();
+        result.reason = error.message();
+        return false;
+    }
+}
+
+CloudWriteResult TQDBFormList::writeToCloud(const QString &operation)
+{
+    try {
+        return DataModuleMain->WriteEntity(ClientDataSetMaster, sTabla, operation);
+    } catch (const WaitingCalls::Abandoned &) {
+        throw;
+    } catch (const std::exception &error) {
+        CloudWriteResult result;
+        result.reason = QString::fromUtf8(error.what());
+        return result;
+    }
+}
+
+void TQDBFormList::settleRefusedRow(int mode, const CloudWriteResult &result)
+{
+    QString message = result.message();
+    bool offer = true;
+    if (result.outcome == CloudWriteResult::ChangedElsewhere || result.outcome == CloudWriteResult::DeletedElsewhere) {
+        // The cache holds the row as the cloud does now; the list shows it.
+        const QString rowKey = ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString();
+        DataModuleMain->RunReported([&] {
+            QueryMaster->Refresh();
+            QueryMaster->Locate(QStringLiteral("RowKey"), rowKey);
+        });
+        if (mode == ModeCreate) {
+            // Another row holds the key made for this one: the next try makes another.
+            ClientDataSetMaster->Edit();
+            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
+            ClientDataSetMaster->Post();
+            message = QStringLiteral("No se ha guardado el registro: en la nube ya hay otro con la misma clave interna. "
+                                     "Se le ha dado otra; puede volver a intentarlo o cancelar.");
+        } else if (result.outcome == CloudWriteResult::DeletedElsewhere) {
+            message += QStringLiteral(" El registro ya no figura en la lista.");
+            offer = false;
+        } else if (mode == ModeModify) {
+            takeCurrentRow(*result.current, true);
+            message += QStringLiteral(" La lista muestra el registro tal como está ahora, y sus cambios se han vuelto a "
+                                      "aplicar sobre él: revíselos y pulse Aceptar para guardarlos, o Cancelar para "
+                                      "dejarlo como está.");
+        } else {
+            takeCurrentRow(*result.current, false);
+            message += QStringLiteral(" La lista muestra el registro tal como está ahora: pulse Aceptar para eliminarlo "
+                                      "así, o Cancelar para conservarlo.");
+        }
+    }
+    DataModuleMain->ShowMessage(message, TDataModuleMain::mkError);
+    if (offer)
+        offerRowAgain(mode);
+}
+
+void TQDBFormList::takeCurrentRow(const CloudRow &current, bool keepChanges)
+{
+    TClientDataSet *row = ClientDataSetMaster;
+    row->DisableControls();
+    try {
+        row->Edit();
+        for (TField *field : row->Fields()->list()) {
+            const QString name = field->FieldName();
+            if (keepChanges && m_actionRow.contains(name) && field->AsString() != m_actionRow.value(name))
+                continue;   // the user's change stays
+            const int at = current.indexOf(name, Qt::CaseInsensitive);
+            QVariant value;
+            if (at >= 0 && name.compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) == 0) {
+                value = CloudValueConverter::lengthenTimestamp(current.columns.at(at).value);
+            } else if (at >= 0) {
+                try {
+                    value = CloudValueConverter::toLocal(current.columns.at(at).value, current.columns.at(at).type,
+                                                         field->DataType());
+                } catch (const DataError &) {
+                }
+            }
+            field->setValue(value);
+        }
+        row->Post();
+    } catch (...) {
+        row->EnableControls();
+        throw;
+    }
+    row->EnableControls();
+    // What the user now sees is the row the next try starts from.
+    for (TField *field : row->Fields()->list())
+        m_actionRow.insert(field->FieldName(), field->AsString());
 }
 
 void TQDBFormList::offerRowAgain(int mode)
@@ -777,13 +933,15 @@ void TQDBFormList::SpeedButtonFiltrarClick(QObject *)
         return;
     ComboBoxField->clear();
     EditValue->clear();
+    // The fields under the titles the grid shows them with.
     QStringList fieldNames;
     for (int i = 0; i < wwDataGrid->ColumnCount(); ++i) {
         const QString fieldName = wwDataGrid->Columns(i)->FieldName();
-        if (!isServiceColumn(fieldName))
-            fieldNames << fieldName;
+        if (isServiceColumn(fieldName))
+            continue;
+        fieldNames << fieldName;
+        ComboBoxField->addItem(wwDataGrid->model()->headerData(i, Qt::Horizontal).toString(), fieldName);
     }
-    ComboBoxField->addItems(fieldNames);
     ComboBoxField->setCurrentIndex(fieldNames.isEmpty() ? -1 : 0);
     if (const TwwColumn *selected = wwDataGrid->SelectedColumn(); selected && fieldNames.contains(selected->FieldName()))
         ComboBoxField->setCurrentIndex(int(fieldNames.indexOf(selected->FieldName())));
@@ -800,7 +958,7 @@ void TQDBFormList::SpeedButtonFiltrarClick(QObject *)
 
 void TQDBFormList::ButtonFilterOkClick(QObject *)
 {
-    const TField *field = QueryMaster->FindField(ComboBoxField->currentText());
+    const TField *field = QueryMaster->FindField(ComboBoxField->currentData().toString());
     if (!field)
         return;
     QueryMaster->setFiltered(false);
@@ -854,6 +1012,10 @@ void TQDBFormList::SpeedButtonConfigurarClick(QObject *)
         wwListBoxColumns->AddRow(
             wwDataGrid->model()->headerData(i, Qt::Horizontal).toString(), column->FieldName(), column->Visible());
     }
+    // Wide enough for every title whole.
+    wwListBoxColumns->setFixedWidth(qMax(ColumnChooserWidth, wwListBoxColumns->sizeHintForColumn(0)
+                                                                 + 2 * wwListBoxColumns->frameWidth()
+                                                                 + wwListBoxColumns->verticalScrollBar()->sizeHint().width()));
     wwListBoxColumns->setUpdatesEnabled(true);
 }
 

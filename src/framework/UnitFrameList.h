@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CloudWriteResult.h"
+#include "EntryCheck.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
 #include "TFDQuery.h"
@@ -7,6 +9,7 @@
 #include "TFormRegistry.h"
 #include "TwwDataGrid.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
@@ -98,6 +101,8 @@ public:
     QString sNextRowKey;
     QString sFilter;
     bool bUpdating = false;
+    // What a created or modified row must satisfy before it is written; the key checked is sClave.
+    EntryCheck entryCheck;
 
     // Components.
     QPointer<QWidget> PanelContainer;   // the window's even while it lives in a tab
@@ -216,7 +221,16 @@ private:
     void applyFieldDefinitionColumns();
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();
-    bool writeToCloud(const QString &operation);
+    // Whether the edited row passes entryCheck in the mode given; a refusal is shown to the user.
+    bool entryAccepted(int mode);
+    // Fills an empty key of a new row with a claimed id; false (result telling why) when none could be claimed.
+    bool assignKey(TField *key, CloudWriteResult &result);
+    CloudWriteResult writeToCloud(const QString &operation);
+    // Tells the user what became of a row the cloud did not take and offers it again where that helps.
+    void settleRefusedRow(int mode, const CloudWriteResult &result);
+    // The edit buffer takes the cloud's current row; with keepChanges the fields the user changed keep
+    // the user's values.
+    void takeCurrentRow(const CloudRow &current, bool keepChanges);
     // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
     void offerRowAgain(int mode);
 
@@ -224,6 +238,8 @@ private:
     QString m_pendingCallText;
     QPointer<TField> m_pendingField;
     bool m_pendingCall = false;
+    bool m_writing = false;                // a row is on its way to the cloud
+    QHash<QString, QString> m_actionRow;   // the edit buffer's texts as the record action started
 };
 
 template <typename T> void TQDBFormList::RegisterClass()

@@ -24,6 +24,7 @@
 #include "TwwLookupComboEdit.h"
 #include "UnitDataModuleMain.h"
 #include "UnitFrameList.h"
+#include "WindowPlacement.h"
 
 #include "ScriptEngine.h"
 
@@ -33,6 +34,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -58,6 +60,23 @@ TField *storedRowsField(const TwwDataGrid *grid, const TClientDataSet *rows)
     if (!master || !master->DataSet())
         throw DataError(QStringLiteral("%1: no tiene la fila editada").arg(rows->objectName()));
     return master->DataSet()->FieldByName(grid->HelpKeyword());
+}
+
+// Gives the focus to the first control of page in the window's tab order, as Tab would; to the page when
+// none of its controls takes it.
+void focusFirstControl(QWidget *page)
+{
+    for (QWidget *control = page->nextInFocusChain(); control != page; control = control->nextInFocusChain()) {
+        if (page->isAncestorOf(control) && control->isVisibleTo(page) && control->isEnabled()
+            && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            // Selected as Tab leaves it, also when the focus arrives only with the window's activation.
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                edit->selectAll();
+            return;
+        }
+    }
+    page->setFocus();
 }
 
 void editRecordOf(TField *field)
@@ -116,11 +135,9 @@ void TQDBForm::FormShow(QObject *Sender)
     TForm::FormShow(Sender);
     setModalResult(0);
     TimerModalResult->start();
-    if (auto *tabs = qobject_cast<QTabWidget *>(TForm::FindComponent(this, QStringLiteral("TabControl")))) {
+    auto *tabs = qobject_cast<QTabWidget *>(TForm::FindComponent(this, QStringLiteral("TabControl")));
+    if (tabs)
         tabs->setCurrentIndex(0);
-        if (QWidget *page = tabs->currentWidget())
-            page->setFocus();
-    }
     const bool enabled = Tag() != ModeDelete;
     for (QObject *component : TForm::Components(this)) {
         const QString className = QString::fromLatin1(component->metaObject()->className());
@@ -138,11 +155,15 @@ void TQDBForm::FormShow(QObject *Sender)
                       GridCustomDrawCell(Sender, CellAttributes);
                   };
     }
+    // Once the mode has enabled the controls: typing goes straight into the first one.
+    if (QWidget *page = tabs ? tabs->currentWidget() : nullptr)
+        focusFirstControl(page);
     DataModuleMain->RunReported([this] { NoDBAwareComponents(this, false); });
     TimerAfterShow->start();
     if (MainForm)
         move(
             MainForm->x() + MainForm->width() / 2 - width() / 2, MainForm->y() + MainForm->height() / 2 - height() / 2);
+    KeepOnScreen(this);
 }
 
 void TQDBForm::TimerAfterShowTimer(QObject *)

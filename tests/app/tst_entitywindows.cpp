@@ -26,6 +26,7 @@
 #include "TwwEdit.h"
 #include "UnitQDBFormDiario.h"
 #include "UnitQDBFormListConceptos.h"
+#include "UnitQDBFormListCuentas.h"
 #include "UnitQDBFormListDiario.h"
 #include "UnitQDBFormListDiarioProgramado.h"
 #include "WindowClasses.h"
@@ -36,6 +37,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QStandardPaths>
@@ -128,6 +130,16 @@ private:
 TQDBFormDiario *journalRecord(TQDBFormList *list)
 {
     return qobject_cast<TQDBFormDiario *>(list->pFormEdit.data());
+}
+
+// Gives the entry being edited the date and the amount without which it is not written (an amount of 0
+// when it has none yet).
+void completeEntry(TQDBFormList *list)
+{
+    TQDBFormDiario *record = journalRecord(list);
+    RecordActions::typeInto(record->wwCalendarEdit, QStringLiteral("05/12/2026"));
+    if (list->ClientDataSetMaster->FieldByName(QStringLiteral("Importe"))->IsNull())
+        RecordActions::typeInto(record->wwEditImporte, QStringLiteral("0"));
 }
 
 // The program's main window on a data module of its own, signed in through its sign-in window.
@@ -463,7 +475,8 @@ private slots:
         QFETCH(bool, repeats);
         EntityUser user;
         QVERIFY(user.signedIn());
-        const Columns entry = {{"ID_DIARIO", "0001"}, {"CONCEPTOSDetalle", "Antes"}, {"Importe:Edm.Double", "5.0"}};
+        const Columns entry = {{"ID_DIARIO", "0001"}, {"Fecha:Edm.DateTime", "2026-12-05T00:00:00.000Z"},
+            {"CONCEPTOSDetalle", "Antes"}, {"Importe:Edm.Double", "5.0"}};
         user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("r1"), entry);
         user.addCloudRow(QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("r1"), entry);
         std::unique_ptr<TQDBFormListDiario> list(
@@ -474,8 +487,10 @@ private slots:
 
         QVERIFY(RecordActions::start(list.get(), list->findChild<QAction *>(action)));
         QCOMPARE(record->CheckBoxContinuo->isVisible(), !scheduled && list->Tag() == 1);
-        if (action != QLatin1String("DataSetDelete1"))
+        if (action != QLatin1String("DataSetDelete1")) {
+            completeEntry(list.get());
             RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("Nuevo"));
+        }
         if (refused)
             user.module()->AzureConnectionInfo.accountKey = QStringLiteral("bm8gZXMgbGEgY2xhdmU=");
         QTest::mouseClick(accept ? record->ButtonAceptar : record->ButtonCancelar, Qt::LeftButton);
@@ -499,6 +514,181 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!record->isVisible());
         QCOMPARE(list->Tag(), 0);
+    }
+
+    // A row is written only whole: the journal's and the scheduled entries' date and amount, an amount that
+    // money columns hold exactly and, in every entity table, a key no other row has. A refused row stays
+    // in its record window, with one message naming the field, and nothing reaches the cloud.
+    void refusedEntries_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("typed");   // "control=text", in order
+        QTest::addColumn<QString>("named");       // the title the message names; empty: the row is written
+        const QString date = QStringLiteral("wwCalendarEdit=05/12/2026");
+        const QString journal = QStringLiteral("TQDBFormListDiario");
+        const QString scheduled = QStringLiteral("TQDBFormListDiarioProgramado");
+        const QString accounts = QStringLiteral("TQDBFormListCuentas");
+        QTest::newRow("entry without date") << journal << "DataSetInsert1" << QStringList{"wwEditImporte=-3,75"} << "Fecha";
+        QTest::newRow("entry without amount") << journal << "DataSetInsert1" << QStringList{date} << "Importe";
+        QTest::newRow("amount of thirty digits")
+            << journal << "DataSetInsert1" << QStringList{date, "wwEditImporte=123456789012345678901234567890"} << "Importe";
+        QTest::newRow("amount a cent beyond the largest")
+            << journal << "DataSetInsert1" << QStringList{date, "wwEditImporte=-1000000000000"} << "Importe";
+        QTest::newRow("largest amount") << journal << "DataSetInsert1" << QStringList{date, "wwEditImporte=-999999999999,99"} << "";
+        QTest::newRow("scheduled entry without date") << scheduled << "DataSetInsert1" << QStringList{"wwEditImporte=50"} << "Fecha";
+        QTest::newRow("scheduled entry without amount") << scheduled << "DataSetInsert1" << QStringList{date} << "Importe";
+        QTest::newRow("second account with a key") << accounts << "DataSetInsert1" << QStringList{"DBEditCuenta=Banco"} << "Cuenta";
+        QTest::newRow("account given another's key") << accounts << "DataSetEdit1" << QStringList{"DBEditCuenta=Banco"} << "Cuenta";
+        QTest::newRow("account keeping its key") << accounts << "DataSetEdit1" << QStringList{"wwEditDescripcion=Efectivo"} << "";
+        QTest::newRow("copied account keeping the key") << accounts << "DataSetCopy" << QStringList{"wwEditDescripcion=Otra"} << "Cuenta";
+        QTest::newRow("copied entry, whose key is not typed") << journal << "DataSetCopy" << QStringList{} << "";
+    }
+    void refusedEntries()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, action);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, named);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.addCloudRow(QStringLiteral("CUENTAS"), QStringLiteral("c1"), {{"ID_CUENTAS", "Banco"}});
+        user.addCloudRow(QStringLiteral("CUENTAS"), QStringLiteral("c2"), {{"ID_CUENTAS", "Caja"}});
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("j1"),
+            {{"ID_DIARIO", "0001"}, {"Fecha:Edm.DateTime", "2026-12-05T00:00:00.000Z"}, {"Importe:Edm.Double", "5.0"}});
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        if (auto *record = journalRecord(list.get()))
+            record->CheckBoxContinuo->setChecked(false);
+        list->QueryMaster->Locate(QStringLiteral("ID_CUENTAS"), QStringLiteral("Caja"));
+        const auto cloud = [&] {
+            QStringList rows;
+            for (const CloudRow &row : user.cloudRows(list->sTabla))
+                rows << row.value(QStringLiteral("RowKey")) + QLatin1Char('|') + row.value(list->sClave) + QLatin1Char('|')
+                            + row.value(QStringLiteral("Descripcion")) + row.value(QStringLiteral("Importe"));
+            rows.sort();
+            return rows;
+        };
+        const QStringList before = cloud();
+
+        QVERIFY(RecordActions::start(list.get(), list->findChild<QAction *>(action)));
+        for (const QString &entry : typed)
+            RecordActions::typeInto(list->pFormEdit->findChild<QLineEdit *>(entry.section(QLatin1Char('='), 0, 0)),
+                entry.section(QLatin1Char('='), 1));
+        const int mode = list->Tag();
+        QTest::mouseClick(list->pFormEdit->findChild<QAbstractButton *>(QStringLiteral("ButtonAceptar")), Qt::LeftButton);
+        if (named.isEmpty()) {
+            QTRY_VERIFY(cloud() != before);
+            QCOMPARE(user.module().messages(), QStringList());
+            // No two rows share a key.
+            QStringList keys;
+            for (const CloudRow &row : user.cloudRows(list->sTabla))
+                keys << row.value(list->sClave);
+            QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+            return;
+        }
+        QTRY_COMPARE(user.module().messages().size(), 1);
+        QVERIFY2(user.module().messages().first().contains(QStringLiteral("«%1»").arg(named)),
+            qPrintable(user.module().messages().first()));
+        QTRY_VERIFY(list->pFormEdit->isVisible());
+        QCOMPARE(list->Tag(), mode);
+        for (const QString &entry : typed) {
+            if (!entry.contains(QStringLiteral("Importe")))
+                QCOMPARE(list->pFormEdit->findChild<QLineEdit *>(entry.section(QLatin1Char('='), 0, 0))->text(),
+                    entry.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(cloud(), before);
+    }
+
+    // The record window opens with the focus in the first control of its tab: the first keys typed go there.
+    void typingStartsInTheFirstControl_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("journal") << "TQDBFormListDiario" << "wwCalendarEdit";
+        QTest::newRow("scheduled entries") << "TQDBFormListDiarioProgramado" << "wwComboEditPeriodicidad";
+        QTest::newRow("accounts") << "TQDBFormListCuentas" << "DBEditCuenta";
+        QTest::newRow("counterparties") << "TQDBFormListRemitentes" << "DBEditNombre";
+    }
+    void typingStartsInTheFirstControl()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, control);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QTest::keyClick(list->pFormEdit->windowHandle(), '1');
+        QTest::keyClick(list->pFormEdit->windowHandle(), '2');
+        QCOMPARE(list->pFormEdit->findChild<QLineEdit *>(control)->text(), QStringLiteral("12"));
+    }
+
+    // Enter on a button presses it: "Aceptar" writes the row, "Cancelar" leaves it.
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("Aceptar") << "ButtonAceptar" << "Nueva";
+        QTest::newRow("Cancelar") << "ButtonCancelar" << "";
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, written);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.addCloudRow(QStringLiteral("CUENTAS"), QStringLiteral("c1"), {{"ID_CUENTAS", "Banco"}});
+        std::unique_ptr<TQDBFormList> list(user.open<TQDBFormListCuentas>());
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetEdit1));
+        RecordActions::typeInto(list->pFormEdit->findChild<QLineEdit *>(QStringLiteral("wwEditDescripcion")), QStringLiteral("Nueva"));
+        auto *pressed = list->pFormEdit->findChild<QAbstractButton *>(button);
+        pressed->setFocus();
+        QTRY_VERIFY(pressed->hasFocus());
+        QTest::keyClick(pressed, Qt::Key_Return);
+        QTRY_VERIFY(!list->pFormEdit->isVisible());
+        QTRY_COMPARE(list->Tag(), 0);
+        QCOMPARE(user.cloudRows(QStringLiteral("CUENTAS")).value(0).value(QStringLiteral("Descripcion")), written);
+    }
+
+    // An amount or a date entered from the keyboard is selected, so that what is typed replaces it.
+    void typingReplacesTheEnteredValue_data()
+    {
+        QTest::addColumn<QString>("from");   // the control Enter is pressed in; empty: the window's opening
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("amount after Enter") << "wwComboEditCuentas" << "wwEditImporte" << "-63,21" << "Importe" << "-63.21";
+        QTest::newRow("date on opening") << "" << "wwCalendarEdit" << "07/01/2027" << "Fecha" << "2027-01-07T00:00:00.000Z";
+    }
+    void typingReplacesTheEnteredValue()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QString, written);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("j1"),
+            {{"Fecha:Edm.DateTime", "2026-12-05T00:00:00.000Z"}, {"Importe:Edm.Double", "0.0"}});
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetEdit1));
+        auto *target = list->pFormEdit->findChild<QLineEdit *>(control);
+        if (!from.isEmpty()) {
+            auto *previous = list->pFormEdit->findChild<QLineEdit *>(from);
+            previous->setFocus();
+            QTRY_VERIFY(previous->hasFocus());
+            QTest::keyClick(previous, Qt::Key_Return);
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClicks(target, typed);
+        QVERIFY(RecordActions::press(list.get(), journalRecord(list.get())->ButtonAceptar));
+        QCOMPARE(user.module().messages(), QStringList());
+        QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).value(0).value(column), written);
     }
 
     // The scheduled entries open with the journal's pull and fields, and then work on their own table.
@@ -538,6 +728,7 @@ private slots:
         TQDBFormDiario *record = journalRecord(list.get());
         QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
         RecordActions::typeInto(record->wwEditDetalle, QStringLiteral("Seguro"));
+        completeEntry(list.get());
         QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIOPROGRAMADO")).size(), 2);
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
@@ -593,7 +784,8 @@ private slots:
         QFETCH(bool, ticked);
         EntityUser user;
         QVERIFY(user.signedIn());
-        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("r1"), {{"ID_CONCEPTOS_BASE", stored}});
+        user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("r1"),
+            {{"ID_CONCEPTOS_BASE", stored}, {"Fecha:Edm.DateTime", "2026-12-05T00:00:00.000Z"}, {"Importe:Edm.Double", "1.0"}});
         std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
         TQDBFormDiario *record = journalRecord(list.get());
         QVERIFY(RecordActions::start(list.get(), list->DataSetEdit1));
@@ -761,6 +953,7 @@ private slots:
             RecordActions::typeInto(record->wwEditDetalle, QString());
             QTRY_COMPARE(user.module()->vScriptResult.toString(), QStringLiteral("REMITENTESNombre"));
         }
+        completeEntry(list.get());
         QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
         QCOMPARE(user.module().messages(), QStringList());
         const CloudRow entry = user.cloudRows(QStringLiteral("DIARIO")).value(0);
@@ -877,6 +1070,7 @@ private slots:
             filled << list->ClientDataSetMaster->FieldByName(QLatin1String(column))->AsString();
         QCOMPARE(filled, expected);
         QCOMPARE(edit->text(), filled.at(combo == QLatin1String("wwComboEditRemitentes") ? 1 : 3));
+        completeEntry(list.get());
         QVERIFY(RecordActions::press(list.get(), record->ButtonAceptar));
         QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).value(0).value(keyField), chosen);
         QCOMPARE(user.module().messages(), QStringList());

@@ -1,4 +1,5 @@
 #include "BlobClient.h"
+#include "FaultProxy.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
@@ -37,6 +38,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -424,6 +426,43 @@ private slots:
         QCOMPARE(messages().size(), 1);
     }
 
+    // Settings another device saved while the window was open are not overwritten unasked: the user is
+    // told, and then either keeps the other device's settings (Cancelar) or puts these in their place.
+    void settingsChangedOnAnotherDevice_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("keep the other device's") << false;
+        QTest::newRow("put these in their place") << true;
+    }
+    void settingsChangedOnAnotherDevice()
+    {
+        QFETCH(bool, replace);
+        const QString mine = replace ? QStringLiteral("Casa nueva") : QStringLiteral("Casa vieja");
+        runSettings({[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         CloudRow other = settingsRow();
+                         other.setColumn(QStringLiteral("Nombre"), QStringLiteral("Casa del otro"));
+                         QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CONFIGURACION"), other));
+                         typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), mine);
+                         window->ButtonAceptar->click();
+                     },
+                     [&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(messages().size(), 1);
+                         QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la configuración")),
+                                  qPrintable(messages().first()));
+                         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Casa del otro"));
+                         if (replace)
+                             window->ButtonAceptar->click();
+                         else
+                             window->reject();
+                     }});
+        const QString kept = replace ? mine : QStringLiteral("Casa del otro");
+        QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), kept);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), kept);
+        QCOMPARE(messages().size(), 1);
+    }
+
     // An added field becomes a cloud schema word, a cloud definition, a local column of the mapped type (in
     // the cache and its snapshot) and a control of the record window.
     void addedFieldOfEachType_data()
@@ -597,6 +636,49 @@ private slots:
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
     }
 
+    // A field whose cloud answer is lost is added once: settled when the cloud can tell, told "not known"
+    // and completed by saving again when it cannot; a schema column that such an addition left behind
+    // does not keep the field from being added.
+    void lostAnswerAddsFieldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("schema answer cut") << QByteArray("PUT /devstoreaccount1/SCHEMA(") << false;
+        QTest::newRow("definition answer cut") << QByteArray("POST /devstoreaccount1/CAMPOS ") << false;
+        QTest::newRow("definition unanswered") << QByteArray("POST /devstoreaccount1/CAMPOS ") << true;
+        QTest::newRow("column left by an earlier addition") << QByteArray() << false;
+    }
+    void lostAnswerAddsFieldOnce()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, held);
+        const QString campo = newFieldName();
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        if (request.isEmpty()) {
+            QVERIFY(module()->AlterSchema(QStringLiteral("CUENTAS"), campo, QStringLiteral("number"), QStringLiteral("INSERT")));
+        } else {
+            proxy.failAt(request, 1, held ? FaultProxy::Fault::Hold : FaultProxy::Fault::Reset);
+            module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+            module()->AzureConnectionInfo.requestTimeoutSeconds = 2;
+        }
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        postDefinition(&window);
+        if (held) {
+            QCOMPARE(messages().size(), 1);
+            QVERIFY2(messages().first().startsWith(QStringLiteral("No se sabe si el campo «%1» se ha añadido").arg(campo)),
+                     qPrintable(messages().first()));
+            QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+            postDefinition(&window);
+        }
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), held ? 1 : 0);
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+        QCOMPARE(localDefinitions().count(campo), 1);
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
     // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
     // a removal the cloud cannot receive changes nothing.
     void removedDefinition_data()
@@ -677,6 +759,22 @@ private slots:
             QCOMPARE(stored, QStringLiteral("<p>Adiós</p>"));
         else
             QCOMPARE(stored, body);
+    }
+
+    // The definitions grid shows every table name whole.
+    void tableNamesWhole()
+    {
+        TFDTable *settings = module()->Configuracion;
+        settings->Edit();
+        TFormConfiguracion window;
+        TwwDataGrid *grid = window.wwDataGridCampos;
+        const TwwColumn *tables = grid->ColumnByFieldName(QStringLiteral("Tabla"));
+        QVERIFY(tables->PickList().contains(QStringLiteral("DIARIOPROGRAMADO")));
+        for (const QString &table : tables->PickList())
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(table) + 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin)
+                         < grid->columnWidth(grid->ColumnIndex(tables)),
+                     qPrintable(table));
+        settings->Cancel();
     }
 
     // Enter moves to the next control; a "." in a plain edit stays a ".".

@@ -553,6 +553,9 @@ private slots:
         QCOMPARE(mail[QStringLiteral("subject")].toString(), QStringLiteral("Factura de marzo"));
         const QString html = leafOfType(mail, QStringLiteral("text/html"))[QStringLiteral("text")].toString();
         QVERIFY2(html.contains(QLatin1String("<b>Ana</b>")), qPrintable(html));
+        // The text part reads as text.
+        QCOMPARE(leafOfType(mail, QStringLiteral("text/plain"))[QStringLiteral("text")].toString().trimmed(),
+                 QStringLiteral("Hola Ana"));
         const QJsonObject picture = leafOfType(mail, QStringLiteral("image/png"));
         const QString contentId = picture[QStringLiteral("content_id")].toString().remove(QLatin1Char('<')).remove(QLatin1Char('>'));
         QVERIFY(!contentId.isEmpty());
@@ -564,6 +567,29 @@ private slots:
                 attached << leaf[QStringLiteral("filename")].toString();
         }
         QCOMPARE(attached, (QStringList{QStringLiteral("factura.pdf"), QStringLiteral("cuentas.csv")}));
+    }
+
+    // Esc closes the mail editor, from its boxes and from the body.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<bool>("inBody");
+        QTest::newRow("subject box") << false;
+        QTest::newRow("body") << true;
+    }
+    void escapeCloses()
+    {
+        QFETCH(bool, inBody);
+        QPointer<TFormHTML> form = new TFormHTML;
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->SetHTML(QStringLiteral("<p>Hola</p>"));
+        QWidget *focused = inBody ? form->HtmlEditor->focusProxy() : form->EditAsunto;
+        QVERIFY(focused);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
     }
 
     void refusedLoginKeepsWindowOpen()

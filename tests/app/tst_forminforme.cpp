@@ -2,6 +2,7 @@
 #include "FieldProperties.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
+#include "ShownWindow.h"
 #include "TClientDataSet.h"
 #include "TFDConnection.h"
 #include "TField.h"
@@ -36,10 +37,7 @@ private:
 
     void setParameters(const QString &report, const QString &lines)
     {
-        TFDConnection *db = (*m_module)->FDConnectionLocal;
-        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = ?"), {report + QStringLiteral(".txt")});
-        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', ?, ?, '', ?)"),
-                    {report + QStringLiteral("-txt"), report + QStringLiteral(".txt"), lines});
+        m_module->setLocalReport(report + QStringLiteral(".txt"), lines);
     }
 
     // A built window; the caller owns it.
@@ -65,6 +63,7 @@ private:
     {
         return window->ClientDataSetParams->FieldByName(field)->Value();
     }
+
 
 private slots:
     void initTestCase()
@@ -211,10 +210,9 @@ private slots:
 
     void verFillsTheLabelsAndOpensTheReport()
     {
-        TFDConnection *db = (*m_module)->FDConnectionLocal;
-        db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = '99.html'"));
-        db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', '99-html', '99.html', '',"
-                                   " '<p><%= ClientDataSetParams.Letra %>|<%= ClientDataSetParams.LetraLABEL %>|<%= ClientDataSetParams.DesdeLABEL %></p>')"));
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p><%= ClientDataSetParams.Letra %>|<%= "
+                                                                           "ClientDataSetParams.LetraLABEL %>|<%= "
+                                                                           "ClientDataSetParams.DesdeLABEL %></p>"));
         // A default-values item may name a label field; "Ver" writes the labels again.
         auto window = build(QStringLiteral("Nombre=Letra,Tipo=Texto,Etiqueta=Letra,Valores=a;b;c\nNombre=Desde,Tipo=Fecha,Etiqueta=Desde,Valor=05/01"),
                             QStringLiteral("LetraLABEL=antes,desde="));
@@ -234,11 +232,7 @@ private slots:
         const QString day = QDate(QDate::currentDate().year(), 1, 5).toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(value(window.get(), QStringLiteral("DesdeLABEL")).toString(), day);
 
-        TFormPreview *preview = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<TFormPreview *>(widget))
-                preview = candidate;
-        }
+        TFormPreview *preview = ShownWindow<TFormPreview>();
         QVERIFY(preview);
         QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>c|2|%1</p>").arg(day));
         // The report goes with the window whose parameters it shows.
@@ -276,17 +270,37 @@ private slots:
         QVERIFY(form.findChildren<TQFormInforme *>().isEmpty());
     }
 
-    void enterMovesToTheNextControl()
+    // Enter in a control moves on to the next one, as Tab does; on a button it presses that button, so that
+    // Enter after the last parameter reaches "Ver" and runs it.
+    void enterMovesOnAndPressesButtons()
     {
+        m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p><%= ClientDataSetParams.A %></p>"));
         auto window = build(QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A\nNombre=B,Tipo=Texto,Etiqueta=B"));
         window->show();
         window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QWidget *first = item(window.get(), QStringLiteral("A"))->Control();
         QWidget *second = item(window.get(), QStringLiteral("B"))->Control();
         first->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClicks(first, QStringLiteral("hola"));
         QTest::keyClick(first, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(!ShownWindow<TFormPreview>());
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), window->ButtonOk);
+        QTest::keyClick(window->ButtonOk, Qt::Key_Return);
+        TFormPreview *preview = ShownWindow<TFormPreview>();
+        QVERIFY(preview);
+        QCOMPARE(preview->HtPanelReport->HTML(), QStringLiteral("<p>hola</p>"));
+        preview->close();
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Button1->setFocus();
+        QTest::keyClick(window->Button1, Qt::Key_Return);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!ShownWindow<TFormPreview>());
     }
 };
 

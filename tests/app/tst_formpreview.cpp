@@ -744,6 +744,50 @@ private slots:
         QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES")), models);
         QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), cloudModel);
     }
+
+    // A model the cloud does not take is not changed, copied or deleted locally either, and the user is told.
+    void modelWritesTheCloudRefusesChangeNothing()
+    {
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        const QString stored = localReport(QStringLiteral("30.Resumido.html"));
+        const QString inCloud = cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe"));
+        QStringList told;
+        module()->setMessageHandler([&told](const QString &text, TDataModuleMain::MessageKind kind) {
+            if (kind == TDataModuleMain::mkConfirmYesNo || kind == TDataModuleMain::mkConfirmYesNoCancel)
+                return 6;
+            told << text;
+            return 1;
+        });
+        module()->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
+        QPointer<TFormPreview> guarded(preview);
+
+        preview->ActionEditar->trigger();
+        preview->MemoCode->setPlainText(QStringLiteral("<p>Sin nube</p>"));
+        preview->ActionGuardar->trigger();
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+        QCOMPARE(preview->MemoCode->toPlainText(), QStringLiteral("<p>Sin nube</p>"));
+        preview->ActionCerrarEditor->trigger();
+        FileDialogAnswer::next(QStringLiteral("Copia"));
+        preview->ActionCopiarInforme->trigger();
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.Copia.html'")), 0);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+        preview->ActionEliminarInforme->trigger();
+        QCOMPARE(localReport(QStringLiteral("30.Resumido.html")), stored);
+        QCOMPARE(preview->UniTreeView->topLevelItem(0)->childCount(), 1);
+        // Closing with "Sí" to saving the edits keeps the window while they are not saved.
+        QVERIFY(!preview->close());
+        QVERIFY(guarded);
+
+        module()->AzureConnectionInfo = LocalCloudStore::settings();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(told.size(), 4);
+        for (const QString &message : std::as_const(told))
+            QVERIFY2(message.startsWith(QStringLiteral("No se ha guardado el registro en la nube")), qPrintable(message));
+        QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), inCloud);
+    }
 };
 
 QTEST_MAIN(TestFormPreview)

@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -104,7 +105,8 @@ private slots:
         MainFixture fixture;
         TMainForm *form = fixture.form.get();
         QCOMPARE(form->windowTitle(), QStringLiteral("Fondalia"));
-        QCOMPARE(form->size(), QSize(964, 581));
+        // Its designed size, as far as the screen has room for it.
+        QCOMPARE(form->size(), QSize(964, 581).boundedTo(form->screen()->availableGeometry().size()));
 
         // The update pass runs before the sign-in and keeps the ribbon disabled.
         QTest::qWait(400);
@@ -228,21 +230,33 @@ private slots:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("recipient");
-        QTest::newRow("no list open") << "" << "";
-        QTest::newRow("list with an Email field") << "SELECT 'ana@example.com' AS Email" << "ana@example.com";
-        QTest::newRow("list without an Email field") << "SELECT 'Ana' AS Nombre" << "";
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("subject");   // of the suggestion mail
+        const QString full = QStringLiteral("Ana Pérez - ana@correo.es - Fondalia Cloud 2020 vol 1");
+        QTest::newRow("no list open") << "" << "" << "Ana Pérez" << "ana@correo.es" << full;
+        QTest::newRow("list with an Email field") << "SELECT 'ana@example.com' AS Email" << "ana@example.com"
+                                                  << "Ana Pérez" << "ana@correo.es" << full;
+        QTest::newRow("list without an Email field") << "SELECT 'Ana' AS Nombre" << "" << "Ana Pérez" << "ana@correo.es" << full;
+        QTest::newRow("settings without an address") << "" << "" << "Cuenta de plantilla" << ""
+                                                     << "Cuenta de plantilla - Fondalia Cloud 2020 vol 1";
+        QTest::newRow("settings without name or address") << "" << "" << " " << "" << "Fondalia Cloud 2020 vol 1";
     }
     void mailActions()
     {
         QFETCH(QString, list);
         QFETCH(QString, recipient);
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, subject);
         MainFixture fixture;
         TDataModuleMain *module = fixture.module.module();
         module->FDConnectionLocal->ExecSQL(QStringLiteral(
             "CREATE TABLE CONFIGURACION(RowKey NVARCHAR(255) PRIMARY KEY, Nombre NVARCHAR(255), Email NVARCHAR(255), "
             "EmailAsunto NVARCHAR(255), EmailCuerpo NVARCHAR(255), SMTPEmailCC NVARCHAR(255), SMTPEmailBCC NVARCHAR(255), "
-            "SMTPConfirmacion BIT, SMTPPrioridadAlta BIT);"
-            "INSERT INTO CONFIGURACION VALUES ('1', 'Ana Pérez', 'ana@correo.es', 'Saludos', 'Un abrazo', '', '', 0, 0)"));
+            "SMTPConfirmacion BIT, SMTPPrioridadAlta BIT)"));
+        module->FDConnectionLocal->ExecSQL(
+            QStringLiteral("INSERT INTO CONFIGURACION VALUES ('1', ?, ?, 'Saludos', 'Un abrazo', '', '', 0, 0)"), {name, email});
         module->Configuracion->setTableName(QStringLiteral("CONFIGURACION"));
         module->Configuracion->Open();
         if (!list.isEmpty()) {
@@ -265,7 +279,7 @@ private slots:
         fixture.form->ActionBuzon->trigger();
         std::unique_ptr<TFormHTML> suggestion(qobject_cast<TFormHTML *>(FormHTML.data()));
         QVERIFY(suggestion && suggestion.get() != mail.get());
-        QCOMPARE(suggestion->EditAsunto->text(), QStringLiteral("Ana Pérez - ana@correo.es - Fondalia Cloud 2020 vol 1"));
+        QCOMPARE(suggestion->EditAsunto->text(), subject);
         QVERIFY(!suggestion->bPlainText);
         QCOMPARE(suggestion->GetHTML(), QStringLiteral("<p>&nbsp;</p>"));
     }

@@ -1,6 +1,7 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
 #include "LocalCloudStore.h"
+#include "ShownWindow.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -29,15 +30,6 @@ QString fileText(const QString &name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-TFormSQLDebug *openSqlWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *sql = qobject_cast<TFormSQLDebug *>(window); sql && sql->isVisible())
-            return sql;
-    }
-    return nullptr;
 }
 }
 
@@ -102,6 +94,26 @@ private slots:
         QCOMPARE(form->Calendar1->selectedDate(), QDate::currentDate());
     }
 
+    // Esc closes the calendar and the about window, whatever control has the focus.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("calendar") << "calendar";
+        QTest::newRow("about") << "about";
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, window);
+        QPointer<QWidget> form = window == QLatin1String("calendar") ? static_cast<QWidget *>(new TFormCalendario)
+                                                                     : static_cast<QWidget *>(new TFormAcercaDe);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(form.isNull());
+    }
+
     void sqlStatements_data()
     {
         QTest::addColumn<QString>("statement");
@@ -123,7 +135,7 @@ private slots:
         db()->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS Gastos; CREATE TABLE Gastos(Concepto NVARCHAR(255), Importe FLOAT);"
                                      "INSERT INTO Gastos VALUES ('Luz', 45.5), ('Pan', 1.2), ('Agua', 20)"));
         (*m_fixture)->qDebugQuery(nullptr);
-        std::unique_ptr<TFormSQLDebug> form(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> form(ShownWindow<TFormSQLDebug>());
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("SQL debug"));
         QVERIFY(form->MemoSQL->isVisible());
@@ -150,7 +162,7 @@ private slots:
         table.setTableName(QStringLiteral("Cuentas"));
         table.Open();
         (*m_fixture)->qDebugQuery(&table);
-        std::unique_ptr<TFormSQLDebug> tableWindow(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> tableWindow(ShownWindow<TFormSQLDebug>());
         QVERIFY(tableWindow);
         QCOMPARE(tableWindow->windowTitle(), QStringLiteral("Cuentas"));
         QVERIFY(tableWindow->MemoSQL->isHidden());
@@ -163,7 +175,7 @@ private slots:
         query.setConnection(db());
         query.Open(QStringLiteral("SELECT Nombre FROM Cuentas"));
         (*m_fixture)->qDebugQuery(&query);
-        std::unique_ptr<TFormSQLDebug> queryWindow(openSqlWindow());
+        std::unique_ptr<TFormSQLDebug> queryWindow(ShownWindow<TFormSQLDebug>());
         QVERIFY(queryWindow);
         QCOMPARE(queryWindow->windowTitle(), QStringLiteral("QueryInforme"));
         QCOMPARE(queryWindow->MemoSQL->toPlainText(), QStringLiteral("SELECT Nombre FROM Cuentas"));
@@ -212,7 +224,7 @@ private slots:
             const QString edit = QStringLiteral("UPDATE DIARIO SET Importe = 1 WHERE RowKey IN ('r1', 'r2')");
             if (sqlWindow) {
                 again->qDebugQuery(nullptr);
-                std::unique_ptr<TFormSQLDebug> form(openSqlWindow());
+                std::unique_ptr<TFormSQLDebug> form(ShownWindow<TFormSQLDebug>());
                 QVERIFY(form);
                 form->MemoSQL->setPlainText(edit);
                 form->ButtonSQL->click();

@@ -4,6 +4,7 @@
 #include "DataModuleFixture.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
+#include "TFDTable.h"
 #include "TableClient.h"
 
 #include <QFileInfo>
@@ -153,8 +154,15 @@ private slots:
         QCOMPARE(fixture->CreateAccount(user, QStringLiteral("secreto")), QString());
         QVERIFY(fixture->bOnProcess);
         QVERIFY(fixture->Login(user, QStringLiteral("secreto"), QString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!fixture->bOnProcess, 60000);
+        // The sign-in that follows the creation opens the seeded account whole: settings, schemas, formats.
+        QVERIFY(!fixture->bOnProcess);
+        QCOMPARE(fixture->ListSchemas.size(), 10);
+        QVERIFY(!fixture->Configuracion->IsEmpty());
+        QVERIFY2(fixture->sMoneyFormat.startsWith(QStringLiteral("#,##0.00 ")), qPrintable(fixture->sMoneyFormat));
         QVERIFY(fixture.waitForSynchronisation());
+        QCOMPARE(fixture.count(QStringLiteral("SELECT COUNT(*) FROM PERIODICIDAD")), 8);
+        QVERIFY(fixture.count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.txt'")) == 1);
+        QVERIFY(fixture.count(QStringLiteral("SELECT COUNT(*) FROM SCRIPTS")) > 0);
         TableClient client(LocalCloudStore::settings());
         const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(user);
         QCOMPARE(client.queryEntities(QStringLiteral("SYSTEMUSERS"), filter, 1000).rows.size(), 1);

@@ -575,7 +575,8 @@ private slots:
         }
     }
 
-    // Writing: empty keys are filled whatever the word; an unknown word sends nothing.
+    // Writing: empty keys are filled whatever the word; an unknown word sends nothing. The same row sent
+    // again counts as written; another row under its keys is refused.
     void saveEntitiesFillsKeys()
     {
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("sav"));
@@ -590,7 +591,17 @@ private slots:
         QCOMPARE(cuentas->FieldByName(QStringLiteral("PartitionKey"))->AsString(), user);
         QCOMPARE(cuentas->FieldByName(QStringLiteral("RowKey"))->AsString().size(), 54);
         QVERIFY(fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("insert")));
+        QVERIFY(fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")));
+        const QString rowKey = cuentas->FieldByName(QStringLiteral("RowKey"))->AsString();
+        cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(QStringLiteral("Caja"));
         QVERIFY(!fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")));
+        // The cache holds the cloud's row under those keys, which takes an update.
+        cuentas->Cancel();
+        cuentas->Refresh();
+        QVERIFY(cuentas->Locate(QStringLiteral("RowKey"), rowKey));
+        QCOMPARE(cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->AsString(), QStringLiteral("Banco"));
+        cuentas->Edit();
+        cuentas->FieldByName(QStringLiteral("Descripcion"))->setAsString(QStringLiteral("Principal"));
         cuentas->Post();
         QVERIFY(fixture->SaveEntities(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("Update")));
     }

@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIOPROGRAMADO")), nextDate);
         QCOMPARE(text(QStringLiteral("SELECT FechaFin FROM DIARIOPROGRAMADO")), nextEnd);
         if (posted) {
-            QCOMPARE(m_fixture->messages(), QStringList{QStringLiteral("Se han realizado 1 apuntes automáticos.")});
+            QCOMPARE(m_fixture->messages(), QStringList{QStringLiteral("Se ha realizado 1 apunte automático.")});
             QCOMPARE(text(QStringLiteral("SELECT Fecha FROM DIARIO")), date);
             QCOMPARE(text(QStringLiteral("SELECT ID_DIARIO FROM DIARIO")),
                      QDate::fromString(date.left(10), Qt::ISODate).toString(QStringLiteral("yyMMdd")) + QStringLiteral("0001"));

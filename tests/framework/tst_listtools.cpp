@@ -339,6 +339,40 @@ private slots:
         QVERIFY(again->wwDataGrid->ColumnByFieldName(QStringLiteral("Saldo"))->Visible());
     }
 
+    // The filter's field list and the column chooser name the columns by the titles the grid shows, whole;
+    // Booleans read "Sí" and "No".
+    void titlesAndBooleans()
+    {
+        ToolsUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        const QString title = QStringLiteral("Descripción de la cuenta en el banco");
+        list->wwDataGrid->ColumnByFieldName(QStringLiteral("Descripcion"))->setTitle(title);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        const int activa = list->wwDataGrid->ColumnIndex(list->wwDataGrid->ColumnByFieldName(QStringLiteral("Activa")));
+        QCOMPARE(list->wwDataGrid->model()->index(0, activa).data().toString(), QStringLiteral("Sí"));
+        QCOMPARE(list->wwDataGrid->model()->index(1, activa).data().toString(), QStringLiteral("No"));
+
+        QTest::mouseClick(list->SpeedButtonFiltrar, Qt::LeftButton);
+        QStringList offered;
+        for (int i = 0; i < list->ComboBoxField->count(); ++i)
+            offered << list->ComboBoxField->itemText(i);
+        QCOMPARE(offered, QStringList({"ID_CUENTAS", title, "Saldo", "Alta", "Activa"}));
+        list->ComboBoxField->setCurrentIndex(1);
+        QTRY_VERIFY(list->ComboBoxField->width() > list->ComboBoxField->fontMetrics().horizontalAdvance(title));
+        list->ComboBoxFilterSymbolText->setCurrentIndex(6);
+        list->EditValue->setText(QStringLiteral("pan"));
+        QTest::keyClick(list->EditValue, Qt::Key_Return);
+        QCOMPARE(list->QueryMaster->Filter(), QStringLiteral("Descripcion LIKE '%pan%'"));
+        QCOMPARE(sorted(ids(list.get())), QStringList({"C1", "C2"}));
+
+        QTest::mouseClick(list->SpeedButtonConfigurar, Qt::LeftButton);
+        QCOMPARE(list->wwListBoxColumns->item(1)->text(), title);
+        TwwListBox *chooser = list->wwListBoxColumns;
+        QTRY_VERIFY(chooser->visualItemRect(chooser->item(1)).width() <= chooser->viewport()->width());
+    }
+
     // In a tab, Enter and a double click on a row open it for modification, a double click on a title
     // does nothing, and "Seleccionar" is never shown.
     void enterAndDoubleClickInATab_data()

@@ -1,3 +1,4 @@
+#include "FaultProxy.h"
 #include "IniFile.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
@@ -237,6 +238,113 @@ private slots:
         QCOMPARE(user.cloudAccounts(), QStringList{"00001|Caja"});
         QCOMPARE(user.cachedAccounts(), QStringList{"00001|Caja"});
         QCOMPARE(user.module().messages().size(), 1);
+    }
+
+    // A row another device changed or deleted after the record window opened is not overwritten: the user
+    // is told, the list shows the row as it now is, and a change or deletion is offered again on it (a
+    // change keeps what the user typed).
+    void rowChangedOnAnotherDevice_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("otherDeletes");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("accounts");
+        QTest::newRow("modify after a change") << "DataSetEdit1" << false << QStringList{"C9|Antes"} << QStringList{"C9|Mia"};
+        QTest::newRow("delete after a change") << "DataSetDelete1" << false << QStringList{"C9|Antes"} << QStringList{};
+        QTest::newRow("modify after a delete") << "DataSetEdit1" << true << QStringList{} << QStringList{};
+    }
+    void rowChangedOnAnotherDevice()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, otherDeletes);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, accounts);
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        TQDBFormPrueba *record = recordOf(list.get());
+        QVERIFY(startAction(list.get(), list->findChild<QAction *>(action)));
+        CloudRow other;
+        other.setColumn(QStringLiteral("PartitionKey"), user.user());
+        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r1"));
+        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
+        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Antes"));
+        if (otherDeletes)
+            other.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), QStringLiteral("Edm.Boolean"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CUENTAS"), other));
+        const bool modify = action == QLatin1String("DataSetEdit1");
+        if (modify)
+            typeInto(record->wwEditDescripcion, QStringLiteral("Mia"));
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+
+        QTRY_COMPARE(user.module().messages().size(), 1);
+        const QString message = user.module().messages().first();
+        QVERIFY2(message.startsWith(otherDeletes ? QStringLiteral("Otro dispositivo ha eliminado este registro")
+                                                 : QStringLiteral("Otro dispositivo ha cambiado este registro")),
+                 qPrintable(message));
+        QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), shown);
+        QCOMPARE(user.cachedAccounts(), shown);
+        QCOMPARE(user.cloudAccounts(), shown);
+        if (otherDeletes) {
+            QTRY_VERIFY(list->PanelContainer->isEnabled());
+            QVERIFY(!record->isVisible());
+            return;
+        }
+        QTRY_VERIFY(record->isVisible());
+        QCOMPARE(record->wwEditDescripcion->text(), modify ? QStringLiteral("Mia") : QStringLiteral("Antes"));
+        QVERIFY(QTest::qWaitForWindowActive(record));
+        QVERIFY(press(list.get(), record->ButtonAceptar));
+        QCOMPARE(user.cloudAccounts(), accounts);
+        QCOMPARE(user.cachedAccounts(), accounts);
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), accounts);
+        QCOMPARE(user.module().messages().size(), 1);
+    }
+
+    // "Crear" whose answer is lost writes the row once: a cut answer is settled at once; a store that stops
+    // answering ends the wait with "not known" while the program keeps running, and accepting again
+    // writes the same row under the same id.
+    void createWithoutAnswer_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("answer cut") << false;
+        QTest::newRow("store stops answering") << true;
+    }
+    void createWithoutAnswer()
+    {
+        QFETCH(bool, held);
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        TQDBFormPrueba *record = recordOf(list.get());
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, held ? FaultProxy::Fault::Hold : FaultProxy::Fault::Reset);
+        TDataModuleMain *module = user.module().module();
+        module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        module->AzureConnectionInfo.requestTimeoutSeconds = 2;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(20);
+
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Caja"));
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+        if (held) {
+            QTRY_COMPARE(user.module().messages().size(), 1);
+            QVERIFY2(user.module().messages().first().startsWith(QStringLiteral("No se sabe si el registro se ha guardado")),
+                     qPrintable(user.module().messages().first()));
+            QVERIFY(ticks > 10);
+            QTRY_VERIFY(record->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(record));
+            QVERIFY(press(list.get(), record->ButtonAceptar));
+        } else {
+            QTRY_VERIFY(!record->isVisible() && list->PanelContainer->isEnabled());
+        }
+        QCOMPARE(user.module().messages().size(), held ? 1 : 0);
+        QCOMPARE(proxy.requests("POST /devstoreaccount1/CUENTAS "), 2 - !held);
+        QCOMPARE(user.cloudAccounts(), QStringList{"00001|Caja"});
+        QCOMPARE(user.cachedAccounts(), QStringList{"00001|Caja"});
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"00001|Caja"});
     }
 
     // The record window's events and the changes of the written row reach the list's script.

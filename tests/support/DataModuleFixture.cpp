@@ -40,3 +40,14 @@ qlonglong DataModuleFixture::count(const QString &sql) const
 {
     return m_module->FDConnectionLocal->ExecSQLScalar(sql).toLongLong();
 }
+
+void DataModuleFixture::setLocalReport(const QString &name, const QString &text) const
+{
+    TFDConnection *db = m_module->FDConnectionLocal;
+    db->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS INFORMES(PartitionKey NVARCHAR(255), RowKey NVARCHAR(255), "
+                               "Timestamp DATETIME, Nombre NVARCHAR(255), Idioma NVARCHAR(255), Informe MEMO, "
+                               "PRIMARY KEY(RowKey))"));
+    db->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE Nombre = ?"), {name});
+    db->ExecSQL(QStringLiteral("INSERT INTO INFORMES(PartitionKey, RowKey, Nombre, Idioma, Informe) VALUES ('p', ?, ?, '', ?)"),
+                {name, name, text});
+}

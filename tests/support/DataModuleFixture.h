@@ -21,6 +21,9 @@ public:
     // Waits for the hand-back of a synchronisation already running.
     bool waitForSynchronisation();
     qlonglong count(const QString &sql) const;
+    // A row of the local table "INFORMES" (made when missing) by its name: a report's parameter row ("N.txt")
+    // or template ("N.html"); a row of that name is replaced.
+    void setLocalReport(const QString &name, const QString &text) const;
     // Destroys the module as the application does when it quits, whatever runs in the background.
     void destroyModule() { m_module.reset(); }
 

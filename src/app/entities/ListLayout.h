@@ -17,8 +17,8 @@ public:
         const char *recordLayout;   // the record window's TagString
     };
 
-    // Sets the list's table, key, master query text (from its QueryMaster), data module table and first
-    // id, makes its record window of class TRecord and lends it the list's datasets.
+    // Sets the list's table, key (unique in the table), master query text (from its QueryMaster), data
+    // module table and first id, makes its record window of class TRecord and lends it the list's datasets.
     template <typename TRecord> static void prepare(TQDBFormList *list, const Setup &setup)
     {
         list->sTabla = QLatin1String(setup.table);
@@ -26,6 +26,8 @@ public:
         list->sSQL = list->QueryMaster->SQL();
         list->pDataSetToUpdate = setup.dataSet;
         list->sFirstID = QLatin1String(setup.firstId);
+        // No two rows of an entity table share a key.
+        list->entryCheck.uniqueKey = true;
         list->pFormEdit = TForm::Create<TRecord>(list);
         list->pFormEdit->setTagString(QLatin1String(setup.recordLayout));
         list->SetDataSources();

@@ -47,6 +47,8 @@ TQDBFormListDiario::TQDBFormListDiario(QWidget *AOwner) : TQDBFormList(AOwner)
 void TQDBFormListDiario::FormCreate(QObject *Sender)
 {
     ListLayout::prepare<TQDBFormDiario>(this, {"DIARIO", "ID_DIARIO", DataModuleMain->Diario, "", "FormDiario"});
+    entryCheck.requiredFields = {QStringLiteral("Fecha"), QStringLiteral("Importe")};
+    entryCheck.amountFields = {QStringLiteral("Importe")};
     TQDBFormList::FormCreate(Sender);
 }
 

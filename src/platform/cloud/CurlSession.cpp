@@ -125,14 +125,20 @@ CurlSession::Response CurlSession::perform(const QByteArray &method, const QByte
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headerList);
-    if (code == CURLE_ABORTED_BY_CALLBACK)
-        throw CloudError(QStringLiteral("Operación cancelada (%1)").arg(operation));
-    if (code == CURLE_OPERATION_TIMEDOUT)
-        throw CloudError(QStringLiteral("El almacenamiento en la nube no respondió a tiempo (%1)").arg(operation));
     if (code != CURLE_OK) {
+        // Once any of the request went out, the service may have received and acted on it.
+        long sent = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_REQUEST_SIZE, &sent);
+        const bool answerLost = sent > 0;
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            throw CloudError(QStringLiteral("Operación cancelada (%1)").arg(operation), 0, answerLost);
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            throw CloudError(QStringLiteral("El almacenamiento en la nube no respondió a tiempo (%1)").arg(operation), 0,
+                             answerLost);
         const QString reason = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
         throw CloudError(
-            QStringLiteral("No se pudo conectar con el almacenamiento en la nube (%1: %2)").arg(operation, reason));
+            QStringLiteral("No se pudo conectar con el almacenamiento en la nube (%1: %2)").arg(operation, reason), 0,
+            answerLost);
     }
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &response.status);
     return response;

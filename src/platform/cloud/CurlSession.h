@@ -36,7 +36,8 @@ public:
     CurlSession &operator=(const CurlSession &) = delete;
 
     // Sends one request ("Name: value" headers). Throws CloudError naming the operation when no
-    // HTTP answer arrives within the limits or the request was cancelled.
+    // HTTP answer arrives within the limits or the request was cancelled; its answerLost() tells whether
+    // any of the request had gone out.
     Response perform(const QByteArray &method, const QByteArray &url, const QList<QByteArray> &headers,
                      const QByteArray &body, const QString &operation);
 

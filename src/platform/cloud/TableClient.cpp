@@ -4,6 +4,7 @@
 #include "CurlSession.h"
 #include "EntityJsonReader.h"
 #include "EntityJsonWriter.h"
+#include "EntityTag.h"
 #include "SharedKeySigner.h"
 #include "StorageEndpoint.h"
 
@@ -47,6 +48,17 @@ QString serviceMessage(const CurlSession::Response &response)
 bool isSuccess(const CurlSession::Response &response)
 {
     return response.status >= 200 && response.status < 300;
+}
+
+TableClient::WriteAnswer writeAnswer(const CurlSession::Response &response)
+{
+    TableClient::WriteAnswer answer;
+    answer.status = response.status;
+    if (isSuccess(response))
+        answer.timestamp = EntityTag::timestampOf(response.header("ETag"));
+    else
+        answer.reason = serviceMessage(response);
+    return answer;
 }
 
 } // namespace
@@ -127,20 +139,40 @@ TableClient::QueryResult TableClient::queryEntities(const QString &table, const 
     return result;
 }
 
-bool TableClient::insertEntity(const QString &table, const CloudRow &row)
+TableClient::WriteAnswer TableClient::insert(const QString &table, const CloudRow &row)
 {
     const QString operation = QStringLiteral("inserción en la tabla %1").arg(table.toUpper());
-    return isSuccess(d->send("POST", tableName(table), {}, EntityJsonWriter::write(row), operation,
-                             {"Prefer: return-no-content"}));
+    return writeAnswer(d->send("POST", tableName(table), {}, EntityJsonWriter::write(row), operation,
+                               {"Prefer: return-no-content"}));
 }
 
-bool TableClient::updateEntity(const QString &table, const CloudRow &row)
+TableClient::WriteAnswer TableClient::replace(const QString &table, const CloudRow &row, const QByteArray &ifMatch)
 {
     const QByteArray resource = tableName(table) + "(PartitionKey='"
                                 + keyLiteral(row.value(QStringLiteral("PartitionKey"))) + "',RowKey='"
                                 + keyLiteral(row.value(QStringLiteral("RowKey"))) + "')";
     const QString operation = QStringLiteral("actualización en la tabla %1").arg(table.toUpper());
-    return isSuccess(d->send("PUT", resource, {}, EntityJsonWriter::write(row), operation, {"If-Match: *"}));
+    return writeAnswer(d->send("PUT", resource, {}, EntityJsonWriter::write(row), operation, {"If-Match: " + ifMatch}));
+}
+
+std::optional<CloudRow> TableClient::readEntity(const QString &table, const QString &partitionKey, const QString &rowKey)
+{
+    const QString filter
+        = QStringLiteral("PartitionKey eq %1 and RowKey eq %2").arg(filterLiteral(partitionKey), filterLiteral(rowKey));
+    QList<CloudRow> rows = queryEntities(table, filter, 1).rows;
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.takeFirst();
+}
+
+bool TableClient::insertEntity(const QString &table, const CloudRow &row)
+{
+    return insert(table, row).accepted();
+}
+
+bool TableClient::updateEntity(const QString &table, const CloudRow &row)
+{
+    return replace(table, row, "*").accepted();
 }
 
 bool TableClient::createTable(const QString &table)
@@ -151,4 +183,9 @@ bool TableClient::createTable(const QString &table)
     const CurlSession::Response response = d->send("POST", "Tables", {}, EntityJsonWriter::write(body), operation,
                                                    {"Prefer: return-no-content"});
     return isSuccess(response) || response.status == 409;
+}
+
+QString TableClient::filterLiteral(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }

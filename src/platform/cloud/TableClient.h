@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 // Synchronous client of the table service (JSON, SharedKey signing) over libcurl.
 // Table names are sent in upper case. One object per operation is fine; it holds no connection state
@@ -31,6 +32,24 @@ public:
     // (non-2xx answer, e.g. a filter the service rejects or a missing table), with the service's message.
     QueryResult queryEntities(const QString &table, const QString &filter, int top,
                               const QString &nextPartitionKey = QString(), const QString &nextRowKey = QString());
+    // The service's verdict on a row write: its HTTP status and, when it stored the row, the row's new
+    // Timestamp (read from the answer's ETag).
+    struct WriteAnswer {
+        long status = 0;
+        QString timestamp;
+        QString reason;   // the service's message for a refusal
+        bool accepted() const { return status >= 200 && status < 300; }
+    };
+
+    // Insert Entity: 409 when a row with those keys exists. Throws CloudError when no answer came.
+    WriteAnswer insert(const QString &table, const CloudRow &row);
+    // Update Entity (replace) of the row with the same keys, only while it is at version ifMatch (an
+    // EntityTag; "*" for any): 412 when another version is stored, 404 when there is none. Throws
+    // CloudError when no answer came.
+    WriteAnswer replace(const QString &table, const CloudRow &row, const QByteArray &ifMatch);
+    // The row with those keys; none when the table holds no such row. Throws like queryEntities.
+    std::optional<CloudRow> readEntity(const QString &table, const QString &partitionKey, const QString &rowKey);
+
     // True when created; false when the service refuses (e.g. 409 for an existing row).
     // Throws CloudError on transport failure.
     bool insertEntity(const QString &table, const CloudRow &row);
@@ -38,6 +57,9 @@ public:
     bool updateEntity(const QString &table, const CloudRow &row);
     // True when created or already there. Throws on transport failure.
     bool createTable(const QString &table);
+
+    // A text as a literal of a query filter: in single quotes, inner quotes doubled.
+    static QString filterLiteral(const QString &text);
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include "THtmlEditor.h"
 
+#include "BrowserEngine.h"
 #include "HtmlEditorBridge.h"
 
 #include <QDir>
@@ -105,6 +106,8 @@ const char *commandName(THtmlEditor::Command command)
 THtmlEditor::THtmlEditor(QWidget *parent)
     : QWebEngineView(parent), m_bridge(new HtmlEditorBridge(this)), m_channel(new QWebChannel(this))
 {
+    // Before anything starts the engine.
+    BrowserEngine::EnsureCanStart();
     auto *page = new EditorPage(this);
     setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -1,5 +1,6 @@
 #include "MailMessageBuilder.h"
 
+#include "HtmlPlainText.h"
 #include "ImageSourceExtractor.h"
 #include "MailAddress.h"
 #include "MailError.h"
@@ -129,8 +130,7 @@ Entity bodyEntity(const MailMessage &message)
     Entity htmlPart = textEntity("html", html);
     if (!images.isEmpty())
         htmlPart = multipartEntity("related", QList<Entity>{htmlPart} + images, "type=\"text/html\"");
-    // The plain alternative is the rewritten HTML text itself.
-    return multipartEntity("alternative", {textEntity("plain", html), htmlPart});
+    return multipartEntity("alternative", {textEntity("plain", HtmlPlainText::from(message.body)), htmlPart});
 }
 
 QByteArray dateHeader()

@@ -9,8 +9,8 @@
 
 // Turns a MailMessage into RFC 5322 bytes with its MIME tree, and gives its envelope.
 //
-// Shape: a plain body is one text/plain part; an HTML body is a multipart/alternative of text/plain
-// and text/html, the HTML inside a multipart/related with one inline part per local image; with
+// Shape: a plain body is one text/plain part; an HTML body is a multipart/alternative of its readable text
+// (HtmlPlainText) and text/html, the HTML inside a multipart/related with one inline part per local image; with
 // attachments everything goes inside a multipart/mixed. BCC addresses are never written as a header.
 // Every address is checked before anything is built, and a bad one named in the error.
 class MailMessageBuilder {

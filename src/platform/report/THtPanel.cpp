@@ -1,5 +1,7 @@
 #include "THtPanel.h"
 
+#include "BrowserEngine.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -9,6 +11,8 @@
 
 THtPanel::THtPanel(QWidget *parent) : QWebEngineView(parent)
 {
+    // Before anything starts the engine.
+    BrowserEngine::EnsureCanStart();
     page()->setBackgroundColor(Qt::white);
     QWebEngineSettings *options = settings();
     // Report pages come from templates kept in the cloud: their scripts do not run.

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 void DataEntryKeys::KeyDown(QWidget *window, QObject *Sender, int &Key, QChar &KeyChar)
@@ -24,9 +26,15 @@ void DataEntryKeys::KeyDown(QWidget *window, QObject *Sender, int &Key, QChar &K
         }
     }
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &tab);
         Key = 0;
         KeyChar = QChar();
+        // On a button Enter presses it.
+        QWidget *focused = window->focusWidget();
+        if (qobject_cast<QPushButton *>(focused) || qobject_cast<QToolButton *>(focused)) {
+            static_cast<QAbstractButton *>(focused)->click();
+            return;
+        }
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &tab);
     }
 }

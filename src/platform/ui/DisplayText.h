@@ -18,4 +18,6 @@ public:
     static std::optional<QString> format(TFieldType type, const QVariant &value, const QString &displayFormat);
     // The field's text under displayFormat, or under its own DisplayFormat when displayFormat is empty.
     static QString of(const TField *field, const QString &displayFormat);
+    // A Boolean as the user reads it.
+    static QString yesNo(bool value) { return value ? QStringLiteral("Sí") : QStringLiteral("No"); }
 };

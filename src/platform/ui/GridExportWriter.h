@@ -12,7 +12,9 @@
 class QIODevice;
 
 // Writes the rows of a grid to a file in one format: the titles of the visible columns in their order,
-// then one row at a time. A cell carries the text the grid shows and, for numbers, the number itself.
+// then one row at a time. A cell carries the text the grid shows and, for numbers and Booleans, the value
+// itself; the formats people read show the text ("Sí" or "No" for a Boolean), the XML file for programs
+// keeps a Boolean's machine form ("True" or "False").
 // Writers buffer their output and throw DataError when the device refuses it.
 class GridExportWriter {
 public:
@@ -20,6 +22,7 @@ public:
     struct Cell {
         QString text;
         std::optional<double> number;
+        std::optional<bool> boolean;
     };
 
     static std::unique_ptr<GridExportWriter> create(Format format, QIODevice &device);

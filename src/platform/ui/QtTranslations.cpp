@@ -1,5 +1,7 @@
 #include "QtTranslations.h"
 
+#include "QtTranslationGaps.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,5 +20,7 @@ bool QtTranslations::install(const QLocale &locale)
         else
             delete translator;
     }
+    if (locale.language() == QLocale::Spanish)
+        QCoreApplication::installTranslator(new QtTranslationGaps(QCoreApplication::instance()));
     return installed;
 }

@@ -1,8 +1,13 @@
 #include "TWebBrowser.h"
 
+#include "BrowserEngine.h"
+
 #include <QUrl>
 
-TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent) {}
+TWebBrowser::TWebBrowser(QWidget *parent) : QWebEngineView(parent)
+{
+    BrowserEngine::EnsureCanStart();
+}
 
 void TWebBrowser::Navigate(const QString &address)
 {

@@ -49,8 +49,15 @@ void TwwCustomEdit::keyPressEvent(QKeyEvent *event)
 
 void TwwCustomEdit::focusInEvent(QFocusEvent *event)
 {
+    // Entered from the keyboard, or with its text selected already, the edit selects its text so that typing
+    // replaces it; the plain value shown now (a zero amount's format shows nothing) is selected likewise.
+    const Qt::FocusReason reason = event->reason();
+    const bool select = (hasSelectedText() && selectedText() == text()) || reason == Qt::TabFocusReason
+                        || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QLineEdit::focusInEvent(event);
     showField();
+    if (select)
+        selectAll();
 }
 
 void TwwCustomEdit::focusOutEvent(QFocusEvent *event)

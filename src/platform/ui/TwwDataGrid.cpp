@@ -227,12 +227,15 @@ void TwwDataGrid::ExportToFile(GridExportWriter::Format format, const QString &f
             const TField *field = m_model->fieldAt(column);
             const QModelIndex index = m_model->index(row, column);
             GridExportWriter::Cell &cell = cells[k];
-            cell.text = Columns(column)->ControlType() == TwwColumn::gdctCheckbox ? m_model->editText(index)
+            cell.text = Columns(column)->ControlType() == TwwColumn::gdctCheckbox ? m_model->shownText(index)
                                                                                   : m_model->data(index).toString();
             const StoredValue stored = dataSet->storedValueAt(row, field->Index());
             cell.number.reset();
+            cell.boolean.reset();
             if (FieldValue::isNumber(field->DataType()) && !stored.isNull())
                 cell.number = FieldValue::toFloat(field->DataType(), stored);
+            else if (field->DataType() == TFieldType::ftBoolean && !stored.isNull())
+                cell.boolean = FieldValue::toBoolean(field->DataType(), stored);
         }
         writer->row(cells);
     }

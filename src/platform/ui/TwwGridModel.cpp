@@ -134,7 +134,7 @@ TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) co
     const auto text = format.isEmpty() ? std::nullopt
                                        : DisplayText::format(field->DataType(),
                                                              m_source->index(index.row(), field->Index()).data(Qt::EditRole), format);
-    TwwCustomDrawCellAttributes attributes{column, field, index.row(), text ? *text : editText(index), QColor()};
+    TwwCustomDrawCellAttributes attributes{column, field, index.row(), text ? *text : shownText(index), QColor()};
     if (m_cellHook)
         m_cellHook(attributes);
     return attributes;
@@ -146,6 +146,15 @@ QString TwwGridModel::editText(const QModelIndex &index) const
     if (!field)
         return QString();
     return FieldValue::toText(field->DataType(), m_source->dataSet()->storedValueAt(index.row(), field->Index()));
+}
+
+QString TwwGridModel::shownText(const QModelIndex &index) const
+{
+    const TField *field = fieldAt(index.column());
+    if (!field || field->DataType() != TFieldType::ftBoolean)
+        return editText(index);
+    const StoredValue stored = m_source->dataSet()->storedValueAt(index.row(), field->Index());
+    return stored.isNull() ? QString() : DisplayText::yesNo(FieldValue::toBoolean(field->DataType(), stored));
 }
 
 Qt::ItemFlags TwwGridModel::flags(const QModelIndex &index) const

@@ -34,6 +34,8 @@ public:
     TField *fieldAt(int column) const;   // nullptr when the dataset has no field of that name
     // The cell's value as the field's text, the form an editor starts from.
     QString editText(const QModelIndex &index) const;
+    // The cell's value as the user reads it without a display format: Booleans as "Sí" or "No".
+    QString shownText(const QModelIndex &index) const;
 
     using CellHook = std::function<void(TwwCustomDrawCellAttributes &attributes)>;
     using Writer = std::function<bool(const QModelIndex &index, const QVariant &value, int role)>;

@@ -48,9 +48,12 @@ void XmlGridExport::row(const QVector<Cell> &cells)
         return u == '&' || u == '<' || u == '>' || u == '"' || (u < 0x20 && u != '\t' && u != '\n') || u == 0xFFFE || u == 0xFFFF;
     };
     for (qsizetype i = 0; i < cells.size(); ++i) {
+        const Cell &cell = cells.at(i);
         out() += m_cellOpenings.value(i);
-        if (!appendPlain(cells.at(i).text, special))
-            out() += escaped(cells.at(i).text);
+        if (cell.boolean)
+            out() += *cell.boolean ? "True" : "False";
+        else if (!appendPlain(cell.text, special))
+            out() += escaped(cell.text);
         out() += "</Cell>";
     }
     out() += "</Row>\n";

@@ -1,4 +1,6 @@
 #include "CloudError.h"
+#include "EntityTag.h"
+#include "FaultProxy.h"
 #include "LocalCloudStore.h"
 #include "SharedKeySigner.h"
 #include "TableClient.h"
@@ -43,6 +45,9 @@ private slots:
     void pagesWithContinuation();
     void writeVerdicts_data();
     void writeVerdicts();
+    void conditionalReplace();
+    void lostAnswerTold_data();
+    void lostAnswerTold();
     void refusedQueryThrows_data();
     void refusedQueryThrows();
     void unreachableEndpointThrows_data();
@@ -186,6 +191,57 @@ void TestTableClient::writeVerdicts()
     const CloudRow read = readBack(QStringLiteral("verdicts"), rowKey);
     QCOMPARE(columnNames(read), QStringList({"PartitionKey", "RowKey", "Timestamp", "New"}));
     QCOMPARE(read.value(QStringLiteral("RowKey")), rowKey);
+}
+
+// A row's version is its Timestamp: a replace holds only while the row is still at the version it names.
+void TestTableClient::conditionalReplace()
+{
+    TableClient client(m_settings);
+    const QString rowKey = QStringLiteral("o'version");
+    CloudRow row = keyedRow(QStringLiteral("versions"), rowKey);
+    row.setColumn(QStringLiteral("Value"), QStringLiteral("1"));
+    QVERIFY(!client.readEntity(m_table, QStringLiteral("versions"), rowKey));
+    const TableClient::WriteAnswer inserted = client.insert(m_table, row);
+    QVERIFY(inserted.accepted());
+    const std::optional<CloudRow> read = client.readEntity(m_table, QStringLiteral("versions"), rowKey);
+    QVERIFY(read);
+    QCOMPARE(read->value(QStringLiteral("Timestamp")), inserted.timestamp);
+    QCOMPARE(client.insert(m_table, row).status, 409L);
+
+    row.setColumn(QStringLiteral("Value"), QStringLiteral("2"));
+    const TableClient::WriteAnswer replaced = client.replace(m_table, row, EntityTag::forTimestamp(inserted.timestamp));
+    QVERIFY(replaced.accepted());
+    QVERIFY(replaced.timestamp != inserted.timestamp);
+    row.setColumn(QStringLiteral("Value"), QStringLiteral("3"));
+    QCOMPARE(client.replace(m_table, row, EntityTag::forTimestamp(inserted.timestamp)).status, 412L);
+    QCOMPARE(client.readEntity(m_table, QStringLiteral("versions"), rowKey)->value(QStringLiteral("Value")), QStringLiteral("2"));
+    QCOMPARE(client.replace(m_table, keyedRow(QStringLiteral("versions"), QStringLiteral("none")), "*").status, 404L);
+}
+
+// A request that never left says so; one whose answer was cut after the store had it may have acted.
+void TestTableClient::lostAnswerTold_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("nothing listens") << false;
+    QTest::newRow("answer cut") << true;
+}
+
+void TestTableClient::lostAnswerTold()
+{
+    QFETCH(bool, reachable);
+    FaultProxy proxy(m_settings.tableEndpoint);
+    proxy.failAt("POST", 1, FaultProxy::Fault::Reset);
+    CloudSettings settings = m_settings;
+    settings.tableEndpoint = reachable ? proxy.url() : QStringLiteral("http://127.0.0.1:1/devstoreaccount1");
+    const CloudRow row = keyedRow(QStringLiteral("lost"), LocalCloudStore::uniqueName(QStringLiteral("r")));
+    try {
+        TableClient(settings).insert(m_table, row);
+        QFAIL("no CloudError");
+    } catch (const CloudError &error) {
+        QCOMPARE(error.answerLost(), reachable);
+    }
+    QCOMPARE(bool(TableClient(m_settings).readEntity(m_table, QStringLiteral("lost"), row.value(QStringLiteral("RowKey")))),
+             reachable);
 }
 
 void TestTableClient::refusedQueryThrows_data()

@@ -20,6 +20,8 @@ private slots:
     void split();
     void plainBody_data();
     void plainBody();
+    void readableTextOfHtml_data();
+    void readableTextOfHtml();
     void inlineImages_data();
     void inlineImages();
     void unreadableFile_data();
@@ -149,6 +151,47 @@ void TestMailMessageBuilder::plainBody()
         QVERIFY2(line.size() <= 77, line.constData());
 }
 
+// The plain alternative of an HTML mail is its readable text, not its markup.
+void TestMailMessageBuilder::readableTextOfHtml_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("paragraphs") << "<p>Hola <b>Ana</b>,</p><p>Adiós</p>" << "Hola Ana,\n\nAdiós";
+    QTest::newRow("line breaks") << "<p>uno<br>dos<br/>tres</p>" << "uno\ndos\ntres";
+    QTest::newRow("heading and text") << "<h1>Título</h1>Texto" << "Título\n\nTexto";
+    QTest::newRow("link followed by its address")
+        << R"(<p>Vea <a href="https://example.com/f?a=1&amp;b=2">la factura</a>.</p>)"
+        << "Vea la factura <https://example.com/f?a=1&b=2>.";
+    QTest::newRow("link that shows its address") << R"(<a href="https://example.com">https://example.com</a>)"
+                                                 << "https://example.com";
+    QTest::newRow("mail link that shows its address") << R"(<a href='mailto:ana@example.com'>ana@example.com</a>)"
+                                                      << "ana@example.com";
+    QTest::newRow("list") << "<ul><li>uno</li><li>dos</li></ul>" << "- uno\n- dos";
+    QTest::newRow("table") << "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td><td>2</td></tr></table>" << "A\tB\n1\t2";
+    QTest::newRow("entities and blanks") << "<div>  a&nbsp;&lt;b&gt;  &amp;\n c &#241; &#xE9; &eacute;</div>" << "a <b> & c ñ é é";
+    QTest::newRow("preformatted") << "<pre>a  b\n  c</pre>" << "a  b\n  c";
+    QTest::newRow("head, scripts and comments left out")
+        << "<html><head><title>T</title><style>p{}</style></head><body><!-- nota --><p>Texto</p>"
+           "<script>alert('<p>')</script></body></html>"
+        << "Texto";
+    QTest::newRow("only a blank paragraph") << "<html><body><p>&nbsp;</p></body></html>" << "";
+    QTest::newRow("image gives its text") << R"(<p>Logo: <img alt="Fondalia" src="cid:1"></p>)" << "Logo: Fondalia";
+}
+
+void TestMailMessageBuilder::readableTextOfHtml()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    MailMessage message = baseMessage();
+    message.body = html;
+    message.isHtml = true;
+    const QJsonObject tree = MailTreeReader::parse(MailMessageBuilder::build(message))["tree"].toObject();
+    const QJsonObject plain = tree["parts"].toArray()[0].toObject();
+    QCOMPARE(plain["type"].toString(), "text/plain");
+    QCOMPARE(plain["text"].toString().remove(QLatin1Char('\r')), text);
+}
+
 void TestMailMessageBuilder::inlineImages_data()
 {
     QTest::addColumn<QString>("html");
@@ -201,7 +244,7 @@ void TestMailMessageBuilder::inlineImages()
     QCOMPARE(htmlPart["type"].toString(), "text/html");
     QCOMPARE(htmlPart["charset"].toString(), "utf-8");
     const QString sentHtml = htmlPart["text"].toString();
-    QCOMPARE(alternatives[0]["text"].toString(), sentHtml);
+    QVERIFY(!alternatives[0]["text"].toString().contains(QLatin1String("<img")));
 
     QCOMPARE(images.size(), indexes.size());
     for (qsizetype i = 0; i < images.size(); ++i) {

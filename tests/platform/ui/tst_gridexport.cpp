@@ -156,6 +156,55 @@ private slots:
         QCOMPARE(readExport(QStringLiteral("sylk"), path).array(), expected);
     }
 
+    // Booleans read "Sí" or "No" in the grid, as text or as a check box, and in the files people read; the
+    // XML file, which feeds other programs, keeps "True" and "False".
+    void booleans_data()
+    {
+        QTest::addColumn<GridExportWriter::Format>("format");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QStringList>("words");   // of true, false and null
+        QTest::newRow("HTML") << GridExportWriter::Format::Html << "html" << QStringList{"Sí", "No", ""};
+        QTest::newRow("text") << GridExportWriter::Format::Text << "text" << QStringList{"Sí", "No", ""};
+        QTest::newRow("XML") << GridExportWriter::Format::Xml << "xml" << QStringList{"True", "False", ""};
+    }
+    void booleans()
+    {
+        QFETCH(GridExportWriter::Format, format);
+        QFETCH(QString, reader);
+        QFETCH(QStringList, words);
+        TClientDataSet data;
+        data.AddFieldDef(QStringLiteral("Activa"), TFieldType::ftBoolean);
+        data.AddFieldDef(QStringLiteral("Marcada"), TFieldType::ftBoolean);
+        data.CreateDataSet();
+        for (const QVariant &value : {QVariant(true), QVariant(false), QVariant()}) {
+            data.Append();
+            data.FieldByName(QStringLiteral("Activa"))->setValue(value);
+            data.FieldByName(QStringLiteral("Marcada"))->setValue(value);
+            data.Post();
+        }
+        TDataSource source;
+        source.setDataSet(&data);
+        TwwDataGrid grid;
+        grid.setDataSource(&source);
+        grid.KeepFieldColumns();
+        grid.ColumnByFieldName(QStringLiteral("Marcada"))->setControlType(TwwColumn::gdctCheckbox);
+        QStringList shown;
+        for (int row = 0; row < 3; ++row)
+            shown << grid.model()->index(row, 0).data().toString();
+        QCOMPARE(shown, QStringList({"Sí", "No", ""}));
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("exp.") + GridExportWriter::extension(format));
+        grid.ExportToFile(format, path);
+        const QJsonDocument document = readExport(reader, path);
+        const QJsonArray rows = reader == QLatin1String("xml") ? document.object().value(QStringLiteral("rows")).toArray()
+                                                               : document.array();
+        QList<QStringList> expected{{"Activa", "Marcada"}};
+        for (const QString &word : words)
+            expected << QStringList{word, word};
+        QCOMPARE(texts(rows), expected);
+    }
+
     // A file that cannot be written is reported and nothing is left behind.
     void unwritableFile()
     {

@@ -3,10 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -45,6 +52,39 @@ private slots:
             texts << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
         QVERIFY2(texts.contains(QStringLiteral("Pegar")), qPrintable(texts.join(QLatin1Char('|'))));
         QVERIFY2(texts.contains(QStringLiteral("Deshacer")), qPrintable(texts.join(QLatin1Char('|'))));
+    }
+
+    // The file dialog types a folder as "Carpeta".
+    void fileDialogFolderType()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("facturas")));
+        QFileDialog dialog(nullptr, QString(), folder.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        auto *files = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        const QModelIndex subfolder = files->index(folder.filePath(QStringLiteral("facturas")));
+        QTRY_COMPARE(files->index(subfolder.row(), 2, subfolder.parent()).data().toString(), QStringLiteral("Carpeta"));
+    }
+
+    // The print dialog's page range and double-sided printing read in Spanish.
+    void printDialogInSpanish()
+    {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        dialog.show();
+        QStringList english;
+        for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+            for (const char *text : {"Pages", "Off", "Long side binding", "Short side binding"})
+                if (button->text() == QLatin1String(text))
+                    english << button->text();
+        }
+        for (const QGroupBox *group : dialog.findChildren<QGroupBox *>()) {
+            if (group->title() == QLatin1String("Double Sided Printing"))
+                english << group->title();
+        }
+        QCOMPARE(english, QStringList());
     }
 };
 

@@ -1,0 +1,101 @@
+#include "CloudIdClaims.h"
+
+#include "CloudError.h"
+#include "CloudRowWriter.h"
+#include "CodeIncrement.h"
+#include "FieldDefinitionCheck.h"
+#include "TableClient.h"
+
+#include <QUrl>
+#include <QUuid>
+
+const QString CloudIdClaims::Table = QStringLiteral("IDENTIFICADORES");
+
+namespace {
+// Each part percent-encoded: no character the store refuses in a key ("/", "\", "#", "?") remains.
+QString claimKey(const QString &table, const QString &field, const QString &key)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(table.toUpper()) + ':' + QUrl::toPercentEncoding(field) + ':'
+                               + QUrl::toPercentEncoding(key));
+}
+}
+
+CloudIdClaims::CloudIdClaims(const CloudSettings &settings, const QString &partition, std::function<bool()> stopped)
+    : m_settings(settings), m_partition(partition), m_stopped(std::move(stopped))
+{
+    m_settings.requestTimeoutSeconds = qMin(m_settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
+}
+
+QString CloudIdClaims::claim(const QString &table, const QString &field, const QString &candidate)
+{
+    if (!FieldDefinitionCheck::IsPlainName(field))
+        throw CloudError(QStringLiteral("«%1» no es un nombre de campo válido").arg(field));
+    QString key = candidate;
+    while (true) {
+        if (key.isEmpty())
+            throw CloudError(QStringLiteral("No queda ningún identificador libre después de «%1» en la tabla %2")
+                                 .arg(candidate, table));
+        if (m_stopped && m_stopped())
+            throw CloudError(QStringLiteral("Operación cancelada (identificador de la tabla %1)").arg(table));
+        if (!heldByRow(table, field, key) && insertClaim(table, field, key))
+            return key;
+        key = CodeIncrement::IncrementCode(key);
+    }
+}
+
+bool CloudIdClaims::heldByRow(const QString &table, const QString &field, const QString &key)
+{
+    const QString filter = QStringLiteral("PartitionKey eq %1 and %2 eq %3")
+                               .arg(TableClient::filterLiteral(m_partition), field, TableClient::filterLiteral(key));
+    TableClient client(m_settings, m_stopped);
+    QString nextPartition, nextRow;
+    do {
+        // A page may come back empty with a continuation: only the last one says that there is none.
+        const TableClient::QueryResult page = client.queryEntities(table, filter, 1, nextPartition, nextRow);
+        if (!page.rows.isEmpty())
+            return true;
+        nextPartition = page.nextPartitionKey;
+        nextRow = page.nextRowKey;
+    } while (!nextRow.isEmpty());
+    return false;
+}
+
+bool CloudIdClaims::insertClaim(const QString &table, const QString &field, const QString &key)
+{
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CloudRow row;
+    row.setColumn(QStringLiteral("PartitionKey"), m_partition);
+    row.setColumn(QStringLiteral("RowKey"), claimKey(table, field, key));
+    row.setColumn(QStringLiteral("Tabla"), table.toUpper());
+    row.setColumn(QStringLiteral("Campo"), field);
+    row.setColumn(QStringLiteral("Valor"), key);
+    row.setColumn(QStringLiteral("Marca"), mark);
+    TableClient client(m_settings, m_stopped);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TableClient::WriteAnswer answer;
+        try {
+            answer = client.insert(Table, row);
+        } catch (const CloudError &error) {
+            if (!error.answerLost())
+                throw;
+            // Whose claim the store holds now tells whether the insert landed.
+            const std::optional<CloudRow> stored = client.readEntity(Table, m_partition, row.value(QStringLiteral("RowKey")));
+            if (!stored)
+                continue;
+            return stored->value(QStringLiteral("Marca")) == mark;
+        }
+        if (answer.accepted())
+            return true;
+        if (answer.status == 409)
+            return false;
+        if (answer.status == 404 && attempt == 0) {
+            client.createTable(Table);
+            continue;
+        }
+        throw CloudError(QStringLiteral("La nube no ha aceptado el identificador «%1» de la tabla %2: %3 (HTTP %4)")
+                             .arg(key, table, answer.reason)
+                             .arg(answer.status),
+                         int(answer.status));
+    }
+    throw CloudError(QStringLiteral("No se ha podido reservar el identificador «%1» de la tabla %2").arg(key, table), 0, true);
+}
