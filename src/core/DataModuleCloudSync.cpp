@@ -191,7 +191,7 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
         finishPull(dataSet, true, nullptr);
         return;
     }
-    const PullOutcome outcome = pullTable(TableName, dataSet, nullptr);
+    const PullOutcome outcome = pullTable(TableName, nullptr);
     // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
     finishPull(dataSet, true, nullptr);
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
@@ -205,8 +205,7 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     }
 }
 
-TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
-                                                         const std::atomic<bool> *stop)
+TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const std::atomic<bool> *stop)
 {
     // Cloud rows coming in are no local edits, whoever asked for them (a script may).
     const LocalEditScope cloudRows(LocalEditScope::Exempt);
@@ -228,7 +227,6 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             return text;
         };
 
-        const bool onMainThread = QThread::currentThread() == thread();
         const QDateTime requested = QDateTime::currentDateTimeUtc();
         std::optional<PagedTableReader> reader;
         reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
@@ -250,11 +248,9 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             try {
                 if (std::exchange(replaceRows, false))
                     writer.removeAll();
-                for (int i = 0; i < page->rows.size(); ++i) {
-                    if (onMainThread && dataSet)
-                        dataSet->setTag(i);
+                for (const CloudRow &row : page->rows) {
                     addProgress(ProgressOwner::Synchronisation, TableName);
-                    writer.apply(page->rows.at(i));
+                    writer.apply(row);
                 }
             } catch (...) {
                 FDConnectionLocal->Rollback();
@@ -301,7 +297,7 @@ void TDataModuleMain::pullTables(const QList<QPair<QString, TDataSet *>> &tables
 
 void TDataModuleMain::pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
 {
-    const PullOutcome outcome = pullTable(TableName, dataSet, stop);
+    const PullOutcome outcome = pullTable(TableName, stop);
     // The dataset was opened with the data: it is read again only when the pull changed the table.
     finishPull(dataSet, outcome.changed, stop, TableName);
     StepTrace::mark(QStringLiteral("pull ") + TableName);

@@ -305,7 +305,8 @@ private:
     // A cloud row into local table TableName as a pull applies it.
     void applyCloudRow(const QString &TableName, const CloudRow &row);
     bool claimsIds(const QString &sTable) const;
-    PullOutcome pullTable(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
+    // Brings the cloud's changes of a table into its local table; the rows applied so far are the progress.
+    PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop);
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
     // limit, not one per table.
