@@ -91,6 +91,8 @@ private slots:
         QVERIFY(held.signedIn());
         QString shownWhileWaiting;
         QTimer::singleShot(50, [&] {
+            // The other tables' pulls run beside it and end meanwhile.
+            (void)QTest::qWaitFor([&] { return held.fixture->sTableSync() == QLatin1String("DIARIO"); });
             shownWhileWaiting = held.fixture->sTableSync();
             held.proxy.release();
         });
@@ -129,6 +131,8 @@ private slots:
         QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
         QTRY_VERIFY(proxy.holding());
         QTRY_VERIFY_WITH_TIMEOUT(!fixture->bOnProcess, 60000);   // the seeding copied its five tables meanwhile
+        // The tables are pulled side by side: the held one is shown once the others are in.
+        QTRY_COMPARE(fixture->syncProgress().table, QStringLiteral("DIARIO"));
 
         const TDataModuleMain::SyncProgress progress = fixture->syncProgress();
         QCOMPARE(progress.table, QStringLiteral("DIARIO"));
