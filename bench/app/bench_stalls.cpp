@@ -20,7 +20,6 @@
 #include "RecordActions.h"
 #include "TButton.h"
 #include "TCheckBox.h"
-#include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
 #include "TableBatchWriter.h"
 #include "TwwEdit.h"
@@ -106,7 +105,7 @@ void firstDevice(const QString &user)
     awaitHandBack(QStringLiteral("rest of the first synchronisation, hand-back"), module);
 }
 
-void secondDevice(const QString &user, int due)
+void secondDevice(const QString &user, int due, int run)
 {
     QTemporaryDir data;
     DataModuleFixture module(data.path());
@@ -134,15 +133,21 @@ void secondDevice(const QString &user, int due)
     }
     list.reset();
 
-    // Due scheduled entries, posted by the data module's periodic timer.
-    TFDConnection *cache = module->FDConnectionLocal;
-    cache->StartTransaction();
-    for (int i = 0; i < due; ++i)
-        cache->ExecSQL(QStringLiteral("INSERT INTO DIARIOPROGRAMADO (PartitionKey, RowKey, Fecha, Periodicidad, "
-                                      "CONCEPTOSConcepto, Importe) VALUES (?, ?, ?, 'Mensual', 'Cuota', -10)"),
-                       {user, QStringLiteral("due%1").arg(i, 5, 10, QLatin1Char('0')),
-                        QDate::currentDate().addMonths(-1).toString(Qt::ISODate)});
-    cache->Commit();
+    // Due scheduled entries in the cloud, posted by the data module's periodic timer, which reads them
+    // fresh from there.
+    QList<CloudRow> dueEntries;
+    const QString dueDate = QDate::currentDate().addMonths(-1).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000Z");
+    for (int i = 0; i < due; ++i) {
+        CloudRow entry;
+        entry.setColumn(QStringLiteral("PartitionKey"), user);
+        entry.setColumn(QStringLiteral("RowKey"), QStringLiteral("due%1-%2").arg(run).arg(i, 5, 10, QLatin1Char('0')));
+        entry.setColumn(QStringLiteral("Fecha"), dueDate, QStringLiteral("Edm.DateTime"));
+        entry.setColumn(QStringLiteral("Periodicidad"), QStringLiteral("Mensual"));
+        entry.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Cuota"));
+        entry.setColumn(QStringLiteral("Importe"), QStringLiteral("-10.0"), QStringLiteral("Edm.Double"));
+        dueEntries << entry;
+    }
+    TableBatchWriter(LocalCloudStore::settings()).insert(QStringLiteral("DIARIOPROGRAMADO"), dueEntries);
     note(QStringLiteral("posting %1 due scheduled entries").arg(due),
          MainThreadStallMeter::measure([&module] { module->TimerCronTimer(); }, [] { return true; }));
 }
@@ -174,7 +179,7 @@ int main(int argc, char *argv[])
             order.clear();
             for (int run = 0; run < options.runs; ++run) {
                 firstDevice(user);
-                secondDevice(user, due);
+                secondDevice(user, due, run);
             }
             out << Qt::endl << rows << " journal rows, median of " << options.runs << " runs" << Qt::endl;
             out << "  " << QStringLiteral("path").leftJustified(48) << "longest stall" << "        total" << Qt::endl;
