@@ -139,7 +139,7 @@ void filter(TQDBFormListDiario *list, const QString &field, int op, const QStrin
 {
     list->PanelFiltrar->hide();
     list->SpeedButtonFiltrarClick(list->SpeedButtonFiltrar);
-    list->ComboBoxField->setCurrentIndex(list->ComboBoxField->findText(field));
+    list->ComboBoxField->setCurrentIndex(list->ComboBoxField->findData(field));
     list->ComboBoxFilterSymbolText->setCurrentIndex(op);
     list->EditValue->setText(value);
     const ToolTimes tool = timeTool(
