@@ -1,6 +1,8 @@
 #include "UnitFormConfiguracion.h"
 
 #include "CloudError.h"
+#include "CloudRowWriter.h"
+#include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "DataEntryKeys.h"
 #include "EAbort.h"
@@ -15,6 +17,7 @@
 #include "TField.h"
 #include "TMemo.h"
 #include "TToolBar.h"
+#include "TableClient.h"
 #include "TwwCheckbox.h"
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
@@ -695,14 +698,47 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
             return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("UPDATE"));
         });
         if (failure.isEmpty())
-            failure = cloudFailure([this] {
-                return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
-            });
+            failure = changeDefinition(campo);
         if (!failure.isEmpty())
             refuse(QStringLiteral("No se han podido guardar los cambios del campo «%1» (%2). Puede intentarlo de nuevo.")
                        .arg(campo, failure));
     }
     setDefinitionEditing(false, false);
+}
+
+CloudWriteResult TFormConfiguracion::writeDefinition(const QString &operation)
+{
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), operation);
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    return result;
+}
+
+QString TFormConfiguracion::definitionFailure(const CloudWriteResult &result)
+{
+    if (result.written())
+        return QString();
+    if (result.outcome != CloudWriteResult::NotWritten)
+        return result.message();
+    return result.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : result.reason;
+}
+
+QString TFormConfiguracion::changeDefinition(const QString &campo)
+{
+    const CloudWriteResult result = writeDefinition(QStringLiteral("UPDATE"));
+    if (result.outcome == CloudWriteResult::ChangedElsewhere) {
+        // Saving again puts this definition in place of the other device's: the user decides.
+        QueryCampos->FieldByName(QStringLiteral("Timestamp"))
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        refuse(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1» mientras usted la editaba, y sus "
+                              "cambios no se han guardado. Pulse Aceptar para guardarlos en lugar de los del otro "
+                              "dispositivo, o Cancelar para quedarse con los del otro dispositivo.")
+                   .arg(campo));
+    }
+    return definitionFailure(result);
 }
 
 bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const
@@ -729,6 +765,18 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
     } catch (const std::exception &) {
         return false;   // without the template's table nothing tells the two apart
     }
+}
+
+bool TFormConfiguracion::definedElsewhere(const QString &tabla, const QString &campo) const
+{
+    const QString own = definitionText("RowKey");
+    const QList<CloudRow> definitions = DataModuleMain->ReadCloudRows(
+        QStringLiteral("CAMPOS"), QStringLiteral("PartitionKey eq %1 and Tabla eq %2")
+                                      .arg(TableClient::filterLiteral(DataModuleMain->sPartitionKey), TableClient::filterLiteral(tabla)));
+    return std::any_of(definitions.cbegin(), definitions.cend(), [&](const CloudRow &row) {
+        return row.value(QStringLiteral("Campo")).compare(campo, Qt::CaseInsensitive) == 0
+               && row.value(QStringLiteral("RowKey")) != own && !CloudRowWriter::isDeleted(row);
+    });
 }
 
 QString TFormConfiguracion::localColumnType(const QString &tabla, const QString &campo) const
@@ -763,6 +811,15 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         return cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     };
 
+    bool elsewhere = false;
+    try {
+        elsewhere = definedElsewhere(tabla, campo);
+    } catch (const std::exception &error) {
+        failed(QString::fromUtf8(error.what()), QString());
+    }
+    if (elsewhere)
+        refuse(QStringLiteral("La tabla %1 ya tiene un campo llamado «%2»: otro dispositivo lo ha añadido.").arg(tabla, campo),
+               TDataModuleMain::mkPlain);
     try {
         if (!DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("INSERT")))
             failed(QStringLiteral("la nube no lo aceptó"), QString());
@@ -779,6 +836,9 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
     } catch (const std::exception &error) {
         definition.reason = QString::fromUtf8(error.what());
     }
+    // The key was made for this definition, so another row under it is an earlier try's.
+    if (definition.outcome == CloudWriteResult::ChangedElsewhere)
+        definition = replaceEarlierDefinition(*definition.current);
     if (definition.outcome == CloudWriteResult::Unknown)
         notKnown(definition.reason);   // the definition keeps its key for the next try
     if (!definition.written()) {
@@ -803,6 +863,27 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
         failed(QString::fromUtf8(error.what()), undone);
     }
+}
+
+CloudWriteResult TFormConfiguracion::replaceEarlierDefinition(const CloudRow &earlier)
+{
+    // The cache took the earlier row; the definition posted next takes its place.
+    DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM CAMPOS WHERE RowKey = ?"),
+                                               {earlier.value(QStringLiteral("RowKey"))});
+    QueryCampos->FieldByName(QStringLiteral("Timestamp"))
+        ->setAsString(CloudValueConverter::lengthenTimestamp(earlier.value(QStringLiteral("Timestamp"))));
+    CloudWriteResult result;
+    try {
+        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
+    } catch (const std::exception &error) {
+        result.reason = QString::fromUtf8(error.what());
+    }
+    if (!result.written()) {
+        if (result.reason.isEmpty())
+            result.reason = result.message();
+        result.outcome = CloudWriteResult::Unknown;
+    }
+    return result;
 }
 
 void TFormConfiguracion::QueryCamposAfterPost(TDataSet *)
@@ -833,9 +914,8 @@ void TFormConfiguracion::QueryCamposBeforeDelete(TDataSet *)
     DataModuleMain->qLoadMask(QStringLiteral("Procesando..."), true);
     QString failure = cloudFailure([&] { return DataModuleMain->AlterSchema(tabla, campo, word, QStringLiteral("DELETE")); });
     if (failure.isEmpty()) {
-        failure = cloudFailure([this] {
-            return DataModuleMain->SaveEntities(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("DELETE"));
-        });
+        const CloudWriteResult removal = writeDefinition(QStringLiteral("DELETE"));
+        failure = definitionFailure(removal);
         // The field stays defined: it goes back into the schema.
         if (!failure.isEmpty()) {
             const QString undoFailure =
@@ -844,6 +924,14 @@ void TFormConfiguracion::QueryCamposBeforeDelete(TDataSet *)
                 refuse(QStringLiteral("No se ha podido eliminar el campo «%1» (%2), y ya no figura en la descripción de la "
                                       "tabla en la nube (%3). Elimínelo de nuevo.")
                            .arg(campo, failure, undoFailure));
+        }
+        if (removal.outcome == CloudWriteResult::ChangedElsewhere) {
+            // The cache took the other device's definition: shown, it is the version a new removal goes by.
+            QueryCampos->Refresh();
+            refuse(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1» mientras usted la veía, y no "
+                                  "se ha eliminado. La lista la muestra tal como está ahora: elimínela de nuevo si así lo "
+                                  "desea.")
+                       .arg(campo));
         }
     }
     if (!failure.isEmpty())

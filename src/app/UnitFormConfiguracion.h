@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CloudWriteResult.h"
 #include "TKeyDownSource.h"
 
 #include <QDialog>
@@ -116,15 +117,28 @@ private:
     void setDefinitionEditing(bool editing, bool keyColumns);
     QString definitionText(const char *column) const;
     QStringList columnsOf(const QString &tabla) const;
+    // Writes the definition being edited with that operation; a failure to reach the cloud is told in the result.
+    CloudWriteResult writeDefinition(const QString &operation);
+    // What the user is told of a definition write that did not happen; empty when it was written.
+    static QString definitionFailure(const CloudWriteResult &result);
+    // Writes the change of the definition being edited; the failure told to the user, empty when written.
+    // Throws EAbort after telling the user when another device changed the definition meanwhile.
+    QString changeDefinition(const QString &campo);
     // A column campo of that word in the user's cloud schema that no definition explains and the template's
     // table lacks: an earlier addition of this very field whose answer was lost, which adding completes.
     bool leftByEarlierAddition(const QString &tabla, const QString &campo, const QString &word) const;
+    // A definition of campo (any case) in the cloud, other than the one being inserted: another device's,
+    // made since this window read the definitions.
+    bool definedElsewhere(const QString &tabla, const QString &campo) const;
     // Declared type of a local column; empty when the table has none of that name.
     QString localColumnType(const QString &tabla, const QString &campo) const;
     // Adds the field being inserted: the cloud schema, the cloud definition row and the local column, or
     // none of them; when the cloud's answer is lost, adding it again completes it without doubling
     // anything. Throws EAbort after telling the user what failed.
     void addField(const QString &tabla, const QString &campo, const QString &word);
+    // The definition being inserted, written over the row an earlier try left under its key (earlier): not
+    // known when that fails, since the earlier row stays.
+    CloudWriteResult replaceEarlierDefinition(const CloudRow &earlier);
 
     QPointer<TFormHTML> m_editor;
     QStringList m_tables;

@@ -1,5 +1,6 @@
 #include "UnitFormPreview.h"
 
+#include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "LikePattern.h"
 #include "ScriptRunMonitor.h"
@@ -509,13 +510,25 @@ bool TFormPreview::modelFitsTheStore()
     return problem.isEmpty();
 }
 
-CloudWriteResult TFormPreview::writeModel(const QString &operation)
+CloudWriteResult TFormPreview::writeModel(const QString &operation, bool earlierCopy)
 {
-    CloudWriteResult result;
-    try {
-        result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), operation);
-    } catch (const std::exception &error) {
-        result.reason = QString::fromUtf8(error.what());
+    const auto write = [this](const QString &operation) {
+        CloudWriteResult result;
+        try {
+            result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), operation);
+        } catch (const std::exception &error) {
+            result.reason = QString::fromUtf8(error.what());
+        }
+        return result;
+    };
+    CloudWriteResult result = write(operation);
+    if (earlierCopy && result.outcome == CloudWriteResult::ChangedElsewhere) {
+        // The earlier copy was written; the cache took it, and the copy made now takes its place.
+        const QString rowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+        DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE RowKey = ?"), {rowKey});
+        QueryInforme->FieldByName(QStringLiteral("Timestamp"))
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        result = write(QStringLiteral("UPDATE"));
     }
     if (!result.written())
         DataModuleMain->ShowMessage(result.message(), TDataModuleMain::mkError);
@@ -609,14 +622,19 @@ void TFormPreview::ActionCopiarInformeExecute()
         QTreeWidgetItem *top = UniTreeView->topLevelItem(i);
         if (!Spanish.contains(top->text(0)))
             continue;
-        const QString rowKey = DataModuleMain->GenRowOrderedDesc();
+        const QString copy = name + QLatin1Char('\n') + top->text(0);
+        const bool earlierCopy = m_unsettledCopies.contains(copy);
+        const QString rowKey = earlierCopy ? m_unsettledCopies.take(copy) : DataModuleMain->GenRowOrderedDesc();
         QueryInforme->Append();
         QueryInforme->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
         QueryInforme->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());
-        if (!writeModel(QStringLiteral("INSERT")).written()) {
+        const CloudWriteResult result = writeModel(QStringLiteral("INSERT"), earlierCopy);
+        if (result.outcome == CloudWriteResult::Unknown)
+            m_unsettledCopies.insert(copy, rowKey);
+        if (!result.written()) {
             QueryInforme->Cancel();
             continue;
         }

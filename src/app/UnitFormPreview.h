@@ -3,6 +3,7 @@
 #include "CloudWriteResult.h"
 #include "TDataSet.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -127,9 +128,9 @@ private:
     QString exportPage();
     // True when the model's text fits in one value of the cloud store; otherwise says so.
     bool modelFitsTheStore();
-    // The editor's text into the report query's current row, locally and in the cloud.
-    // Writes the report query's row to the cloud; tells the user when the cloud did not take it.
-    CloudWriteResult writeModel(const QString &operation);
+    // Writes the report query's row to the cloud; tells the user when the cloud did not take it. earlierCopy: the
+    // row is a copy made again under the key of one whose outcome was not known, which it goes over when found.
+    CloudWriteResult writeModel(const QString &operation, bool earlierCopy = false);
     // Stores the editor's text in the report query's row, in the cloud and then locally; false when the
     // cloud did not take it.
     bool storeTemplate();
@@ -148,4 +149,7 @@ private:
     QString m_storedTemplate;
     // The caller freed the datasets the report renders: the window only closes.
     bool m_datasetsGone = false;
+    // Keys of copies whose write was not known to have reached the cloud, by name and language: the same
+    // copy made again meets its row instead of adding another.
+    QHash<QString, QString> m_unsettledCopies;
 };

@@ -1,10 +1,13 @@
 // Accounts and sign-in of the data module.
 #include "UnitDataModuleMain.h"
 
+#include "CloudError.h"
+#include "CloudRowWriter.h"
 #include "StepTrace.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TableClient.h"
+#include "WaitingCalls.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -118,8 +121,15 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
         row.setColumn(QStringLiteral("PartitionKey"), sUser);
         row.setColumn(QStringLiteral("RowKey"), sUser);
         row.setColumn(QStringLiteral("Pass"), sPass);
-        TableClient client(AzureConnectionInfo);
-        client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
+        // A lost answer is settled by reading the row back: an account the store took is seeded.
+        CloudWriteResult result;
+        const CloudSettings settings = AzureConnectionInfo;
+        m_waitingCalls->run([&](const std::atomic<bool> &stop) {
+            result = CloudRowWriter(settings, [&stop] { return stop.load(); })
+                         .write(QStringLiteral("SYSTEMUSERS"), CloudRowWriter::Operation::Insert, row, QString());
+        });
+        if (result.outcome == CloudWriteResult::NotWritten || result.outcome == CloudWriteResult::Unknown)
+            throw CloudError(result.message(), 0, result.outcome == CloudWriteResult::Unknown);
     }
     // Seedings that have ended are let go; this one stops with the module.
     std::erase_if(m_seedings, [this](const std::unique_ptr<Seeding> &seeding) {

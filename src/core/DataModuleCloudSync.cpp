@@ -412,13 +412,29 @@ void TDataModuleMain::applyCloudRow(const QString &TableName, const CloudRow &ro
 
 std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey)
 {
-    std::optional<CloudRow> row;
+    const QList<CloudRow> rows = ReadCloudRows(sTable, QStringLiteral("PartitionKey eq %1 and RowKey eq %2")
+                                                           .arg(TableClient::filterLiteral(sPartition), TableClient::filterLiteral(sRowKey)));
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<CloudRow> TDataModuleMain::ReadCloudRows(const QString &sTable, const QString &sFilter)
+{
+    QList<CloudRow> rows;
     CloudSettings settings = AzureConnectionInfo;
     settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, CloudRowWriter::WriteSeconds);
     m_waitingCalls->run([&](const std::atomic<bool> &stop) {
-        row = TableClient(settings, [&stop] { return stop.load(); }).readEntity(sTable, sPartition, sRowKey);
+        TableClient client(settings, [&stop] { return stop.load(); });
+        QString nextPartition, nextRow;
+        do {
+            const TableClient::QueryResult page = client.queryEntities(sTable, sFilter, PageSize, nextPartition, nextRow);
+            rows += page.rows;
+            nextPartition = page.nextPartitionKey;
+            nextRow = page.nextRowKey;
+        } while (!nextRow.isEmpty());
     });
-    return row;
+    return rows;
 }
 
 QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)

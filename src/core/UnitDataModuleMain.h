@@ -121,6 +121,8 @@ public:
     CloudWriteResult WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation);
     // The row of cloud table sTable with those keys; none when there is no such row. Raises CloudError.
     std::optional<CloudRow> ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey);
+    // Every row of cloud table sTable that the query filter sFilter selects, read like ReadCloudRow.
+    QList<CloudRow> ReadCloudRows(const QString &sTable, const QString &sFilter);
     Q_INVOKABLE bool AlterSchema(const QString &sTable, const QString &sField, const QString &sType,
                                  const QString &sOperation);
     QString ListFieldByName(const QList<CloudRow> &RowList, const QString &sFieldName);

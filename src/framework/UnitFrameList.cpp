@@ -816,8 +816,20 @@ void TQDBFormList::settleRefusedRow(int mode, const CloudWriteResult &result)
             QueryMaster->Refresh();
             QueryMaster->Locate(QStringLiteral("RowKey"), rowKey);
         });
-        if (mode == ModeCreate) {
-            // Another row holds the key made for this one: the next try makes another.
+        if (mode == ModeCreate && result.outcome == CloudWriteResult::ChangedElsewhere) {
+            // The key was made for this row, so an earlier attempt wrote it: the row as the user has it now
+            // goes over that one, as a change of it, never as a second row.
+            if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp"))) {
+                ClientDataSetMaster->Edit();
+                version->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+                ClientDataSetMaster->Post();
+            }
+            mode = ModeModify;
+            message = QStringLiteral("Un intento anterior ya había guardado este registro en la nube, y la lista lo muestra "
+                                     "tal como quedó. Pulse Aceptar para guardar sobre él lo que ha escrito ahora, o "
+                                     "Cancelar para dejarlo como está.");
+        } else if (mode == ModeCreate) {
+            // The row the key was made for is deleted: the next try makes another key.
             ClientDataSetMaster->Edit();
             ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
             ClientDataSetMaster->Post();

@@ -171,12 +171,37 @@ class TestFormConfiguracion : public QObject {
     }
     // The toolbar's "Aceptar".
     void postDefinition(TFormConfiguracion *window) { window->Helpers->SpeedButton9->click(); }
+    // Adds the text field campo of "CUENTAS" through the window; then another device changes its label to
+    // "Del otro". rowKey: the definition's key.
+    void defineThenChangeElsewhere(TFormConfiguracion *window, const QString &campo, QString *rowKey)
+    {
+        startDefinition(window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Texto"));
+        postDefinition(window);
+        QVERIFY(messages().isEmpty());
+        TableClient client(LocalCloudStore::settings());
+        *rowKey = window->QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString();
+        CloudRow other = client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), *rowKey).value();
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.updateEntity(QStringLiteral("CAMPOS"), other));
+    }
     // Runs the main window's settings action, answering its modal windows with the steps.
     void runSettings(QList<ModalSteps::Step> steps)
     {
         ModalSteps answers(std::move(steps));
         m_main->ActionEmpresasExecute();
         QCOMPARE(answers.left(), 0);
+    }
+    // Runs the settings action: edit's "Aceptar" follows a picture button, answered with picture. True when
+    // the window did not come back (the cloud took the settings); otherwise it is cancelled.
+    bool savedWithPicture(ModalSteps::Step edit, const QString &picture)
+    {
+        bool offeredAgain = false;
+        ModalSteps answers({std::move(edit), choose(picture), [&](QWidget *modal) {
+                                offeredAgain = true;
+                                settingsWindow(modal)->ButtonCancel->click();
+                            }});
+        m_main->ActionEmpresasExecute();
+        return !offeredAgain;
     }
     QString writePicture(const QString &name, const QColor &color)
     {
@@ -367,22 +392,14 @@ private slots:
             asked << text;
             return answer;
         });
-        bool refused = false;   // the window came back: the cloud did not take the settings
-        {
-            ModalSteps answers({[&](QWidget *modal) {
-                                    TFormConfiguracion *window = settingsWindow(modal);
-                                    window->cxButton2->click();
-                                    QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
-                                    window->ButtonAceptar->click();
-                                },
-                                choose(path),
-                                [&](QWidget *modal) {
-                                    refused = true;
-                                    settingsWindow(modal)->ButtonCancel->click();
-                                }});
-            m_main->ActionEmpresasExecute();
-        }
-        QVERIFY(!refused);
+        QVERIFY(savedWithPicture(
+            [&](QWidget *modal) {
+                TFormConfiguracion *window = settingsWindow(modal);
+                window->cxButton2->click();
+                QCOMPARE(window->DBImageFondo->pixmap().isNull(), answer != 6 && before.isEmpty());
+                window->ButtonAceptar->click();
+            },
+            path));
         module()->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind) {
             m_messages << text;
             return 1;
@@ -424,6 +441,35 @@ private slots:
         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), QStringLiteral("Sin red"));
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(), QStringLiteral("Sin red"));
         QCOMPARE(messages().size(), 1);
+    }
+
+    // Settings the cloud took but whose answer was lost count as saved, picture and colours included.
+    void settingsWithoutAnswer()
+    {
+        const QString logo = writePicture(QStringLiteral("perdido.png"), Qt::darkCyan);
+        QFile logoFile(logo);
+        QVERIFY(logoFile.open(QIODevice::ReadOnly));
+        const QByteArray logoBytes = logoFile.readAll();
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("PUT /devstoreaccount1/CONFIGURACION(", 1, FaultProxy::Fault::Reset);
+        const bool saved = savedWithPicture(
+            [&](QWidget *modal) {
+                TFormConfiguracion *window = settingsWindow(modal);
+                typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin respuesta"));
+                window->cxDBColorComboBoxA->setColor(QColor(0x44, 0x55, 0x66));
+                window->cxButton4->click();
+                module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+                window->ButtonAceptar->click();
+            },
+            logo);
+        cleanup();
+        QCOMPARE(proxy.requests("PUT /devstoreaccount1/CONFIGURACION("), 1);
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join(QLatin1Char('\n'))));
+        QVERIFY(saved);
+        const CloudRow row = settingsRow();
+        QCOMPARE(row.value(QStringLiteral("Nombre")), QStringLiteral("Sin respuesta"));
+        QCOMPARE(QByteArray::fromBase64(row.value(QStringLiteral("ImagenCabecera")).toLatin1()), logoBytes);
+        QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), QStringLiteral("Sin respuesta"));
     }
 
     // Settings another device saved while the window was open are not overwritten unasked: the user is
@@ -679,6 +725,108 @@ private slots:
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
     }
 
+    // A definition the cloud took while its answer and the check of it were lost, its label changed before
+    // it is saved again, stays one definition: the change goes on the row the first try wrote.
+    void unknownDefinitionChangedAndSavedAgain()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Número"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/CAMPOS ", 1, FaultProxy::Fault::Reset);
+        // The first read looks for other devices' definitions; the second would settle the write.
+        proxy.failAt("GET /devstoreaccount1/CAMPOS()", 2, FaultProxy::Fault::Reset);
+        module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("No se sabe si el campo «%1» se ha añadido").arg(campo)),
+                 qPrintable(messages().first()));
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+
+        window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Otra etiqueta"));
+        postDefinition(&window);
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(cloudDefinitions().count(campo), 1);
+        QCOMPARE(localDefinitions().count(campo), 1);
+        for (const CloudRow &row : cloudRows(QStringLiteral("CAMPOS"))) {
+            if (row.value(QStringLiteral("Campo")) == campo)
+                QCOMPARE(row.value(QStringLiteral("Etiqueta")), QStringLiteral("Otra etiqueta"));
+        }
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=number")));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("FLOAT"));
+    }
+
+    // A field another device added while this window was open is not added a second time, not even under
+    // another case: every device would then make the field twice.
+    void fieldAddedOnAnotherDeviceMeanwhile_data()
+    {
+        QTest::addColumn<bool>("lowerCase");
+        QTest::newRow("same name") << false;
+        QTest::newRow("name in lower case") << true;
+    }
+    void fieldAddedOnAnotherDeviceMeanwhile()
+    {
+        QFETCH(bool, lowerCase);
+        const QString campo = newFieldName();
+        const QString typed = lowerCase ? campo.toLower() : campo;
+        TFormConfiguracion window;
+        TableClient client(LocalCloudStore::settings());
+        CloudRow schema = client.readEntity(QStringLiteral("schema"), m_user->user(), QStringLiteral("CUENTAS")).value();
+        schema.setColumn(campo, QStringLiteral("number"));
+        QVERIFY(client.updateEntity(QStringLiteral("schema"), schema));
+        CloudRow other;
+        other.setColumn(QStringLiteral("PartitionKey"), m_user->user());
+        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("otro") + campo);
+        other.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
+        other.setColumn(QStringLiteral("Campo"), campo);
+        other.setColumn(QStringLiteral("Tipo"), QStringLiteral("Número"));
+        other.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Del otro"));
+        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), other));
+
+        const QStringList schemaBefore = schemaColumns(QStringLiteral("CUENTAS"));
+        startDefinition(&window, QStringLiteral("CUENTAS"), typed, QStringLiteral("Número"));
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("La tabla CUENTAS ya tiene un campo llamado «%1»").arg(typed)),
+                 qPrintable(messages().first()));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsInsert);
+        QCOMPARE(cloudDefinitions().filter(campo, Qt::CaseInsensitive), QStringList{campo});
+        QCOMPARE(schemaColumns(QStringLiteral("CUENTAS")), schemaBefore);
+        window.QueryCampos->Cancel();
+    }
+
+    // A definition another device changed while this window was open is not overwritten unasked: the user
+    // is told, and saving again puts this change in place of the other device's.
+    void definitionChangedOnAnotherDevice()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        QString rowKey;
+        defineThenChangeElsewhere(&window, campo, &rowKey);
+        if (QTest::currentTestFailed())
+            return;
+        TableClient client(LocalCloudStore::settings());
+
+        window.Helpers->SpeedButton7->click();
+        window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->setAsString(QStringLiteral("Mía"));
+        postDefinition(&window);
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1»").arg(campo)),
+                 qPrintable(messages().first()));
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsEdit);
+        QCOMPARE(client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey)->value(QStringLiteral("Etiqueta")),
+                 QStringLiteral("Del otro"));
+
+        postDefinition(&window);
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QCOMPARE(messages().size(), 1);
+        QCOMPARE(client.readEntity(QStringLiteral("CAMPOS"), m_user->user(), rowKey)->value(QStringLiteral("Etiqueta")),
+                 QStringLiteral("Mía"));
+        QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Etiqueta FROM CAMPOS WHERE RowKey = ?"), {rowKey}).toString(),
+                 QStringLiteral("Mía"));
+    }
+
     // A removed definition leaves the cloud schema and the cloud's definitions, but not the local column;
     // a removal the cloud cannot receive changes nothing.
     void removedDefinition_data()
@@ -706,6 +854,33 @@ private slots:
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("DATETIME"));
         if (!connected)
             QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido eliminar el campo «%1»").arg(campo)));
+    }
+
+    // Removing a definition another device changed while this window showed it removes nothing unasked: the
+    // user is told, the window shows the definition as it is now, and removing it again removes it.
+    void removalOfDefinitionChangedOnAnotherDevice()
+    {
+        const QString campo = newFieldName();
+        TFormConfiguracion window;
+        QString rowKey;
+        defineThenChangeElsewhere(&window, campo, &rowKey);
+        if (QTest::currentTestFailed())
+            return;
+
+        window.Helpers->SpeedButton8->click();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1»").arg(campo)),
+                 qPrintable(messages().first()));
+        QVERIFY(cloudDefinitions().contains(campo));
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=string")));
+        QCOMPARE(window.QueryCampos->FieldByName(QStringLiteral("RowKey"))->AsString(), rowKey);
+        QCOMPARE(window.QueryCampos->FieldByName(QStringLiteral("Etiqueta"))->AsString(), QStringLiteral("Del otro"));
+
+        window.Helpers->SpeedButton8->click();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(!cloudDefinitions().contains(campo));
+        QVERIFY(!schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QStringLiteral("=string")));
+        QVERIFY(!localDefinitions().contains(campo));
     }
 
     // The body opens in the mode its text asks for; "Aceptar" keeps the HTML written in the editor, unless

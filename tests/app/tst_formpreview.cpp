@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "FaultProxy.h"
 #include "FileDialogAnswer.h"
 #include "FloatFormat.h"
 #include "JournalFixture.h"
@@ -787,6 +788,61 @@ private slots:
         for (const QString &message : std::as_const(told))
             QVERIFY2(message.startsWith(QStringLiteral("No se ha guardado el registro en la nube")), qPrintable(message));
         QCOMPARE(cloudReport(cloudReports(), QStringLiteral("30.Resumido.html"))->value(QStringLiteral("Informe")), inCloud);
+    }
+
+    // A copy whose answer and the check of it are lost, made again under the same name, is one model, and it
+    // holds the text of the copy made again.
+    void copyWithoutAnswerMadeOnce_data()
+    {
+        QTest::addColumn<QString>("editedBetween");
+        QTest::newRow("same text") << QString();
+        QTest::newRow("text edited before copying again") << QStringLiteral("<p>Corregido</p>");
+    }
+    void copyWithoutAnswerMadeOnce()
+    {
+        QFETCH(QString, editedBetween);
+        TFormPreview *preview = open(QStringLiteral("30"));
+        QVERIFY(preview);
+        preview->ActionInformes->trigger();
+        clickModel(preview, QStringLiteral("Resumido"));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/INFORMES ", 1, FaultProxy::Fault::Reset);
+        proxy.failAt("GET /devstoreaccount1/INFORMES()", 1, FaultProxy::Fault::Reset);
+        module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QStringList told;
+        module()->setMessageHandler([&told](const QString &text, TDataModuleMain::MessageKind kind) {
+            told << text;
+            return kind == TDataModuleMain::mkConfirmYesNo ? 6 : 1;
+        });
+        const QString name = QStringLiteral("30.Perdida.html");
+        const auto liveCopies = [&] {
+            int live = 0;
+            for (const CloudRow &row : cloudReports())
+                live += row.value(QStringLiteral("Nombre")) == name && row.value(QStringLiteral("Deleted")) != QLatin1String("true");
+            return live;
+        };
+
+        FileDialogAnswer::next(QStringLiteral("Perdida"));
+        preview->ActionCopiarInforme->trigger();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("No se sabe si el registro se ha guardado")), qPrintable(told.first()));
+        QCOMPARE(liveCopies(), 1);
+        if (!editedBetween.isEmpty())
+            preview->MemoCode->setPlainText(editedBetween);
+        const QString text = preview->MemoCode->toPlainText();
+        FileDialogAnswer::next(QStringLiteral("Perdida"));
+        preview->ActionCopiarInforme->trigger();
+        QVERIFY2(told.size() == 1, qPrintable(told.join(QLatin1Char('\n'))));
+        QCOMPARE(liveCopies(), 1);
+        QCOMPARE(cloudReport(cloudReports(), name)->value(QStringLiteral("Informe")), text);
+        QCOMPARE(m_module->count(QStringLiteral("SELECT COUNT(*) FROM INFORMES WHERE Nombre = '30.Perdida.html'")), 1);
+        QCOMPARE(localReport(name), text);
+        QCOMPARE(preview->UniTreeView->currentItem()->text(0), QStringLiteral("Perdida"));
+
+        module()->AzureConnectionInfo = LocalCloudStore::settings();
+        preview->ActionEliminarInforme->trigger();
+        module()->setMessageHandler([](const QString &, TDataModuleMain::MessageKind) { return 1; });
+        QCOMPARE(liveCopies(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "CloudTestEnvironment.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
+#include "FaultProxy.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
@@ -146,12 +147,26 @@ private slots:
         QVERIFY(BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), owner, bytes));
     }
 
+    // Also when the answer to the user row is lost after the store took it.
+    void newAccountIsSeeded_data()
+    {
+        QTest::addColumn<bool>("answerLost");
+        QTest::newRow("answered") << false;
+        QTest::newRow("answer to the user row lost") << true;
+    }
     void newAccountIsSeeded()
     {
+        QFETCH(bool, answerLost);
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("new")) + QStringLiteral("@example.com");
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        if (answerLost) {
+            proxy.failAt("POST /devstoreaccount1/SYSTEMUSERS ", 1, FaultProxy::Fault::Reset);
+            fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
+        }
         QCOMPARE(fixture->CreateAccount(user, QStringLiteral("secreto")), QString());
+        QCOMPARE(proxy.requests("POST /devstoreaccount1/SYSTEMUSERS "), answerLost ? 1 : 0);
         QVERIFY(fixture->bOnProcess);
         QVERIFY(fixture->Login(user, QStringLiteral("secreto"), QString()));
         // The sign-in that follows the creation opens the seeded account whole: settings, schemas, formats.

@@ -347,6 +347,48 @@ private slots:
         QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"00001|Caja"});
     }
 
+    // "Crear" whose answer and its check are both lost, then changed before it is accepted again, is not
+    // written twice: the list shows the row the first attempt left, and accepting once more saves the
+    // change over it.
+    void createChangedAfterAnUnknownOutcome()
+    {
+        SignedInUser user(false);
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        TQDBFormPrueba *record = recordOf(list.get());
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("POST /devstoreaccount1/CUENTAS ", 1, FaultProxy::Fault::Reset);
+        // The first read of the table asks whether the id is used; the second would settle the write.
+        proxy.failAt("GET /devstoreaccount1/CUENTAS()", 2, FaultProxy::Fault::Reset);
+        user.module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+
+        QVERIFY(startAction(list.get(), list->DataSetInsert1));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Caja"));
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+        QTRY_COMPARE(user.module().messages().size(), 1);
+        QVERIFY2(user.module().messages().first().startsWith(QStringLiteral("No se sabe si el registro se ha guardado")),
+                 qPrintable(user.module().messages().first()));
+        QCOMPARE(user.cloudAccounts(), QStringList{"00001|Caja"});
+
+        QTRY_VERIFY(record->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(record));
+        typeInto(record->wwEditDescripcion, QStringLiteral("Cajita"));
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+        QTRY_COMPARE(user.module().messages().size(), 2);
+        QVERIFY2(user.module().messages().last().startsWith(QStringLiteral("Un intento anterior ya había guardado este registro")),
+                 qPrintable(user.module().messages().last()));
+        QTRY_VERIFY(record->isVisible());
+        QCOMPARE(record->wwEditDescripcion->text(), QStringLiteral("Cajita"));
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"00001|Caja"});
+        QVERIFY(QTest::qWaitForWindowActive(record));
+        QVERIFY(press(list.get(), record->ButtonAceptar));
+
+        QCOMPARE(user.cloudAccounts(), QStringList{"00001|Cajita"});
+        QCOMPARE(user.cachedAccounts(), QStringList{"00001|Cajita"});
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"00001|Cajita"});
+        QCOMPARE(user.module().messages().size(), 2);
+    }
+
     // The record window's events and the changes of the written row reach the list's script.
     void scriptHearsTheRecordWindow()
     {
