@@ -22,6 +22,7 @@
 #include "TCheckBox.h"
 #include "TFDSQLiteBackup.h"
 #include "TableBatchWriter.h"
+#include "TwwCalendarEdit.h"
 #include "TwwEdit.h"
 #include "UnitFormLogin.h"
 #include "UnitQDBFormDiario.h"
@@ -121,10 +122,11 @@ void secondDevice(const QString &user, int due, int run)
     search(QStringLiteral("search for a counterparty"), QStringLiteral("Peña"));
     search(QStringLiteral("search cleared"), QString());
 
-    // "Crear", an amount, "Aceptar": the entry's id and its cloud write.
+    // "Crear", a date and an amount, "Aceptar": the entry's id and its cloud write.
     auto *record = static_cast<TQDBFormDiario *>(list->pFormEdit.data());
     if (RecordActions::start(list.get(), list->DataSetInsert1)) {
         record->CheckBoxContinuo->setChecked(false);
+        RecordActions::typeInto(record->wwCalendarEdit, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         RecordActions::typeInto(record->wwEditImporte, QStringLiteral("-12,5"));
         const int before = list->QueryMaster->RecordCount();
         note(QStringLiteral("\"Crear\" and \"Aceptar\""),
