@@ -14,14 +14,15 @@
 #include "BlobClient.h"
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "MainThreadStallMeter.h"
 #include "MemoryCredentialStore.h"
 #include "RecordActions.h"
+#include "TableBatchWriter.h"
 #include "TButton.h"
 #include "TCheckBox.h"
 #include "TFDSQLiteBackup.h"
-#include "TableBatchWriter.h"
 #include "TwwCalendarEdit.h"
 #include "TwwEdit.h"
 #include "UnitFormLogin.h"
@@ -160,6 +161,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QStringList rest;
     const BenchOptions options = BenchOptions::parse(app.arguments(), {100000}, 3, &rest);
     const int due = rest.size() >= 2 && rest.at(0) == QLatin1String("--due") ? rest.at(1).toInt() : 200;

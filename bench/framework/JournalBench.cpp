@@ -77,7 +77,8 @@ size_t scan(TFDConnection *connection, const QString &sql, const QStringList &te
         }
     }
     sqlite3_finalize(statement);
-    static volatile quint64 sink;
+    // The sum keeps every value read.
+    [[maybe_unused]] static volatile quint64 sink;
     sink = sum;
     return rows;
 }

@@ -11,6 +11,7 @@
 #include "BenchOptions.h"
 #include "BenchSeries.h"
 #include "ChildProcess.h"
+#include "DataModuleWidgets.h"
 #include "FieldValue.h"
 #include "JournalBench.h"
 #include "ProcessMemory.h"
@@ -252,6 +253,7 @@ int measure(int rows)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QStringList rest;
     const BenchOptions options = BenchOptions::parse(app.arguments(), {10000, 100000, 1000000}, 5, &rest);
     Runs = options.runs;

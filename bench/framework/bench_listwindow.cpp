@@ -11,10 +11,11 @@
 #include "BenchOptions.h"
 #include "BenchSeries.h"
 #include "ChildProcess.h"
+#include "DataModuleWidgets.h"
 #include "JournalBench.h"
 #include "ProcessMemory.h"
-#include "UnitQDBFormListDiario.h"
 #include "TFDConnection.h"
+#include "UnitQDBFormListDiario.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -156,6 +157,7 @@ QMap<QString, double> readLines(const QByteArray &output)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QStringList rest;
     const BenchOptions options = BenchOptions::parse(app.arguments(), {10000, 100000, 1000000}, 5, &rest);
     if (rest.size() >= 2 && rest.at(0) == QLatin1String("--times")) {

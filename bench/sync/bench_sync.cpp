@@ -18,6 +18,7 @@
 #include "BenchSeries.h"
 #include "BlobClient.h"
 #include "ChildProcess.h"
+#include "CloudNames.h"
 #include "CloudTestEnvironment.h"
 #include "CurlSession.h"
 #include "DataModuleFixture.h"
@@ -30,6 +31,7 @@
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
@@ -229,7 +231,8 @@ QList<QPair<QString, QString>> incrementalQueries(const QString &user)
         const QDateTime since = SyncStateTable(&snapshot).watermark(name, user);
         if (!since.isValid())
             throw std::runtime_error("the snapshot holds no lower bound for a table");
-        queries.append({name, QStringLiteral("PartitionKey eq '%1' and %2").arg(user, SyncStateTable::changedSince(since))});
+        queries.append(
+            {name, TableFilter::equal(CloudNames::PartitionKey, user).andAlso(SyncStateTable::changedSince(since)).text()});
     }
     return queries;
 }
@@ -294,10 +297,10 @@ void measure(int rows, int runs, const QString &seeded)
     }
 
     QTemporaryDir firstDevice;
-    BenchSeries pull{QStringLiteral("full first pull of the journal")};
-    BenchSeries fetch{QStringLiteral("raw page requests")};
-    BenchSeries handBack{QStringLiteral("hand-back: save, zip, upload")};
-    BenchSeries byHand{QStringLiteral("zip (command) + upload")};
+    BenchSeries pull{QStringLiteral("full first pull of the journal"), {}};
+    BenchSeries fetch{QStringLiteral("raw page requests"), {}};
+    BenchSeries handBack{QStringLiteral("hand-back: save, zip, upload"), {}};
+    BenchSeries byHand{QStringLiteral("zip (command) + upload"), {}};
     {
         DataModuleFixture fixture(firstDevice.path());
         fixture->sPartitionKey = user;
@@ -308,7 +311,7 @@ void measure(int rows, int runs, const QString &seeded)
                 fixture->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
                 return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
             },
-            fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), QStringLiteral("PartitionKey eq '%1'").arg(user)); });
+            fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), TableFilter::equal(CloudNames::PartitionKey, user).text()); });
         if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows)
             throw std::runtime_error("the pull did not bring every row");
         const QString database = fixture->sPath + QStringLiteral("DB.db");
@@ -330,8 +333,8 @@ void measure(int rows, int runs, const QString &seeded)
     // A first full sign-in leaves the snapshot that the second device finds up to date.
     signInProcess(user);
     const QList<QPair<QString, QString>> queries = incrementalQueries(user);
-    BenchSeries signIn{QStringLiteral("second device sign-in (whole process)")};
-    BenchSeries floor{QStringLiteral("floor: native download, unzip, restore, queries")};
+    BenchSeries signIn{QStringLiteral("second device sign-in (whole process)"), {}};
+    BenchSeries floor{QStringLiteral("floor: native download, unzip, restore, queries"), {}};
     QList<BenchSeries> steps, floorSteps;
     alternate(
         runs, signIn,

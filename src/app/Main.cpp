@@ -1,7 +1,9 @@
 #include "Main.h"
 
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
+#include "DataModuleWidgets.h"
 #include "DesktopSettings.h"
 #include "KeychainCredentialStore.h"
 #include "StoreLimitError.h"
@@ -534,8 +536,8 @@ bool TMainForm::saveSettings()
     QString message;
     if (result.outcome == CloudWriteResult::ChangedElsewhere) {
         // Saving again puts these settings in place of the other device's: the user decides.
-        settings->FieldByName(QStringLiteral("Timestamp"))
-            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        settings->FieldByName(CloudNames::Timestamp)
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(CloudNames::Timestamp)));
         message = QStringLiteral("Otro dispositivo ha cambiado la configuración mientras usted la editaba, y la suya no se "
                                  "ha guardado. Pulse Aceptar para guardarla en lugar de la del otro dispositivo, o "
                                  "Cancelar para quedarse con la del otro dispositivo.");

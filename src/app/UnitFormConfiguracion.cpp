@@ -1,6 +1,7 @@
 #include "UnitFormConfiguracion.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
@@ -17,7 +18,7 @@
 #include "TField.h"
 #include "TMemo.h"
 #include "TToolBar.h"
-#include "TableClient.h"
+#include "TableFilter.h"
 #include "TwwCheckbox.h"
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
@@ -653,7 +654,7 @@ QStringList TFormConfiguracion::columnsOf(const QString &tabla) const
     auto lock = connection->lock();
     QStringList columns = connection->GetFieldNames(tabla);
     for (const CloudRow &schema : DataModuleMain->ListSchemas) {
-        if (schema.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()) {
+        if (schema.value(CloudNames::RowKey).toUpper() == tabla.toUpper()) {
             for (const CloudColumn &column : schema.columns)
                 columns << column.name;
         }
@@ -731,8 +732,8 @@ QString TFormConfiguracion::changeDefinition(const QString &campo)
     const CloudWriteResult result = writeDefinition(QStringLiteral("UPDATE"));
     if (result.outcome == CloudWriteResult::ChangedElsewhere) {
         // Saving again puts this definition in place of the other device's: the user decides.
-        QueryCampos->FieldByName(QStringLiteral("Timestamp"))
-            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        QueryCampos->FieldByName(CloudNames::Timestamp)
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(CloudNames::Timestamp)));
         refuse(QStringLiteral("Otro dispositivo ha cambiado la definición del campo «%1» mientras usted la editaba, y sus "
                               "cambios no se han guardado. Pulse Aceptar para guardarlos en lugar de los del otro "
                               "dispositivo, o Cancelar para quedarse con los del otro dispositivo.")
@@ -745,10 +746,10 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
 {
     const bool inSchema = std::any_of(DataModuleMain->ListSchemas.cbegin(), DataModuleMain->ListSchemas.cend(),
                                       [&](const CloudRow &row) {
-                                          return row.value(QStringLiteral("RowKey")).toUpper() == tabla.toUpper()
+                                          return row.value(CloudNames::RowKey).toUpper() == tabla.toUpper()
                                                  && row.value(campo) == word;
                                       });
-    if (!inSchema || DataModuleMain->sPartitionKey == QLatin1String("tulp"))
+    if (!inSchema || DataModuleMain->sPartitionKey == CloudNames::TemplateAccount)
         return false;
     const QString local = localColumnType(tabla, campo);
     if (!local.isEmpty() && local != SchemaColumnType::forColumn(campo, word))
@@ -760,7 +761,7 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
         return false;
     try {
         const std::optional<CloudRow> base
-            = DataModuleMain->ReadCloudRow(QStringLiteral("schema"), QStringLiteral("tulp"), tabla.toUpper());
+            = DataModuleMain->ReadCloudRow(CloudNames::SchemaTable, CloudNames::TemplateAccount, tabla.toUpper());
         return base && base->indexOf(campo, Qt::CaseInsensitive) < 0;
     } catch (const std::exception &) {
         return false;   // without the template's table nothing tells the two apart
@@ -770,12 +771,12 @@ bool TFormConfiguracion::leftByEarlierAddition(const QString &tabla, const QStri
 bool TFormConfiguracion::definedElsewhere(const QString &tabla, const QString &campo) const
 {
     const QString own = definitionText("RowKey");
-    const QList<CloudRow> definitions = DataModuleMain->ReadCloudRows(
-        QStringLiteral("CAMPOS"), QStringLiteral("PartitionKey eq %1 and Tabla eq %2")
-                                      .arg(TableClient::filterLiteral(DataModuleMain->sPartitionKey), TableClient::filterLiteral(tabla)));
+    const TableFilter filter = TableFilter::equal(CloudNames::PartitionKey, DataModuleMain->sPartitionKey)
+                                   .andAlso(TableFilter::equal(QStringLiteral("Tabla"), tabla));
+    const QList<CloudRow> definitions = DataModuleMain->ReadCloudRows(QStringLiteral("CAMPOS"), filter.text());
     return std::any_of(definitions.cbegin(), definitions.cend(), [&](const CloudRow &row) {
         return row.value(QStringLiteral("Campo")).compare(campo, Qt::CaseInsensitive) == 0
-               && row.value(QStringLiteral("RowKey")) != own && !CloudRowWriter::isDeleted(row);
+               && row.value(CloudNames::RowKey) != own && !CloudRowWriter::isDeleted(row);
     });
 }
 
@@ -843,7 +844,7 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         notKnown(definition.reason);   // the definition keeps its key for the next try
     if (!definition.written()) {
         // A new try writes the definition under a new key.
-        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        QueryCampos->FieldByName(CloudNames::RowKey)->Clear();
         failed(definition.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : definition.reason, undoSchema());
     }
     // An earlier addition, or the sign-in from the cloud schema, may have made the column already.
@@ -860,7 +861,7 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         });
         if (undone.isEmpty())
             undone = definitionUndone;
-        QueryCampos->FieldByName(QStringLiteral("RowKey"))->Clear();
+        QueryCampos->FieldByName(CloudNames::RowKey)->Clear();
         failed(QString::fromUtf8(error.what()), undone);
     }
 }
@@ -869,9 +870,9 @@ CloudWriteResult TFormConfiguracion::replaceEarlierDefinition(const CloudRow &ea
 {
     // The cache took the earlier row; the definition posted next takes its place.
     DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM CAMPOS WHERE RowKey = ?"),
-                                               {earlier.value(QStringLiteral("RowKey"))});
-    QueryCampos->FieldByName(QStringLiteral("Timestamp"))
-        ->setAsString(CloudValueConverter::lengthenTimestamp(earlier.value(QStringLiteral("Timestamp"))));
+                                               {earlier.value(CloudNames::RowKey)});
+    QueryCampos->FieldByName(CloudNames::Timestamp)
+        ->setAsString(CloudValueConverter::lengthenTimestamp(earlier.value(CloudNames::Timestamp)));
     CloudWriteResult result;
     try {
         result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));

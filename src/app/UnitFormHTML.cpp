@@ -397,11 +397,11 @@ void TFormHTML::buildRibbon()
     SpeedButtonAdjuntar = largeButton(ActionAdjunto, home, "SpeedButtonAdjuntar");
     SpeedButton25 = largeButton(ActionImagen, home, "SpeedButton25");
     SpeedButton26 = largeButton(HtmlEditHtActionAddUrl1, home, "SpeedButton26");
-    const auto toggle = [this, home](const char *name, const QString &text, int image) {
+    const auto toggle = [this, home](const char *name, const QString &tip, int image) {
         auto *button = named(new TSpeedButton(home), name);
         button->setImages(ImageListSmall16x16);
         button->setImageIndex(image);
-        button->setToolTip(text);
+        button->setToolTip(tip);
         button->setCheckable(true);
         button->hide();
         return button;

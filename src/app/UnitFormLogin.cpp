@@ -1,5 +1,6 @@
 #include "UnitFormLogin.h"
 
+#include "CloudNames.h"
 #include "ComponentName.h"
 #include "CredentialStore.h"
 #include "DesktopSettings.h"
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString TemplateAccount = QStringLiteral("tulp");
+using CloudNames::TemplateAccount;
 const QString Server = QStringLiteral("Server");
 const QString UserKey = QStringLiteral("User");
 const QString LastKey = QStringLiteral("Last");

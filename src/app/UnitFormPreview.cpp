@@ -1,5 +1,6 @@
 #include "UnitFormPreview.h"
 
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "ComponentName.h"
 #include "LikePattern.h"
@@ -251,7 +252,7 @@ void TFormPreview::qFRPreview(const QString &sReportFile, bool, const QString &,
               QFileInfo(sReportFile).fileName());
     if (QueryInforme->IsEmpty())
         return;
-    sRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+    sRowKey = QueryInforme->FieldByName(CloudNames::RowKey)->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     Tag = 1;
     ShowMaximized(this);
@@ -468,7 +469,7 @@ void TFormPreview::TimerClickTimer()
     if (QueryInforme->IsEmpty())
         return;
     m_loadedItem = item;
-    m_loadedRowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+    m_loadedRowKey = QueryInforme->FieldByName(CloudNames::RowKey)->AsString();
     setStoredTemplate(QueryInforme->FieldByName(QStringLiteral("Informe"))->AsString());
     RebuildReport();
     ActionEditarUpdate();
@@ -512,10 +513,10 @@ bool TFormPreview::modelFitsTheStore()
 
 CloudWriteResult TFormPreview::writeModel(const QString &operation, bool earlierCopy)
 {
-    const auto write = [this](const QString &operation) {
+    const auto write = [this](const QString &as) {
         CloudWriteResult result;
         try {
-            result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), operation);
+            result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), as);
         } catch (const std::exception &error) {
             result.reason = QString::fromUtf8(error.what());
         }
@@ -524,10 +525,10 @@ CloudWriteResult TFormPreview::writeModel(const QString &operation, bool earlier
     CloudWriteResult result = write(operation);
     if (earlierCopy && result.outcome == CloudWriteResult::ChangedElsewhere) {
         // The earlier copy was written; the cache took it, and the copy made now takes its place.
-        const QString rowKey = QueryInforme->FieldByName(QStringLiteral("RowKey"))->AsString();
+        const QString rowKey = QueryInforme->FieldByName(CloudNames::RowKey)->AsString();
         DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM INFORMES WHERE RowKey = ?"), {rowKey});
-        QueryInforme->FieldByName(QStringLiteral("Timestamp"))
-            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+        QueryInforme->FieldByName(CloudNames::Timestamp)
+            ->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(CloudNames::Timestamp)));
         result = write(QStringLiteral("UPDATE"));
     }
     if (!result.written())
@@ -626,8 +627,8 @@ void TFormPreview::ActionCopiarInformeExecute()
         const bool earlierCopy = m_unsettledCopies.contains(copy);
         const QString rowKey = earlierCopy ? m_unsettledCopies.take(copy) : DataModuleMain->GenRowOrderedDesc();
         QueryInforme->Append();
-        QueryInforme->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
-        QueryInforme->FieldByName(QStringLiteral("RowKey"))->setAsString(rowKey);
+        QueryInforme->FieldByName(CloudNames::PartitionKey)->setAsString(DataModuleMain->sPartitionKey);
+        QueryInforme->FieldByName(CloudNames::RowKey)->setAsString(rowKey);
         QueryInforme->FieldByName(QStringLiteral("Nombre"))->setAsString(name);
         QueryInforme->FieldByName(QStringLiteral("Idioma"))->setAsString(top->text(0));
         QueryInforme->FieldByName(QStringLiteral("Informe"))->setAsString(MemoCode->toPlainText());

@@ -1,5 +1,6 @@
 #include "UserMessages.h"
 
+#include "DataModuleWidgets.h"
 #include "TMessageBox.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "WindowClasses.h"
 
+#include "FondaliaWindows.h"
 #include "TFormRegistry.h"
 #include "UnitFormAcercaDe.h"
 #include "UnitFormCalendario.h"
@@ -13,6 +14,8 @@
 #include "UnitQDBFormListDiario.h"
 #include "UnitQDBFormListDiarioProgramado.h"
 #include "UnitQDBFormListRemitentes.h"
+
+#include <memory>
 
 void RegisterWindowClasses()
 {
@@ -28,4 +31,5 @@ void RegisterWindowClasses()
     TQDBFormList::RegisterClass<TQDBFormListConceptos>();
     TQDBFormList::RegisterClass<TQDBFormListRemitentes>();
     TQDBFormList::RegisterClass<TQDBFormListCuentas>();
+    ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
 }

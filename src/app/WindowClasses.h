@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the application's window classes that are created by class name (TFormRegistry): the
-// windows that the data module and the main window open.
+// Registers the application's window classes that are created by class name (TFormRegistry), and
+// installs the windows the data module opens (ApplicationWindows).
 void RegisterWindowClasses();

@@ -1,4 +1,5 @@
 // Start-up: splash, data module, main window, then the event loop.
+#include "DataModuleWidgets.h"
 #include "FondaliaApplication.h"
 #include "Main.h"
 #include "TMessageBox.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FondaliaApplication app(argc, argv);
     RegisterWindowClasses();
+    DataModuleWidgets::Register();
     auto splash = std::make_unique<TFormSplash>();
     splash->show();
     // Let the window system map and paint the splash before the slow work begins.

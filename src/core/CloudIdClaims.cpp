@@ -1,10 +1,12 @@
 #include "CloudIdClaims.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "CodeIncrement.h"
 #include "FieldDefinitionCheck.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -45,8 +47,9 @@ QString CloudIdClaims::claim(const QString &table, const QString &field, const Q
 
 bool CloudIdClaims::heldByRow(const QString &table, const QString &field, const QString &key)
 {
-    const QString filter = QStringLiteral("PartitionKey eq %1 and %2 eq %3")
-                               .arg(TableClient::filterLiteral(m_partition), field, TableClient::filterLiteral(key));
+    const QString filter = TableFilter::equal(CloudNames::PartitionKey, m_partition)
+                               .andAlso(TableFilter::equal(field, key))
+                               .text();
     TableClient client(m_settings, m_stopped);
     QString nextPartition, nextRow;
     do {
@@ -64,8 +67,8 @@ bool CloudIdClaims::insertClaim(const QString &table, const QString &field, cons
 {
     const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
     CloudRow row;
-    row.setColumn(QStringLiteral("PartitionKey"), m_partition);
-    row.setColumn(QStringLiteral("RowKey"), claimKey(table, field, key));
+    row.setColumn(CloudNames::PartitionKey, m_partition);
+    row.setColumn(CloudNames::RowKey, claimKey(table, field, key));
     row.setColumn(QStringLiteral("Tabla"), table.toUpper());
     row.setColumn(QStringLiteral("Campo"), field);
     row.setColumn(QStringLiteral("Valor"), key);
@@ -79,7 +82,7 @@ bool CloudIdClaims::insertClaim(const QString &table, const QString &field, cons
             if (!error.answerLost())
                 throw;
             // Whose claim the store holds now tells whether the insert landed.
-            const std::optional<CloudRow> stored = client.readEntity(Table, m_partition, row.value(QStringLiteral("RowKey")));
+            const std::optional<CloudRow> stored = client.readEntity(Table, m_partition, row.value(CloudNames::RowKey));
             if (!stored)
                 continue;
             return stored->value(QStringLiteral("Marca")) == mark;

@@ -1,13 +1,14 @@
 #include "CloudRowWriter.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "EntityTag.h"
 #include "TableClient.h"
 
 namespace {
 const QString Deleted = QStringLiteral("Deleted");
-const QString Timestamp = QStringLiteral("Timestamp");
+using CloudNames::Timestamp;
 
 QString refusal(const TableClient::WriteAnswer &answer)
 {
@@ -69,7 +70,7 @@ CloudWriteResult CloudRowWriter::settle(const QString &table, Operation operatio
         CloudSettings reading = m_settings;
         reading.requestTimeoutSeconds = qMin(reading.requestTimeoutSeconds, SettleSeconds);
         TableClient client(reading, m_stopped);
-        stored = client.readEntity(table, row.value(QStringLiteral("PartitionKey")), row.value(QStringLiteral("RowKey")));
+        stored = client.readEntity(table, row.value(CloudNames::PartitionKey), row.value(CloudNames::RowKey));
     } catch (const CloudError &) {
         return outcome(CloudWriteResult::Unknown, failure);
     }

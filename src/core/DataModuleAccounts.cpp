@@ -2,11 +2,13 @@
 #include "UnitDataModuleMain.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "StepTrace.h"
 #include "TFDTable.h"
 #include "TField.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 #include "WaitingCalls.h"
 
 #include <QEventLoop>
@@ -17,14 +19,13 @@
 #include <thread>
 
 namespace {
-const QString TemplatePartition = QStringLiteral("tulp");
 // Scrambling key of the remembered sign-in: 64 printable ASCII characters, fixed for good.
 constexpr char ScrambleKey[] = "k7#Qm2!xR9@vL4$zT8%nW3^bY6&cH1*pJ5(sF0)gD-uA=eK+iO[tM]rN{yB}wZ;q";
 static_assert(sizeof(ScrambleKey) - 1 == 64, "the scrambling key has 64 characters");
 
-QString userFilter(const QString &user)
+TableFilter userFilter(const QString &user)
 {
-    return QStringLiteral("PartitionKey eq '") + user + QLatin1Char('\'');
+    return TableFilter::equal(CloudNames::PartitionKey, user);
 }
 
 QString moneyFormat(int decimals)
@@ -48,7 +49,7 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     // their copy ends before the schema rows are read.
     waitForSeeding(sUser);
     // The store's answers are awaited with the windows painted.
-    const bool templateAccess = sUser == TemplatePartition && !sTemplatePass.isEmpty() && sPass == sTemplatePass;
+    const bool templateAccess = sUser == CloudNames::TemplateAccount && !sTemplatePass.isEmpty() && sPass == sTemplatePass;
     bool accepted = false;
     QList<CloudRow> schemas;
     awaitWork([&] {
@@ -63,9 +64,8 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
         });
         try {
             TableClient client(AzureConnectionInfo);
-            const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"),
-                                                   userFilter(sUser) + QStringLiteral(" and Pass eq '") + sPass + QLatin1Char('\''),
-                                                   1000);
+            const auto page = client.queryEntities(
+                CloudNames::UsersTable, userFilter(sUser).andAlso(TableFilter::equal(QStringLiteral("Pass"), sPass)).text(), 1000);
             accepted = !page.rows.isEmpty() || templateAccess;
         } catch (...) {
             schemaRead.join();
@@ -75,7 +75,7 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
         if (accepted && schemaFailure)
             std::rethrow_exception(schemaFailure);
     });
-    bEdit = !(sUser == TemplatePartition && sPass == TemplatePartition);
+    bEdit = !(sUser == CloudNames::TemplateAccount && sPass == CloudNames::TemplateAccount);
     if (!accepted) {
         SignInAttempts.failed();
         return false;
@@ -107,7 +107,7 @@ QString TDataModuleMain::FindPassFromUser(const QString &sUser)
     if (sUser.contains(QLatin1Char('\'')))
         return QString();
     TableClient client(AzureConnectionInfo);
-    const auto page = client.queryEntities(QStringLiteral("SYSTEMUSERS"), userFilter(sUser), 1000);
+    const auto page = client.queryEntities(CloudNames::UsersTable, userFilter(sUser).text(), 1000);
     return page.rows.isEmpty() ? QString() : page.rows.first().value(QStringLiteral("Pass"));
 }
 
@@ -118,15 +118,15 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
     bOnProcess = true;
     {
         CloudRow row;
-        row.setColumn(QStringLiteral("PartitionKey"), sUser);
-        row.setColumn(QStringLiteral("RowKey"), sUser);
+        row.setColumn(CloudNames::PartitionKey, sUser);
+        row.setColumn(CloudNames::RowKey, sUser);
         row.setColumn(QStringLiteral("Pass"), sPass);
         // A lost answer is settled by reading the row back: an account the store took is seeded.
         CloudWriteResult result;
         const CloudSettings settings = AzureConnectionInfo;
         m_waitingCalls->run([&](const std::atomic<bool> &stop) {
             result = CloudRowWriter(settings, [&stop] { return stop.load(); })
-                         .write(QStringLiteral("SYSTEMUSERS"), CloudRowWriter::Operation::Insert, row, QString());
+                         .write(CloudNames::UsersTable, CloudRowWriter::Operation::Insert, row, QString());
         });
         if (result.outcome == CloudWriteResult::NotWritten || result.outcome == CloudWriteResult::Unknown)
             throw CloudError(result.message(), 0, result.outcome == CloudWriteResult::Unknown);
@@ -142,10 +142,11 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
     seeding.user = sUser;
     const std::atomic<bool> *stop = &seeding.work.stop;
     startWork(seeding.work, [this, sUser, stop] {
-        for (const char *table : {"CONFIGURACION", "SCHEMA", "SCRIPTS", "INFORMES", "PERIODICIDAD"}) {
+        for (const QString &table : {QStringLiteral("CONFIGURACION"), CloudNames::SchemaTable, QStringLiteral("SCRIPTS"),
+                                     QStringLiteral("INFORMES"), QStringLiteral("PERIODICIDAD")}) {
             if (stop->load())
                 return;
-            copyPartition(QString::fromLatin1(table), TemplatePartition, sUser, stop);
+            copyPartition(table, CloudNames::TemplateAccount, sUser, stop);
         }
         runOnMainThread([this] { bOnProcess = false; }, stop);
     });

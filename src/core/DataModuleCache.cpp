@@ -2,6 +2,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "BlobClient.h"
+#include "CloudNames.h"
 #include "DataError.h"
 #include "FieldDefinitionCheck.h"
 #include "OwnerOnlyAccess.h"
@@ -251,30 +252,28 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
 
     const CloudRow *schema = nullptr;
     for (const CloudRow &row : ListSchemas) {
-        if (row.value(QStringLiteral("RowKey")).toUpper() == TableName.toUpper())
+        if (row.value(CloudNames::RowKey).toUpper() == TableName.toUpper())
             schema = &row;
     }
     CloudRow templateRow;
     if (!schema) {
         TableClient client(AzureConnectionInfo);
-        const QList<CloudRow> rows =
-            client.queryEntities(QStringLiteral("schema"),
-                                 QStringLiteral("PartitionKey eq 'tulp' and RowKey  eq '") + TableName.toUpper() + QLatin1Char('\''),
-                                 1000).rows;
-        if (rows.isEmpty())
+        const std::optional<CloudRow> stored
+            = client.readEntity(CloudNames::SchemaTable, CloudNames::TemplateAccount, TableName.toUpper());
+        if (!stored)
             throw std::out_of_range(
                 QStringLiteral("No hay definición de la tabla %1 en la plantilla").arg(TableName).toStdString());
-        templateRow = rows.first();
+        templateRow = *stored;
         CloudRow copy;
         for (const CloudColumn &column : templateRow.columns) {
-            if (column.name == QLatin1String("PartitionKey"))
+            if (column.name == CloudNames::PartitionKey)
                 copy.setColumn(column.name, sPartitionKey);
-            else if (column.name == QLatin1String("RowKey"))
+            else if (column.name == CloudNames::RowKey)
                 copy.setColumn(column.name, TableName.toUpper());
-            else if (column.name != QLatin1String("Timestamp"))
+            else if (column.name != CloudNames::Timestamp)
                 copy.setColumn(column.name, column.value);
         }
-        client.insertEntity(QStringLiteral("SCHEMA"), copy);
+        client.insertEntity(CloudNames::SchemaTable, copy);
         schema = &templateRow;
     }
 

@@ -2,6 +2,7 @@
 #include "UnitDataModuleMain.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
@@ -16,6 +17,7 @@
 #include "TField.h"
 #include "TFields.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 #include "WaitingCalls.h"
 
 #include <QDateTime>
@@ -64,7 +66,7 @@ public:
 
     void apply(const CloudRow &row)
     {
-        const QString rowKey = row.value(QStringLiteral("RowKey"));
+        const QString rowKey = row.value(CloudNames::RowKey);
         QStringList names;
         QVariantList values;
         bool hasRowKey = false;
@@ -80,7 +82,7 @@ public:
             if (local == m_columns.byUpperName.constEnd())
                 continue;
             QVariant value;
-            if (column.name == QLatin1String("Timestamp")) {
+            if (column.name == CloudNames::Timestamp) {
                 value = CloudValueConverter::lengthenTimestamp(column.value);
             } else {
                 try {
@@ -89,7 +91,7 @@ public:
                     m_unreadable.append({rowKey, local->first});
                 }
             }
-            if (local->first.compare(QLatin1String("RowKey"), Qt::CaseInsensitive) == 0)
+            if (local->first.compare(CloudNames::RowKey, Qt::CaseInsensitive) == 0)
                 hasRowKey = !column.value.isEmpty();
             names << local->first;
             values << value;
@@ -137,9 +139,9 @@ private:
         for (const QString &name : names) {
             columns << QLatin1Char('[') + name + QLatin1Char(']');
             marks << QStringLiteral("?");
-            if (name.compare(QLatin1String("RowKey"), Qt::CaseInsensitive) != 0)
+            if (name.compare(CloudNames::RowKey, Qt::CaseInsensitive) != 0)
                 updates << QStringLiteral("[%1]=excluded.[%1]").arg(name);
-            if (name.compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) == 0)
+            if (name.compare(CloudNames::Timestamp, Qt::CaseInsensitive) == 0)
                 timestamp = name;
         }
         QString sql = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3) ON CONFLICT(RowKey) DO ")
@@ -221,10 +223,8 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         // Only a pull that completed moves the lower bound; without one the table comes whole.
         QDateTime since = state.watermark(TableName, sPartitionKey);
         const auto filter = [this](const QDateTime &after) {
-            QString text = QStringLiteral("PartitionKey eq '") + sPartitionKey + QLatin1Char('\'');
-            if (after.isValid())
-                text += QStringLiteral(" and ") + SyncStateTable::changedSince(after);
-            return text;
+            const TableFilter own = TableFilter::equal(CloudNames::PartitionKey, sPartitionKey);
+            return (after.isValid() ? own.andAlso(SyncStateTable::changedSince(after)) : own).text();
         };
 
         const QDateTime requested = QDateTime::currentDateTimeUtc();
@@ -340,11 +340,11 @@ CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable
     for (int i = 0; i < fields->Count(); ++i) {
         TField *field = fields->Fields(i);
         const QString name = field->FieldName();
-        if (name == QLatin1String("PartitionKey") && field->AsString().isEmpty())
+        if (name == CloudNames::PartitionKey && field->AsString().isEmpty())
             field->setAsString(sPartitionKey);
-        else if (name == QLatin1String("RowKey") && field->AsString().isEmpty())
+        else if (name == CloudNames::RowKey && field->AsString().isEmpty())
             field->setAsString(GenRowOrderedDesc());
-        else if (name == QLatin1String("Timestamp")) {
+        else if (name == CloudNames::Timestamp) {
             version = field->AsString();
             continue;
         }
@@ -373,7 +373,7 @@ CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable
         // The cache takes the row as the cloud holds it now, or loses it when the cloud has none.
         CloudRow current = result.current.value_or(CloudRow());
         if (!result.current) {
-            current.setColumn(QStringLiteral("RowKey"), row.value(QStringLiteral("RowKey")));
+            current.setColumn(CloudNames::RowKey, row.value(CloudNames::RowKey));
             current.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
         }
         applyCloudRow(sTable, current);
@@ -384,7 +384,7 @@ CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable
 
 void TDataModuleMain::storeTimestamp(TDataSet *D, const QString &timestamp)
 {
-    TField *field = D->FindField(QStringLiteral("Timestamp"));
+    TField *field = D->FindField(CloudNames::Timestamp);
     if (!field)
         return;
     // Not a change of the user's: nobody listening to the dataset hears it.
@@ -412,8 +412,9 @@ void TDataModuleMain::applyCloudRow(const QString &TableName, const CloudRow &ro
 
 std::optional<CloudRow> TDataModuleMain::ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey)
 {
-    const QList<CloudRow> rows = ReadCloudRows(sTable, QStringLiteral("PartitionKey eq %1 and RowKey eq %2")
-                                                           .arg(TableClient::filterLiteral(sPartition), TableClient::filterLiteral(sRowKey)));
+    const TableFilter filter = TableFilter::equal(CloudNames::PartitionKey, sPartition)
+                                   .andAlso(TableFilter::equal(CloudNames::RowKey, sRowKey));
+    const QList<CloudRow> rows = ReadCloudRows(sTable, filter.text());
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
@@ -440,7 +441,7 @@ QList<CloudRow> TDataModuleMain::ReadCloudRows(const QString &sTable, const QStr
 QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
 {
     TableClient client(AzureConnectionInfo);
-    return client.queryEntities(QStringLiteral("schema"), QStringLiteral("PartitionKey eq '") + partition + QLatin1Char('\''),
+    return client.queryEntities(CloudNames::SchemaTable, TableFilter::equal(CloudNames::PartitionKey, partition).text(),
                                 PageSize).rows;
 }
 
@@ -486,7 +487,7 @@ void TDataModuleMain::copyPartition(const QString &TableName, const QString &sFr
     runOnMainThread([this, TableName] { startProgress(ProgressOwner::Seeding, TableName); }, stop);
     try {
         TableClient client(AzureConnectionInfo, stopped);
-        const QString filter = QStringLiteral("PartitionKey eq '") + sFromPartition + QLatin1Char('\'');
+        const QString filter = TableFilter::equal(CloudNames::PartitionKey, sFromPartition).text();
         QString nextPartition, nextRow;
         do {
             TableClient::QueryResult page = client.queryEntities(TableName, filter, PageSize, nextPartition, nextRow);
@@ -496,7 +497,7 @@ void TDataModuleMain::copyPartition(const QString &TableName, const QString &sFr
                 if (stopped())
                     return;
                 for (CloudColumn &column : row.columns) {
-                    if (column.name == QLatin1String("PartitionKey"))
+                    if (column.name == CloudNames::PartitionKey)
                         column.value = sToPartition;
                 }
                 client.insertEntity(TableName, row);

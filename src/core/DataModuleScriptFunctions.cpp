@@ -1,13 +1,11 @@
 // The data module's functions offered to scripts.
 #include "UnitDataModuleMain.h"
 
+#include "DataModuleUi.h"
 #include "ScriptEngine.h"
 #include "ScriptTextFunctions.h"
 #include "TDataSet.h"
 #include "TField.h"
-
-#include <QApplication>
-#include <QWidget>
 
 #include <stdexcept>
 
@@ -72,5 +70,5 @@ ScriptValue TDataModuleMain::qGetNextDataBaseIdCall(QList<ScriptValue> &args)
 
 ScriptValue TDataModuleMain::qGetActiveForm(QList<ScriptValue> &)
 {
-    return ScriptValue(static_cast<QObject *>(QApplication::activeWindow()));
+    return ScriptValue(m_ui ? m_ui->ActiveForm() : nullptr);
 }

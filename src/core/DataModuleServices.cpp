@@ -1,26 +1,19 @@
 // Small services of the data module: queries, shell, texts, files and configuration.
 #include "UnitDataModuleMain.h"
 
+#include "DataModuleUi.h"
 #include "DecimalRounding.h"
 #include "IniFile.h"
 #include "TDataSet.h"
-#include "TDataSource.h"
 #include "TFDConnection.h"
 #include "TFDQuery.h"
 #include "TField.h"
 #include "TFields.h"
 #include "TFDTable.h"
-#include "TFormRegistry.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
-#include <QWidget>
 
-#include <memory>
 #include <stdexcept>
 
 void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *pParent, TDataSource *, bool)
@@ -34,9 +27,7 @@ void TDataModuleMain::SetQuery(TFDQuery *&Query, const QString &sSQL, QObject *p
 
 bool TDataModuleMain::OpenShellFile(const QString &filename)
 {
-    const QUrl url = QFileInfo::exists(filename) ? QUrl::fromLocalFile(QFileInfo(filename).absoluteFilePath())
-                                                 : QUrl::fromUserInput(filename);
-    return QDesktopServices::openUrl(url);
+    return m_ui && m_ui->OpenShellFile(filename);
 }
 
 void TDataModuleMain::ShellCmd(const QString &)
@@ -124,29 +115,13 @@ double TDataModuleMain::qRound(double dValue, int ndigits)
 
 void TDataModuleMain::qDebugQuery(TDataSet *DS)
 {
-    std::unique_ptr<QWidget> window(TFormRegistry::Create(QStringLiteral("TFormSQLDebug"), nullptr));
-    if (DS)
-        window->setWindowTitle(DS->objectName());
-    auto *source = window->findChild<TDataSource *>(QStringLiteral("BindSourceDB"));
-    if (!source)
-        throw std::logic_error("La ventana de SQL no tiene BindSourceDB");
-    source->setDataSet(DS);
-    window.release()->show();
+    ui().qDebugQuery(DS);
 }
 
 QString TDataModuleMain::qPreview(const QString &sReportFile, bool bExport, const QString &sExportFile,
                                   const QString &sFilter, bool bPreview, int nQueries, const QList<TDataSet *> &pQueries,
                                   bool bPrintDialog)
 {
-    std::unique_ptr<QWidget> window(TFormRegistry::Create(QStringLiteral("TFormPreview"), nullptr));
-    if (QWidget *active = QApplication::activeWindow())
-        window->setParent(active, window->windowFlags() | Qt::Window);
-    if (!QMetaObject::invokeMethod(window.get(), "qFRPreview", Q_ARG(QString, sReportFile), Q_ARG(bool, bExport),
-                                   Q_ARG(QString, sExportFile), Q_ARG(QString, sFilter), Q_ARG(bool, bPreview),
-                                   Q_ARG(int, nQueries), Q_ARG(QList<TDataSet *>, pQueries), Q_ARG(bool, bPrintDialog)))
-        throw std::logic_error("La ventana del informe no tiene qFRPreview");
-    // Shown, it frees itself when closed; with nothing shown it goes now.
-    if (window->property("Tag").toInt() != 0)
-        window.release();
+    ui().qPreview(sReportFile, bExport, sExportFile, sFilter, bPreview, nQueries, pQueries, bPrintDialog);
     return QString();
 }

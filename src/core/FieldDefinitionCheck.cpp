@@ -1,5 +1,6 @@
 #include "FieldDefinitionCheck.h"
 
+#include "CloudNames.h"
 #include "SchemaColumnType.h"
 #include "TFDConnection.h"
 
@@ -12,8 +13,8 @@ constexpr int MaxNameLength = 255;
 // Columns that every row carries, in the local tables and in the cloud.
 bool isRowColumn(const QString &name)
 {
-    for (const char *column : {"PartitionKey", "RowKey", "Timestamp", "Deleted"}) {
-        if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+    for (const QString &column : {CloudNames::PartitionKey, CloudNames::RowKey, CloudNames::Timestamp, QStringLiteral("Deleted")}) {
+        if (name.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

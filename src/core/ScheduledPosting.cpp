@@ -1,6 +1,7 @@
 #include "ScheduledPosting.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "DateTimeText.h"
@@ -10,7 +11,7 @@
 namespace {
 const QString Journal = QStringLiteral("DIARIO");
 const QString Scheduled = QStringLiteral("DIARIOPROGRAMADO");
-const QString Timestamp = QStringLiteral("Timestamp");
+using CloudNames::Timestamp;
 
 // Rounds of writing the next date over changes other devices make to the entry at the same time.
 constexpr int Rounds = 5;
@@ -141,8 +142,8 @@ void ScheduledPosting::run(const QDate &today, int &posted)
             journal.setColumn(cloud.name, cloud.value, cloud.type);
         }
         journal.setColumn(QStringLiteral("ID_DIARIO"), m_services.journalId(date));
-        journal.setColumn(QStringLiteral("PartitionKey"), m_partition);
-        journal.setColumn(QStringLiteral("RowKey"), entry.text(QStringLiteral("RowKey")) + QLatin1Char('@')
+        journal.setColumn(CloudNames::PartitionKey, m_partition);
+        journal.setColumn(CloudNames::RowKey, entry.text(CloudNames::RowKey) + QLatin1Char('@')
                                                         + date.toString(QStringLiteral("yyyyMMdd"))
                                                         + time.toString(QStringLiteral("hhmmsszzz")));
         const CloudWriteResult inserted
@@ -185,7 +186,7 @@ void ScheduledPosting::advance(const LocalRow &entry)
         }
         if (!result.current) {
             CloudRow gone;
-            gone.setColumn(QStringLiteral("RowKey"), row.value(QStringLiteral("RowKey")));
+            gone.setColumn(CloudNames::RowKey, row.value(CloudNames::RowKey));
             gone.setColumn(QStringLiteral("Deleted"), QStringLiteral("true"), CloudValueConverter::TypeBoolean);
             m_services.applyRow(Scheduled, gone);
             return;

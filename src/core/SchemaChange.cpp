@@ -1,11 +1,13 @@
 #include "SchemaChange.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudRowWriter.h"
 #include "CloudValueConverter.h"
 #include "EntityTag.h"
 #include "StoreLimits.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 
 namespace {
 // Rounds of read, change and write before giving up while other devices keep changing the row.
@@ -16,7 +18,7 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
                          QList<CloudRow> &rows) const
 {
     const bool setting = operation == QLatin1String("INSERT") || operation == QLatin1String("UPDATE");
-    const QString filter = QStringLiteral("PartitionKey eq %1").arg(TableClient::filterLiteral(partition));
+    const QString filter = TableFilter::equal(CloudNames::PartitionKey, partition).text();
     bool answerLost = false;
     QString lastFailure;
     for (int round = 0; round < Rounds; ++round) {
@@ -26,14 +28,14 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
                 reading.requestTimeoutSeconds = qMin(reading.requestTimeoutSeconds, CloudRowWriter::SettleSeconds);
             TableClient client(reading, stopped);
             try {
-                rows = client.queryEntities(QStringLiteral("schema"), filter, 1000).rows;
+                rows = client.queryEntities(CloudNames::SchemaTable, filter, 1000).rows;
             } catch (const CloudError &error) {
                 throw CloudError(answerLost ? lastFailure : error.message(), error.httpStatus(), answerLost);
             }
         }
         CloudRow *row = nullptr;
         for (CloudRow &candidate : rows) {
-            if (candidate.value(QStringLiteral("RowKey")).toUpper() == table.toUpper())
+            if (candidate.value(CloudNames::RowKey).toUpper() == table.toUpper())
                 row = &candidate;
         }
         if (!row || (!setting && operation != QLatin1String("DELETE")))
@@ -46,7 +48,7 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
 
         // The row is written without its "Timestamp" (the store sets it), which stays in place for the list.
         CloudRow changed = *row;
-        const QString version = changed.value(QStringLiteral("Timestamp"));
+        const QString version = changed.value(CloudNames::Timestamp);
         if (setting)
             changed.setColumn(field, type, QString(), true);
         else
@@ -54,7 +56,7 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
         StoreLimits::check(changed);
         TableClient::WriteAnswer answer;
         try {
-            answer = TableClient(settings, stopped).replace(QStringLiteral("SCHEMA"), changed, EntityTag::forTimestamp(version));
+            answer = TableClient(settings, stopped).replace(CloudNames::SchemaTable, changed, EntityTag::forTimestamp(version));
         } catch (const CloudError &error) {
             if (!error.answerLost())
                 throw;
@@ -65,7 +67,7 @@ bool SchemaChange::apply(const CloudSettings &settings, const QString &partition
         }
         if (answer.accepted()) {
             if (!answer.timestamp.isEmpty())
-                changed.setColumn(QStringLiteral("Timestamp"), answer.timestamp, CloudValueConverter::TypeDateTime);
+                changed.setColumn(CloudNames::Timestamp, answer.timestamp, CloudValueConverter::TypeDateTime);
             *row = changed;
             return true;
         }

@@ -1,10 +1,12 @@
 #include "SchemaColumnType.h"
 
+#include "CloudNames.h"
+
 QString SchemaColumnType::forColumn(const QString &name, const QString &word)
 {
-    if (name == QLatin1String("RowKey"))
+    if (name == CloudNames::RowKey)
         return QStringLiteral("NVARCHAR(255)");
-    if (name == QLatin1String("Timestamp"))
+    if (name == CloudNames::Timestamp)
         return QStringLiteral("NVARCHAR(30)");
     if (word == QLatin1String("memo"))
         return QStringLiteral("MEMO");

@@ -1,5 +1,6 @@
 #include "StoreLimits.h"
 
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "StoreLimitError.h"
 #include "TDataSet.h"
@@ -7,11 +8,11 @@
 #include "TFields.h"
 
 namespace {
-const QString Timestamp = QStringLiteral("Timestamp");
+using CloudNames::Timestamp;
 
 bool isKey(const QString &name)
 {
-    return name == QLatin1String("PartitionKey") || name == QLatin1String("RowKey");
+    return name == CloudNames::PartitionKey || name == CloudNames::RowKey;
 }
 
 // Bytes of a value as the store counts them.

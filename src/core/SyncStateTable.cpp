@@ -1,5 +1,6 @@
 #include "SyncStateTable.h"
 
+#include "CloudNames.h"
 #include "TFDConnection.h"
 
 const QString SyncStateTable::TableName = QStringLiteral("SYNCSTATE");
@@ -43,7 +44,7 @@ bool SyncStateTable::holdsOtherPartition(const QString &partition, const QString
     checked.prepend(TableName);
     for (const QString &table : checked) {
         if (!present.contains(table)
-            || !m_connection->GetFieldNames(table).contains(QStringLiteral("PartitionKey"), Qt::CaseInsensitive))
+            || !m_connection->GetFieldNames(table).contains(CloudNames::PartitionKey, Qt::CaseInsensitive))
             continue;
         const QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM [%1] "
                                            "WHERE PartitionKey <> ? AND PartitionKey <> '')")
@@ -54,7 +55,7 @@ bool SyncStateTable::holdsOtherPartition(const QString &partition, const QString
     return false;
 }
 
-QString SyncStateTable::changedSince(const QDateTime &since)
+TableFilter SyncStateTable::changedSince(const QDateTime &since)
 {
-    return QStringLiteral("Timestamp gt datetime'%1'").arg(text(since));
+    return TableFilter::greaterThan(CloudNames::Timestamp, since);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableFilter.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,7 @@ public:
     // True when the record or the rows of any of tables belong to a partition other than partition.
     bool holdsOtherPartition(const QString &partition, const QStringList &tables) const;
     // The filter condition of rows changed after since, written from the date-time itself.
-    static QString changedSince(const QDateTime &since);
+    static TableFilter changedSince(const QDateTime &since);
 
 private:
     static QString text(const QDateTime &moment);

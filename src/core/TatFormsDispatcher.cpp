@@ -3,7 +3,7 @@
 #include "ScriptEngine.h"
 #include "UnitDataModuleMain.h"
 
-#include <QCloseEvent>
+#include <QEvent>
 
 TatFormsDispatcher::TatFormsDispatcher(ScriptEngine *engine, QObject *window) : QObject(window), m_engine(engine->handle())
 {

@@ -1,5 +1,7 @@
 #include "UnitDataModuleMain.h"
 
+#include "CloudNames.h"
+#include "DataModuleUi.h"
 #include "IniFile.h"
 #include "OwnerOnlyAccess.h"
 #include "TDataSource.h"
@@ -48,7 +50,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     TimerComboEdit = makeComponent<QTimer>(this, "TimerComboEdit");
     TimerComboEdit->setInterval(750);
     connect(TimerComboEdit, &QTimer::timeout, this, &TDataModuleMain::TimerComboEditTimer);
-    createImageLists();
+    attachUi();
     Configuracion = makeComponent<TFDTable>(this, "Configuracion");
     DataSourceConfiguracion = makeComponent<TDataSource>(this, "DataSourceConfiguracion");
     DataSourceConfiguracion->setDataSet(Configuracion);
@@ -71,7 +73,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     Query->setConnection(FDConnectionLocal);
     QueryCombo->setConnection(FDConnectionLocal);
 
-    sPartitionKey = QStringLiteral("tulp");
+    sPartitionKey = CloudNames::TemplateAccount;
     sPath = m_appDir + QDir::separator();
     const IniFile cfg(m_appDir + QStringLiteral("/cfg.ini"));
     const QString path = cfg.ReadString(QStringLiteral("Directory"), QStringLiteral("Path"));
@@ -88,7 +90,6 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     sSoftware = QStringLiteral("Fondalia Cloud");
     sVersion = QStringLiteral("2020 vol 1");
     sID_IDIOMAS = QStringLiteral("ES");
-    installIdleHook();
 
     AzureConnectionInfo.accountName = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountName"));
     AzureConnectionInfo.accountKey = cfg.ReadString(QStringLiteral("Cloud"), QStringLiteral("AccountKey"));
@@ -108,7 +109,7 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
     m_systemSettingsRead = std::async(std::launch::async, [settings = AzureConnectionInfo]() -> std::unique_ptr<QList<CloudRow>> {
         try {
             TableClient client(settings);
-            return std::make_unique<QList<CloudRow>>(client.queryEntities(QStringLiteral("systemsettings"), QString(), 1000).rows);
+            return std::make_unique<QList<CloudRow>>(client.queryEntities(CloudNames::SystemSettingsTable, QString(), 1000).rows);
         } catch (const std::exception &e) {
             qWarning("%s", e.what());
             return nullptr;

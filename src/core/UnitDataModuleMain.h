@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class DataModuleUi;
 class QDate;
 class QEventLoop;
 class QThread;
@@ -36,14 +37,16 @@ class TFDQuery;
 class TFDTable;
 class TFDSQLiteBackup;
 class QLabel;
-class QWidget;
 class TField;
 class TImageList;
 class TwwComboEdit;
 class WaitingCalls;
 
 // The application's single data module: the local cache and its snapshot, the cloud synchronisation,
-// sign-in and accounts, ids and scheduled posting, and the small services every window uses.
+// sign-in and accounts, ids and scheduled posting, and the small services every window uses. What it does
+// on windows its window side does (DataModuleUi, registered at start-up); without one, as in headless
+// runs, those members raise std::logic_error, and there is no busy cursor, no active window, no shell and
+// a screen scale of 1.
 class TDataModuleMain : public QObject {
     Q_OBJECT
 public:
@@ -240,10 +243,13 @@ public:
     bool RunReported(const std::function<void()> &step);
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
+    // Takes its window side from the maker registered with DataModuleUi when it has none yet.
+    void attachUi();
+
     // The folder whose "cfg.ini" was read at creation.
     QString appDir() const { return m_appDir; }
 
-    // Window look.
+    // Window look. The image lists are the window side's, children of the module; null without one.
     TImageList *cxImageListMain32x32 = nullptr;
     TImageList *cxImageListNav32x32 = nullptr;
     TImageList *cxImageListButtons16x16 = nullptr;
@@ -254,7 +260,7 @@ public:
     TImageList *cxImageListButtons32x32 = nullptr;
     // Applies the settings row's look to a window and wires its controls (see DataModuleLook.cpp).
     void SetMainConfig(QObject *ParentControl);
-    static qreal GetScreenScale();   // 1 without a screen
+    static qreal GetScreenScale();   // 1 without a screen or without a window side
     void qLoadMask(const QString &sText, bool bShow);
     void qOnIdle();   // runs whenever the event queue runs empty
     void SetAnimation(bool bState);
@@ -262,10 +268,6 @@ public:
     void qBlob2Canvas(TField *Blob, QLabel *Img);
     // A stored colour (red in the lowest byte) as the shown colour AARRGGBB; null is opaque black.
     static quint32 StoredColorToAlphaColor(const QVariant &value);
-
-private:
-    void createImageLists();
-    void installIdleHook();
 
 signals:
     // Emitted on the main thread when the background synchronisation has ended (signal reached 1).
@@ -343,6 +345,7 @@ private:
     // Waits, with the event loop running but no user input, until the seeding of the user's partition
     // started here has ended.
     void waitForSeeding(const QString &user);
+    DataModuleUi &ui() const;   // raises std::logic_error without one
 
     QString m_appDir;
     mutable QMutex m_progressMutex;
@@ -364,13 +367,10 @@ private:
     std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;
     std::unique_ptr<WaitingCalls> m_waitingCalls; // single-row cloud work waited for in an event loop
     bool m_posting = false;                       // qAutomaticInvoices under way
+    std::unique_ptr<DataModuleUi> m_ui;           // the window side; null in headless runs
 };
 
 extern TDataModuleMain *DataModuleMain;
-// Window look: the main window, set by the application once it exists.
-extern QWidget *MainForm;
-// The mail editor that SendEmail opened last; null once that window is gone.
-extern QPointer<QWidget> FormHTML;
 
 // Appends the source of every image tag of an HTML text.
 void ExtractImageSources(const QString &html, QStringList &sources);

@@ -179,9 +179,10 @@ void RelatedComponentsBuilder::offer(TwwLookupComboEdit *combo, const Lookup &lo
     const int width = properties.value(QStringLiteral("Width")).toInt(&isNumber);
     combo->setLookupField(lookup.keyField);
     combo->setLookupSource(lookup.source);
-    QList<TwwLookupComboEdit::DropDownColumn> columns{{lookup.shownField, isNumber ? width : DefaultDropDownWidth}};
+    QList<TwwLookupComboEdit::DropDownColumn> columns{
+        {lookup.shownField, isNumber ? width : DefaultDropDownWidth, QString()}};
     if (lookup.keyField != lookup.shownField)
-        columns.append({lookup.keyField, -1});
+        columns.append({lookup.keyField, -1, QString()});
     combo->setDropDownColumns(columns);
 }
 

@@ -1,6 +1,7 @@
 #include "UnitFrameList.h"
 
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "CloudValueConverter.h"
 #include "DataError.h"
 #include "FieldProperties.h"
@@ -28,6 +29,7 @@
 #include "UnitQDBForm.h"
 #include "WaitingCalls.h"
 
+#include <optional>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -47,10 +49,6 @@
 namespace {
 const bool Registered = (TQDBFormList::RegisterClass<TQDBFormList>(), true);
 
-constexpr int ModeNone = 0;
-constexpr int ModeCreate = 1;
-constexpr int ModeModify = 2;
-constexpr int ModeDelete = 3;
 // How often a close asked for during a script run is tried again until the run has unwound.
 constexpr int CloseAfterRunMsecs = 50;
 
@@ -90,8 +88,8 @@ constexpr int ColumnChooserWidth = 140;
 // Columns the filter field list and the column chooser leave out.
 bool isServiceColumn(const QString &fieldName)
 {
-    return fieldName == QLatin1String("PartitionKey") || fieldName == QLatin1String("RowKey")
-           || fieldName == QLatin1String("Timestamp");
+    return fieldName == CloudNames::PartitionKey || fieldName == CloudNames::RowKey
+           || fieldName == CloudNames::Timestamp;
 }
 
 // Sort arrows of the data module's button images.
@@ -507,7 +505,7 @@ void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
         return;
     }
     // The record window goes with the list: while it holds a row, the list stays open.
-    if (Tag() != ModeNone || (pFormEdit && pFormEdit->isVisible())) {
+    if (RecordMode(Tag()) != RecordMode::None || (pFormEdit && pFormEdit->isVisible())) {
         Action = caNone;
         if (pFormEdit) {
             pFormEdit->raise();
@@ -620,7 +618,7 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         return false;
     PanelContainer->setEnabled(false);
     TField *rowKey
-        = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(QStringLiteral("RowKey")) : nullptr;
+        = QueryMaster->Active() && !QueryMaster->IsEmpty() ? QueryMaster->FindField(CloudNames::RowKey) : nullptr;
     sOldKeyValue = rowKey ? rowKey->AsString() : QString();
     if (sAction == QLatin1String("INSERT"))
         sOldKeyValue = QStringLiteral("null");
@@ -631,9 +629,9 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
         ClientDataSetMaster->EmptyDataSet();
         ClientDataSetMaster->Insert();
         if (sAction == QLatin1String("INSERT")) {
-            ClientDataSetMaster->FieldByName(QStringLiteral("PartitionKey"))
+            ClientDataSetMaster->FieldByName(CloudNames::PartitionKey)
                 ->setAsString(DataModuleMain->sPartitionKey);
-            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))
+            ClientDataSetMaster->FieldByName(CloudNames::RowKey)
                 ->setAsString(DataModuleMain->GenRowOrderedDesc());
         } else {
             for (TField *master : QueryMaster->Fields()->list()) {
@@ -642,8 +640,8 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
             }
             // A copy is a new row: its key is made now, once for the whole action, and it has no version yet.
             if (sAction == QLatin1String("COPY")) {
-                ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
-                if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp")))
+                ClientDataSetMaster->FieldByName(CloudNames::RowKey)->setAsString(DataModuleMain->GenRowOrderedDesc());
+                if (TField *version = ClientDataSetMaster->FindField(CloudNames::Timestamp))
                     version->Clear();
                 // A key that its record window gives no control for is made anew when the copy is written, as a
                 // created row's is.
@@ -664,17 +662,17 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
     }
     ClientDataSetMaster->EnableControls();
 
-    int mode = -1;
+    std::optional<RecordMode> mode;
     if (sAction == QLatin1String("INSERT") || sAction == QLatin1String("COPY"))
-        mode = ModeCreate;
+        mode = RecordMode::Create;
     else if (sAction == QLatin1String("UPDATE"))
-        mode = ModeModify;
+        mode = RecordMode::Modify;
     else if (sAction == QLatin1String("DELETE"))
-        mode = ModeDelete;
-    if (mode >= 0) {
-        setTag(mode);
-        ClientDataSetMaster->setTag(mode);
-        if (mode != ModeDelete)
+        mode = RecordMode::Delete;
+    if (mode) {
+        setTag(int(*mode));
+        ClientDataSetMaster->setTag(int(*mode));
+        if (*mode != RecordMode::Delete)
             ClientDataSetMaster->Edit();
     }
     if (!pFormEdit) {
@@ -684,7 +682,7 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
     pFormEdit->setTag(ClientDataSetMaster->Tag());
     static const QStringList suffixes
         = {QString(), QStringLiteral(" » Crear"), QStringLiteral(" » Modificar"), QStringLiteral(" » Eliminar")};
-    if (Tag() >= ModeCreate && Tag() <= ModeDelete)
+    if (isRecordAction(RecordMode(Tag())))
         pFormEdit->setWindowTitle(windowTitle() + suffixes.at(Tag()));
     DataModuleMain->bLoading = false;
     pFormEdit->show();
@@ -696,41 +694,41 @@ bool TQDBFormList::DataSetAction(const QString &sAction)
 bool TQDBFormList::qApplyUpdates()
 {
     PanelContainer->setEnabled(true);
-    const int mode = Tag();
+    const auto mode = RecordMode(Tag());
     const bool confirmed = DataModuleMain->bEdit && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk;
     CloudWriteResult result;
     bool attempted = false;
-    const bool checked = !confirmed || (mode != ModeCreate && mode != ModeModify) || entryAccepted(mode);
-    if (confirmed && checked && mode >= ModeCreate && mode <= ModeDelete) {
+    const bool checked = !confirmed || (mode != RecordMode::Create && mode != RecordMode::Modify) || entryAccepted(mode);
+    if (confirmed && checked && isRecordAction(mode)) {
         m_writing = true;
         DataModuleMain->RunReported([&] {
             TClientDataSet *row = ClientDataSetMaster;
-            if (mode == ModeCreate) {
+            if (mode == RecordMode::Create) {
                 if (row->State() == TDataSet::dsBrowse)
                     row->Edit();
-                row->FieldByName(QStringLiteral("PartitionKey"))->setAsString(DataModuleMain->sPartitionKey);
+                row->FieldByName(CloudNames::PartitionKey)->setAsString(DataModuleMain->sPartitionKey);
                 // Made once per record action and kept while the row is offered again: a write sent again
                 // after a lost answer meets the first one's row instead of adding a second.
-                TField *rowKey = row->FieldByName(QStringLiteral("RowKey"));
+                TField *rowKey = row->FieldByName(CloudNames::RowKey);
                 rowKey->setAsString(rowKey->AsString().isEmpty() ? DataModuleMain->GenRowOrderedDesc() : rowKey->AsString());
                 if (!sClave.isEmpty() && !assignKey(row->FieldByName(sClave), result)) {
                     attempted = true;
                     return;
                 }
                 row->Post();
-            } else if (mode == ModeModify) {
+            } else if (mode == RecordMode::Modify) {
                 row->Post();
             }
             attempted = true;
-            result = writeToCloud(mode == ModeCreate ? QStringLiteral("INSERT")
-                                                     : mode == ModeModify ? QStringLiteral("UPDATE") : QStringLiteral("DELETE"));
+            result = writeToCloud(mode == RecordMode::Create ? QStringLiteral("INSERT")
+                                                     : mode == RecordMode::Modify ? QStringLiteral("UPDATE") : QStringLiteral("DELETE"));
             if (!result.written())
                 return;
-            if (mode == ModeCreate) {
+            if (mode == RecordMode::Create) {
                 QueryMaster->Insert();
                 mirrorFields();
                 QueryMaster->Post();
-            } else if (mode == ModeModify) {
+            } else if (mode == RecordMode::Modify) {
                 QueryMaster->Edit();
                 mirrorFields();
                 QueryMaster->Post();
@@ -740,10 +738,10 @@ bool TQDBFormList::qApplyUpdates()
         });
         m_writing = false;
     }
-    setTag(ModeNone);
+    setTag(int(RecordMode::None));
     if (pFormEdit)
-        pFormEdit->setTag(ModeNone);
-    if (confirmed && mode >= ModeCreate && mode <= ModeDelete && !result.written()) {
+        pFormEdit->setTag(int(RecordMode::None));
+    if (confirmed && isRecordAction(mode) && !result.written()) {
         if (attempted)
             settleRefusedRow(mode, result);
         else
@@ -752,18 +750,18 @@ bool TQDBFormList::qApplyUpdates()
     return result.written();
 }
 
-bool TQDBFormList::entryAccepted(int mode)
+bool TQDBFormList::entryAccepted(RecordMode mode)
 {
     QString problem;
     const bool checked = DataModuleMain->RunReported([&] {
         // What the controls still hold goes into the row first, as a post would take it.
         emit ClientDataSetMaster->UpdateRecord();
         const TField *key = sClave.isEmpty() ? nullptr : ClientDataSetMaster->FindField(sClave);
-        const TField *former = key && mode == ModeModify ? QueryMaster->FindField(sClave) : nullptr;
+        const TField *former = key && mode == RecordMode::Modify ? QueryMaster->FindField(sClave) : nullptr;
         // A row keeps the key it had, whatever other rows hold.
         const bool keyChanged = key && (!former || former->AsString() != key->AsString());
         const QString ownRowKey
-            = mode == ModeModify ? ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString() : QString();
+            = mode == RecordMode::Modify ? ClientDataSetMaster->FieldByName(CloudNames::RowKey)->AsString() : QString();
         problem = entryCheck.problem(*ClientDataSetMaster, sTabla, keyChanged ? sClave : QString(), ownRowKey,
                                      *DataModuleMain->FDConnectionLocal, *wwDataGrid);
     });
@@ -805,40 +803,40 @@ CloudWriteResult TQDBFormList::writeToCloud(const QString &operation)
     }
 }
 
-void TQDBFormList::settleRefusedRow(int mode, const CloudWriteResult &result)
+void TQDBFormList::settleRefusedRow(RecordMode mode, const CloudWriteResult &result)
 {
     QString message = result.message();
     bool offer = true;
     if (result.outcome == CloudWriteResult::ChangedElsewhere || result.outcome == CloudWriteResult::DeletedElsewhere) {
         // The cache holds the row as the cloud does now; the list shows it.
-        const QString rowKey = ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->AsString();
+        const QString rowKey = ClientDataSetMaster->FieldByName(CloudNames::RowKey)->AsString();
         DataModuleMain->RunReported([&] {
             QueryMaster->Refresh();
-            QueryMaster->Locate(QStringLiteral("RowKey"), rowKey);
+            QueryMaster->Locate(CloudNames::RowKey, rowKey);
         });
-        if (mode == ModeCreate && result.outcome == CloudWriteResult::ChangedElsewhere) {
+        if (mode == RecordMode::Create && result.outcome == CloudWriteResult::ChangedElsewhere) {
             // The key was made for this row, so an earlier attempt wrote it: the row as the user has it now
             // goes over that one, as a change of it, never as a second row.
-            if (TField *version = ClientDataSetMaster->FindField(QStringLiteral("Timestamp"))) {
+            if (TField *version = ClientDataSetMaster->FindField(CloudNames::Timestamp)) {
                 ClientDataSetMaster->Edit();
-                version->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(QStringLiteral("Timestamp"))));
+                version->setAsString(CloudValueConverter::lengthenTimestamp(result.current->value(CloudNames::Timestamp)));
                 ClientDataSetMaster->Post();
             }
-            mode = ModeModify;
+            mode = RecordMode::Modify;
             message = QStringLiteral("Un intento anterior ya había guardado este registro en la nube, y la lista lo muestra "
                                      "tal como quedó. Pulse Aceptar para guardar sobre él lo que ha escrito ahora, o "
                                      "Cancelar para dejarlo como está.");
-        } else if (mode == ModeCreate) {
+        } else if (mode == RecordMode::Create) {
             // The row the key was made for is deleted: the next try makes another key.
             ClientDataSetMaster->Edit();
-            ClientDataSetMaster->FieldByName(QStringLiteral("RowKey"))->setAsString(DataModuleMain->GenRowOrderedDesc());
+            ClientDataSetMaster->FieldByName(CloudNames::RowKey)->setAsString(DataModuleMain->GenRowOrderedDesc());
             ClientDataSetMaster->Post();
             message = QStringLiteral("No se ha guardado el registro: en la nube ya hay otro con la misma clave interna. "
                                      "Se le ha dado otra; puede volver a intentarlo o cancelar.");
         } else if (result.outcome == CloudWriteResult::DeletedElsewhere) {
             message += QStringLiteral(" El registro ya no figura en la lista.");
             offer = false;
-        } else if (mode == ModeModify) {
+        } else if (mode == RecordMode::Modify) {
             takeCurrentRow(*result.current, true);
             message += QStringLiteral(" La lista muestra el registro tal como está ahora, y sus cambios se han vuelto a "
                                       "aplicar sobre él: revíselos y pulse Aceptar para guardarlos, o Cancelar para "
@@ -866,7 +864,7 @@ void TQDBFormList::takeCurrentRow(const CloudRow &current, bool keepChanges)
                 continue;   // the user's change stays
             const int at = current.indexOf(name, Qt::CaseInsensitive);
             QVariant value;
-            if (at >= 0 && name.compare(QLatin1String("Timestamp"), Qt::CaseInsensitive) == 0) {
+            if (at >= 0 && name.compare(CloudNames::Timestamp, Qt::CaseInsensitive) == 0) {
                 value = CloudValueConverter::lengthenTimestamp(current.columns.at(at).value);
             } else if (at >= 0) {
                 try {
@@ -888,18 +886,18 @@ void TQDBFormList::takeCurrentRow(const CloudRow &current, bool keepChanges)
         m_actionRow.insert(field->FieldName(), field->AsString());
 }
 
-void TQDBFormList::offerRowAgain(int mode)
+void TQDBFormList::offerRowAgain(RecordMode mode)
 {
     // The record window is still closing: it shows again once the close is over.
     PanelContainer->setEnabled(false);
-    setTag(mode);
-    ClientDataSetMaster->setTag(mode);
+    setTag(int(mode));
+    ClientDataSetMaster->setTag(int(mode));
     QTimer::singleShot(0, this, [this, mode] {
         if (!pFormEdit)
             return;
-        if (mode != ModeDelete && ClientDataSetMaster->State() == TDataSet::dsBrowse)
+        if (mode != RecordMode::Delete && ClientDataSetMaster->State() == TDataSet::dsBrowse)
             ClientDataSetMaster->Edit();
-        pFormEdit->setTag(mode);
+        pFormEdit->setTag(int(mode));
         pFormEdit->show();
         pFormEdit->raise();
         pFormEdit->activateWindow();

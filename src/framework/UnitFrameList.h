@@ -2,6 +2,8 @@
 
 #include "CloudWriteResult.h"
 #include "EntryCheck.h"
+#include "RecordMode.h"
+#include "ScriptCallReceiver.h"
 #include "TClientDataSet.h"
 #include "TDataSource.h"
 #include "TFDQuery.h"
@@ -48,7 +50,7 @@ class TwwListBox;
 // the export menu. A list window that does not live in a tab of the main window (its form style is
 // still stay-on-top) is a selection pop-up: "Seleccionar" (or a double click) hands the value of the
 // field TagString of the current row to the control TagObject, sets ModalResult to mrOk and closes.
-class TQDBFormList : public TForm {
+class TQDBFormList : public TForm, public ScriptCallReceiver {
     Q_OBJECT
     Q_PROPERTY(QString sSQLEdit MEMBER sSQLEdit)
     Q_PROPERTY(QString sSQL MEMBER sSQL)
@@ -157,7 +159,7 @@ public:
     // Prepares the edit buffer for "INSERT", "UPDATE", "DELETE" or "COPY" and shows the record window.
     Q_INVOKABLE bool DataSetAction(const QString &sAction);
     // The script hook: a changed field of the edited row, or a TStringList ScriptCallList as Sender.
-    Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field);
+    Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field) override;
     // The value of a field of the row under the grid cursor; an invalid variant when there is no such field.
     Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
     Q_INVOKABLE void SetPrimaryKeys(const QString &sPrimaryKeys);
@@ -222,17 +224,17 @@ private:
     // Mirrors the edit buffer into the master query's current row, which must be in edit or insert state.
     void mirrorFields();
     // Whether the edited row passes entryCheck in the mode given; a refusal is shown to the user.
-    bool entryAccepted(int mode);
+    bool entryAccepted(RecordMode mode);
     // Fills an empty key of a new row with a claimed id; false (result telling why) when none could be claimed.
     bool assignKey(TField *key, CloudWriteResult &result);
     CloudWriteResult writeToCloud(const QString &operation);
     // Tells the user what became of a row the cloud did not take and offers it again where that helps.
-    void settleRefusedRow(int mode, const CloudWriteResult &result);
+    void settleRefusedRow(RecordMode mode, const CloudWriteResult &result);
     // The edit buffer takes the cloud's current row; with keepChanges the fields the user changed keep
     // the user's values.
     void takeCurrentRow(const CloudRow &current, bool keepChanges);
     // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
-    void offerRowAgain(int mode);
+    void offerRowAgain(RecordMode mode);
 
     // The pending script call: a ScriptCallList's text, or a changed field.
     QString m_pendingCallText;

@@ -2,9 +2,11 @@
 
 #include "DataEntryKeys.h"
 #include "DataError.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
 #include "FieldValue.h"
 #include "ReadOnlyQuery.h"
+#include "RecordMode.h"
 #include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
 #include "TButton.h"
@@ -39,8 +41,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int ModeDelete = 3;
-
 // Controls that the show enables, or disables for a deletion, by class name without regard to case.
 const QStringList EnabledByMode = {QStringLiteral("TEdit"), QStringLiteral("TCheckBox"), QStringLiteral("TComboEdit"),
     QStringLiteral("TMemo"), QStringLiteral("TLabel"), QStringLiteral("TwwEdit"), QStringLiteral("TwwCheckBox"),
@@ -138,7 +138,7 @@ void TQDBForm::FormShow(QObject *Sender)
     auto *tabs = qobject_cast<QTabWidget *>(TForm::FindComponent(this, QStringLiteral("TabControl")));
     if (tabs)
         tabs->setCurrentIndex(0);
-    const bool enabled = Tag() != ModeDelete;
+    const bool enabled = RecordMode(Tag()) != RecordMode::Delete;
     for (QObject *component : TForm::Components(this)) {
         const QString className = QString::fromLatin1(component->metaObject()->className());
         const bool plainButton = className.compare(QLatin1String("TButton"), Qt::CaseInsensitive) == 0
@@ -151,8 +151,8 @@ void TQDBForm::FormShow(QObject *Sender)
             static_cast<QWidget *>(component)->setEnabled(DataModuleMain->bEdit);
         if (className.compare(QLatin1String("TwwDataGrid"), Qt::CaseInsensitive) == 0)
             static_cast<TwwDataGrid *>(component)->OnCustomDrawCell
-                = [this](QObject *Sender, TwwCustomDrawCellAttributes &CellAttributes) {
-                      GridCustomDrawCell(Sender, CellAttributes);
+                = [this](QObject *grid, TwwCustomDrawCellAttributes &CellAttributes) {
+                      GridCustomDrawCell(grid, CellAttributes);
                   };
     }
     // Once the mode has enabled the controls: typing goes straight into the first one.
@@ -181,14 +181,13 @@ void TQDBForm::TimerAfterShowTimer(QObject *)
 void TQDBForm::sendScriptEvent(const QString &function, bool direct)
 {
     QWidget *active = QApplication::activeWindow();
-    QWidget *list = active ? active->parentWidget() : nullptr;
-    if (!list || !TForm::FindComponent(list, QStringLiteral("DataSourceMaster")))
+    auto *list = qobject_cast<TQDBFormList *>(active ? active->parentWidget() : nullptr);
+    if (!list)
         return;
     const QString tableAndKey = QStringLiteral("Tabla=") + sTabla + QStringLiteral(", Clave=") + sOldKeyValue;
     TStringList ScriptCallList(QStringList{function, tableAndKey});
     if (!direct) {
-        QMetaObject::invokeMethod(list, "DataSourceMasterDataChange", Qt::DirectConnection,
-            Q_ARG(QObject *, &ScriptCallList), Q_ARG(TField *, nullptr));
+        list->DataSourceMasterDataChange(&ScriptCallList, nullptr);
         return;
     }
     TQDBFormList *owner = ownerList();

@@ -1,5 +1,7 @@
 #include "SeedRowsFile.h"
 
+#include "CloudNames.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +33,8 @@ QList<CloudRow> SeedRowsFile::read(const QString &fileName)
             if (keys.size() != 2)
                 fail(fileName, n + 1, QStringLiteral("se esperaba [PartitionKey|RowKey]"));
             CloudRow row;
-            row.setColumn(QStringLiteral("PartitionKey"), keys.at(0));
-            row.setColumn(QStringLiteral("RowKey"), keys.at(1));
+            row.setColumn(CloudNames::PartitionKey, keys.at(0));
+            row.setColumn(CloudNames::RowKey, keys.at(1));
             rows << row;
             continue;
         }

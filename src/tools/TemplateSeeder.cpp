@@ -2,6 +2,7 @@
 
 #include "BlobClient.h"
 #include "CloudError.h"
+#include "CloudNames.h"
 #include "SeedRowsFile.h"
 #include "TableClient.h"
 
@@ -15,7 +16,7 @@ void upsert(TableClient &client, const QString &table, const CloudRow &row)
 {
     if (!client.insertEntity(table, row) && !client.updateEntity(table, row))
         throw CloudError(QStringLiteral("El almacenamiento rechazó la fila %1 de %2")
-                             .arg(row.value(QStringLiteral("RowKey")), table));
+                             .arg(row.value(CloudNames::RowKey), table));
 }
 }
 
@@ -39,16 +40,16 @@ int TemplateSeeder::load(const QString &relayUrl)
             upsert(client, table, row);
             ++rows;
             // Every table that has a schema row is a user table of the store.
-            if (table.compare(QLatin1String("SCHEMA"), Qt::CaseInsensitive) == 0)
-                client.createTable(row.value(QStringLiteral("RowKey")));
+            if (table.compare(CloudNames::SchemaTable, Qt::CaseInsensitive) == 0)
+                client.createTable(row.value(CloudNames::RowKey));
         }
     }
-    client.createTable(QStringLiteral("systemsettings"));
+    client.createTable(CloudNames::SystemSettingsTable);
     CloudRow system;
-    system.setColumn(QStringLiteral("PartitionKey"), QStringLiteral("system"));
-    system.setColumn(QStringLiteral("RowKey"), QStringLiteral("settings"));
+    system.setColumn(CloudNames::PartitionKey, QStringLiteral("system"));
+    system.setColumn(CloudNames::RowKey, QStringLiteral("settings"));
     system.setColumn(QStringLiteral("SendFromURL"), relayUrl);
-    upsert(client, QStringLiteral("systemsettings"), system);
+    upsert(client, CloudNames::SystemSettingsTable, system);
     BlobClient blobs(m_settings);
     blobs.createContainer(QStringLiteral("lastdb"));
     blobs.createContainer(QStringLiteral("blob"));

@@ -3,6 +3,8 @@
 // windows. Run by scripts/screenshot-reports.sh under a virtual X display.
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
+#include "FondaliaWindows.h"
 #include "JournalFixture.h"
 #include "TFDConnection.h"
 #include "TFormRegistry.h"
@@ -10,6 +12,7 @@
 #include "UnitFormInforme.h"
 #include "UnitFormPreview.h"
 
+#include <memory>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,11 +66,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     const QString out = app.arguments().value(1, QStringLiteral("docs/screenshots"));
     QDir().mkpath(out);
     TFormRegistry::RegisterClass<TQFormInforme>();
     TFormRegistry::RegisterClass<TFormPreview>();
+    ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
 
     CloudTestEnvironment::ensureTemplate();
     QTemporaryDir data;

@@ -1,6 +1,7 @@
 // Writes a picture of each page of the settings window, for a user with a mail account, a signature, a
 // look and fields of their own, into the folder given as the argument. Needs the local cloud store
 // (FONDALIA_* environment).
+#include "DataModuleWidgets.h"
 #include "ListWindowTestHelpers.h"
 #include "TFDQuery.h"
 #include "TFDTable.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     if (argc != 2) {
         QTextStream(stderr) << "usage: settings_screenshots FOLDER" << Qt::endl;
         return 2;

@@ -1,5 +1,6 @@
 #include "BrowserEngine.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FondaliaApplication.h"
 #include "ShownWindow.h"
 #include "UnitFormInforme.h"
@@ -35,13 +36,13 @@ class TestBrowserEngine : public QObject {
         });
         answer.start(20);
         QMetaObject::invokeMethod(qApp, work, Qt::QueuedConnection);
-        QTest::qWaitFor([&] { return !text.isEmpty(); });
-        return text;
+        return QTest::qWaitFor([&] { return !text.isEmpty(); }) ? text : QString();
     }
 
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
         m_module->setLocalReport(QStringLiteral("99.txt"), QStringLiteral("Nombre=A,Tipo=Texto,Etiqueta=A"));

@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
 #include "MainWindowSignIn.h"
@@ -95,14 +96,22 @@ public:
             module->QueryEntities(table, qobject_cast<TDataSet *>(TForm::FindComponent(module, table)));
         }
     }
-    // Starts a new row in a list with a script, once the script has heard the record window open.
+    // Starts a new row in a list with a script, once the script has heard the record window open: its
+    // FormShow answered "Tabla=, Clave=". A change heard just after may replace that result before it is
+    // looked at, so it is looked at as each run of the list's script hook ends.
     bool startNewRowWithScript(TQDBFormList *list) const
     {
-        const auto heard
-            = [&] { return m_module->module()->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); };
+        TDataModuleMain *module = m_module->module();
+        module->vScriptResult.clear();
+        bool heard = false;
+        // Connected after the list's own handler: runs right after it.
+        const QMetaObject::Connection watch = QObject::connect(list->TimerDataChanged, &QTimer::timeout, list,
+            [&] { heard = heard || module->vScriptResult.toString() == QLatin1String("Tabla=, Clave="); });
         // Generous limits: a busy machine compiles and runs the script slowly.
-        return QTest::qWaitFor([&] { return bool(list->qScript); }, 20000)
-            && RecordActions::start(list, list->DataSetInsert1) && QTest::qWaitFor(heard, 20000);
+        const bool started = QTest::qWaitFor([&] { return bool(list->qScript); }, 20000)
+            && RecordActions::start(list, list->DataSetInsert1) && QTest::qWaitFor([&] { return heard; }, 20000);
+        QObject::disconnect(watch);
+        return started;
     }
     QList<CloudRow> cloudRows(const QString &table) const
     {
@@ -229,6 +238,7 @@ class TestEntityWindows : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
@@ -497,9 +507,8 @@ private slots:
         if (refused) {
             // The entry the cloud did not take comes back as it was typed, not a new one.
             QTRY_VERIFY(record->isVisible());
-            QTest::qWait(300);
+            QTRY_COMPARE(user.module().messages().size(), 1);
             QCOMPARE(record->wwEditDetalle->text(), QStringLiteral("Nuevo"));
-            QCOMPARE(user.module().messages().size(), 1);
             return;
         }
         QTRY_VERIFY(!record->isVisible());
@@ -511,9 +520,8 @@ private slots:
             QVERIFY(record->CheckBoxContinuo->isVisible());
             QVERIFY(RecordActions::press(list.get(), record->ButtonCancelar));
         }
-        QTest::qWait(300);
+        QTRY_COMPARE(list->Tag(), 0);
         QVERIFY(!record->isVisible());
-        QCOMPARE(list->Tag(), 0);
     }
 
     // A row is written only whole: the journal's and the scheduled entries' date and amount, an amount that

@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
 #include "MainWindowSignIn.h"
@@ -40,19 +41,20 @@ class TestFirstSession : public QObject {
     std::unique_ptr<DataModuleFixture> m_module;
     std::unique_ptr<TMainForm> m_form;
 
+    // The list the action opens, once its record window is in place; none when that does not come.
     TQDBFormList *openList(QAction *action)
     {
         action->trigger();
         auto *tab = qobject_cast<TTabItem *>(m_form->TabControlContainer->currentWidget());
         auto *list = tab ? qobject_cast<TQDBFormList *>(tab->TagObject.data()) : nullptr;
-        if (list)
-            QTest::qWaitFor([&] { return list->pFormEdit->parentWidget() == list && list->DataSetInsert1->isEnabled(); });
-        return list;
+        const auto ready = [&] { return list->pFormEdit->parentWidget() == list && list->DataSetInsert1->isEnabled(); };
+        return list && QTest::qWaitFor(ready) ? list : nullptr;
     }
 
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));

@@ -1,4 +1,5 @@
 #include "BlobClient.h"
+#include "DataModuleWidgets.h"
 #include "FaultProxy.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
@@ -229,6 +230,7 @@ class TestFormConfiguracion : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         RegisterWindowClasses();

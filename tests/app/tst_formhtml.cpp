@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "MailError.h"
 #include "MailTreeReader.h"
 #include "PeerProcess.h"
@@ -149,6 +150,7 @@ class TestFormHTML : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SMTP_PEER_PASSWORD"), PeerPassword);
         QVERIFY(m_smtp.start(QStringLiteral("smtp_peer.py"), {QStringLiteral("--mode"), QStringLiteral("plain"),

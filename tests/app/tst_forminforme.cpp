@@ -1,5 +1,7 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
+#include "FondaliaWindows.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ShownWindow.h"
@@ -68,6 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_data = std::make_unique<QTemporaryDir>();
         m_module = std::make_unique<DataModuleFixture>(m_data->path());
         TFDConnection *db = (*m_module)->FDConnectionLocal;
@@ -81,6 +84,7 @@ private slots:
         (*m_module)->sID_IDIOMAS = QStringLiteral("ES");
         TFormRegistry::RegisterClass<TFormPreview>();
         TFormRegistry::RegisterClass<TQFormInforme>();
+        ApplicationWindows::Install(std::make_unique<FondaliaWindows>());
     }
 
     void cleanupTestCase()

@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "DesktopSettings.h"
@@ -70,6 +71,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
         m_existing = LocalCloudStore::uniqueName(QStringLiteral("ana")) + QStringLiteral("@correo.es");
@@ -87,7 +89,7 @@ private slots:
         QVERIFY(login->CheckBoxRecordar->isChecked());
         QVERIFY(login->ButtonEnviarClave->isHidden());
         // The reminder check of "tulp" makes no request (it would fail here).
-        QTest::qWait(900);
+        QTRY_VERIFY_WITH_TIMEOUT(!login->TimerClave->isActive(), 5000);
         QVERIFY(login->ButtonEnviarClave->isHidden());
     }
 
@@ -195,7 +197,8 @@ private slots:
         login->EditUser->clear();
         QTest::keyClicks(login->EditUser, typed, Qt::NoModifier, 20);
         QCOMPARE(login->EditUser->text(), typed.toLower());
-        QTest::qWait(450);
+        // The check waits for a pause in the typing.
+        QVERIFY(login->TimerClave->isActive());
         QVERIFY(login->ButtonEnviarClave->isHidden());
         if (shown) {
             QTRY_VERIFY_WITH_TIMEOUT(!login->ButtonEnviarClave->isHidden(), 5000);

@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FaultProxy.h"
 #include "FileDialogAnswer.h"
 #include "FloatFormat.h"
@@ -166,6 +167,7 @@ private:
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);

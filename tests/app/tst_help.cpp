@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 
@@ -24,6 +25,11 @@ class TestHelp : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     void guideIsBuiltBesideTheProgram()
     {
         QFile guide(QCoreApplication::applicationDirPath() + QStringLiteral("/Ayuda.pdf"));

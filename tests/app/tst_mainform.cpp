@@ -1,4 +1,5 @@
 #include "CloudTestEnvironment.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "Main.h"
@@ -28,6 +29,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +61,12 @@ struct MainFixture {
         const QRect rect = bar->tabRect(index);
         QTest::mouseClick(bar, Qt::LeftButton, {}, rect.topLeft() + QPoint(x, rect.height() / 2));
     }
+    // True once the periodic update of the actions has run again.
+    bool updatePassRan() const
+    {
+        QSignalSpy passes(form->findChild<QTimer *>(QStringLiteral("TimerActionUpdate")), &QTimer::timeout);
+        return QTest::qWaitFor([&passes] { return !passes.isEmpty(); }, 10000);
+    }
     // Shows the main window and signs in through its sign-in window.
     void signIn(const QString &user, const QString &pass) { QVERIFY(MainWindowSignIn::signIn(*form, user, pass)); }
 
@@ -73,6 +81,7 @@ class TestMainForm : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         CloudTestEnvironment::ensureTemplate();
@@ -109,14 +118,14 @@ private slots:
         QCOMPARE(form->size(), QSize(964, 581).boundedTo(form->screen()->availableGeometry().size()));
 
         // The update pass runs before the sign-in and keeps the ribbon disabled.
-        QTest::qWait(400);
+        QVERIFY(fixture.updatePassRan());
         QVERIFY(!form->TabControlRibbon->isEnabled());
         QVERIFY(!form->ActionEmpresas->isEnabled());
 
         fixture.signIn(user, pass);
         QVERIFY(form->TabControlRibbon->isEnabled());
         // While the synchronisation display runs, the update pass is suspended.
-        QTest::qWait(300);
+        QVERIFY(fixture.updatePassRan());
         QVERIFY(form->TimerLogin->isActive());
         QVERIFY(!form->ActionEmpresas->isEnabled());
 
@@ -216,7 +225,7 @@ private slots:
         QCOMPARE(fixture.tabs()->count(), open);   // the tab goes 50 ms later
 
         QTRY_COMPARE(fixture.tabs()->count(), remaining);
-        QTest::qWait(100);
+        QVERIFY(!fixture.form->TimerTabItemDelete->isActive());
         QCOMPARE(fixture.tabs()->count(), remaining);
         QCOMPARE(fixture.pendingRemoval(), 0);
         QCOMPARE(fixture.tabs()->currentIndex(), selected);
@@ -317,7 +326,7 @@ private slots:
         fixture.clickTab(2, 5);
         fixture.clickTab(0, 5);
         QTRY_COMPARE(fixture.tabs()->count(), 2);
-        QTest::qWait(100);
+        QVERIFY(!fixture.form->TimerTabItemDelete->isActive());
         QCOMPARE(fixture.tabs()->count(), 2);
         QVERIFY(!firstWindow.isNull());
         QCOMPARE(fixture.tab(0)->TagObject.data(), firstWindow.data());

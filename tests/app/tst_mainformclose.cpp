@@ -1,3 +1,4 @@
+#include "DataModuleWidgets.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
 #include "Main.h"
@@ -81,6 +82,7 @@ class TestMainFormClose : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         RegisterWindowClasses();

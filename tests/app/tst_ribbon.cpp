@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "TRibbonButton.h"
@@ -52,6 +53,7 @@ class TestRibbon : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         m_form = std::make_unique<TMainForm>(std::make_unique<MemoryCredentialStore>());
         m_form->TabControlRibbon->setEnabled(true);

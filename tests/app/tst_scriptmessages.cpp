@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "ScriptMessagesSpanish.h"
 #include "TQScript.h"
 
@@ -51,6 +52,7 @@ class TestScriptMessages : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
         QCoreApplication::installTranslator(&m_spanish);
     }

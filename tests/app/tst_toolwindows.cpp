@@ -1,5 +1,6 @@
 #include "CloudTestEnvironment.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "LocalCloudStore.h"
 #include "ShownWindow.h"
 #include "TFDConnection.h"
@@ -44,6 +45,7 @@ class TestToolWindows : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
     }
@@ -121,8 +123,8 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<qlonglong>("zeros");
         QTest::newRow("select") << "SELECT Concepto FROM Gastos WHERE Importe > 10" << 2 << "2 filas." << 0LL;
-        QTest::newRow("refused: the grid keeps its rows") << "SELECT * FROM Nada" << 3 << "no such table: Nada" << 0LL;
-        QTest::newRow("bad syntax") << "SELEC Concepto" << 3 << "syntax error" << 0LL;
+        QTest::newRow("refused: the grid keeps its rows") << "SELECT * FROM Nada" << 3 << "No existe la tabla Nada" << 0LL;
+        QTest::newRow("bad syntax") << "SELEC Concepto" << 3 << "Error de sintaxis cerca de «SELEC»" << 0LL;
         QTest::newRow("update counts its rows") << "UPDATE Gastos SET Importe = 0 WHERE Importe > 10" << 3
                                                 << "2 filas cambiadas" << 2LL;
     }

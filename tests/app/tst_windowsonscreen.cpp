@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "TForm.h"
@@ -31,6 +32,7 @@ class TestWindowsOnScreen : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         RegisterWindowClasses();
         m_module->setLocalReport(QStringLiteral("99.html"), QStringLiteral("<p>Informe</p>"));

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 class TestServices : public QObject {
     Q_OBJECT
 private slots:
@@ -32,6 +34,25 @@ private slots:
         QTemporaryDir data;
         DataModuleFixture fixture(data.path());
         QCOMPARE(fixture->RemoveTag(text, pattern, replacement), result);
+    }
+
+    // Without a window side (the admin tool, these tests) the window members refuse plainly instead of
+    // reaching for windows, and the busy period still starts and ends.
+    void headlessModule()
+    {
+        QTemporaryDir data;
+        DataModuleFixture fixture(data.path());
+        QObject window;
+        QVERIFY(!fixture->cxImageListNav32x32);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, fixture->SetMainConfig(&window));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, fixture->SetGridLayout(&window, QStringLiteral("Lista"), true));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, fixture->SendEmail(QString(), QString(), QString(), QString()));
+        QVERIFY(!fixture->OpenShellFile(data.path()));
+        QCOMPARE(TDataModuleMain::GetScreenScale(), 1.0);
+        fixture->qLoadMask(QStringLiteral("Cargando"), true);
+        QVERIFY(fixture->bLoading);
+        fixture->qOnIdle();
+        QVERIFY(!fixture->bLoading);
     }
 
     void textServices()

@@ -121,8 +121,8 @@ class TestTwoDevices : public QObject {
         cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(id);
         return cuentas;
     }
-    // The device's table dataset standing on the row with that RowKey, read again.
-    static TFDTable *standOn(DataModuleFixture &device, TFDTable *table, const QString &rowKey)
+    // The table dataset standing on the row with that RowKey, read again.
+    static TFDTable *standOn(TFDTable *table, const QString &rowKey)
     {
         table->Refresh();
         return table->Locate(QStringLiteral("RowKey"), rowKey) ? table : nullptr;
@@ -130,7 +130,7 @@ class TestTwoDevices : public QObject {
     static CloudWriteResult change(DataModuleFixture &device, const QString &rowKey, const QString &word,
                                    const QString &description)
     {
-        TFDTable *cuentas = standOn(device, device->Cuentas, rowKey);
+        TFDTable *cuentas = standOn(device->Cuentas, rowKey);
         if (!cuentas)
             return CloudWriteResult();
         cuentas->Edit();
@@ -209,7 +209,7 @@ private slots:
         proxy.failAt(request, 1, FaultProxy::Fault::Reset);
         QVERIFY(signInThrough(proxy));
 
-        TFDTable *cuentas = create ? newAccount(QStringLiteral("C2")) : standOn(*m_a, (*m_a)->Cuentas, QStringLiteral("r1"));
+        TFDTable *cuentas = create ? newAccount(QStringLiteral("C2")) : standOn((*m_a)->Cuentas, QStringLiteral("r1"));
         QVERIFY(cuentas);
         if (!create)
             cuentas->Edit();

@@ -1,5 +1,6 @@
 // Writes pictures of a list window and of its record window with fields of the user's own into the
 // folder given as the argument. Needs the local cloud store (FONDALIA_* environment).
+#include "DataModuleWidgets.h"
 #include "ListWindowTestHelpers.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
@@ -18,6 +19,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    DataModuleWidgets::Register();
     if (argc != 2) {
         QTextStream(stderr) << "usage: framework_screenshots FOLDER" << Qt::endl;
         return 2;

@@ -1,3 +1,4 @@
+#include "DataModuleWidgets.h"
 #include "FileDialogAnswer.h"
 #include "ListWindowTestHelpers.h"
 #include "LocalCloudStore.h"
@@ -111,6 +112,7 @@ class TestListTools : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         TQDBFormList::RegisterClass<TQDBFormListPrueba>();
     }

@@ -1,3 +1,4 @@
+#include "DataModuleWidgets.h"
 #include "FaultProxy.h"
 #include "IniFile.h"
 #include "ListWindowTestHelpers.h"
@@ -71,6 +72,7 @@ class TestListWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         QVERIFY2(LocalCloudStore::settings().isComplete(), LocalCloudStore::notConfigured);
         QVERIFY(TFormRegistry::IsRegistered(QStringLiteral("TQDBFormList")));
     }
@@ -148,7 +150,7 @@ private slots:
         TQDBFormPrueba *record = recordOf(list.get());
         QTest::keyClick(list->wwDataGrid, Qt::Key_Return);
         QVERIFY(!list->DataSetAction(QStringLiteral("UPDATE")));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();   // a record window queued to show would show now
         QVERIFY(!record->isVisible());
         QVERIFY(list->PanelContainer->isEnabled());
 
@@ -401,6 +403,10 @@ private slots:
         QVERIFY(startAction(list.get(), list->DataSetInsert1));
         QTRY_COMPARE(user.module().messages(), QStringList{"FormShow:Tabla=, Clave="});
         typeInto(recordOf(list.get())->wwEditDescripcion, QStringLiteral("Caja"));
+        // Leaving the edit writes the field and the script hears it 10 ms later; a press at once may close
+        // the window first, and the write's own change then replaces it (the hook keeps the last call).
+        recordOf(list.get())->ButtonAceptar->setFocus();
+        QTRY_COMPARE(user.module().messages().size(), 2);
         QVERIFY(press(list.get(), recordOf(list.get())->ButtonAceptar));
         // The typed field when the edit is left; after the accepted write, the key the list gave the row,
         // the last field assigned.
@@ -468,7 +474,7 @@ private slots:
             }
         }
         QTRY_COMPARE(user.module().messages().size(), 1);
-        QTest::qWait(50);
+        QVERIFY(!list->TimerDataChanged->isActive());   // no other run is pending
         QCOMPARE(user.module().messages(), QStringList{call});
     }
 

@@ -1,5 +1,6 @@
 #include "DataError.h"
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "FieldProperties.h"
 #include "RelatedComponentsBuilder.h"
 #include "TBindSourceDB.h"
@@ -124,6 +125,11 @@ QByteArray png(int width, int height)
 class TestRecordWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     void propertiesText_data()
     {
         QTest::addColumn<QString>("text");
@@ -411,7 +417,7 @@ private slots:
         QString badWidth = SubTableTemplate;
         badWidth.replace(QLatin1String("<PARAMS>"), QLatin1String("<PARAMS><PARAM Name=\"brevaneArticuloWidth\" Value=\"ancho\"/>"));
         QTest::newRow("lookup over a missing table") << "Falta" << "Texto" << "SELECT ID, Nombre FROM NOEXISTE" << ""
-                                                     << "su consulta de «Valores» no se puede abrir (no such table: NOEXISTE)";
+                                                     << "su consulta de «Valores» no se puede abrir (No existe la tabla NOEXISTE)";
         QTest::newRow("a second definition of a field") << "Antes" << "Fecha" << "" << ""
                                                         << "Ya existe un componente llamado TAntes";
         QTest::newRow("unreadable sub-table template") << "Falta" << "Memo" << "<?xml version=\"1.0\"?><DATAPACKET>" << ""

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,9 +18,10 @@ void FileDialogAnswer::next(const QString &path)
         QWidget *modal = QApplication::activeModalWidget();
         // Once its folder has loaded, the dialog may put the file it was opened with back into the name box:
         // replacing that other file is refused and the name typed again; replacing the typed one is accepted.
+        // The question names the file it is about, whatever the name box shows by the time it is answered.
         if (auto *question = qobject_cast<QMessageBox *>(modal); question && *answered
             && question->parentWidget() == answered->data()) {
-            const bool typed = (*answered)->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text() == path;
+            const bool typed = question->text().contains(QFileInfo(path).fileName());
             question->button(typed ? QMessageBox::Yes : QMessageBox::No)->click();
             return;
         }

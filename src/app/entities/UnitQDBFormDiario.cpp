@@ -1,6 +1,7 @@
 #include "UnitQDBFormDiario.h"
 
 #include "RecordLayout.h"
+#include "RecordMode.h"
 #include "TButton.h"
 #include "TCheckBox.h"
 #include "TLabel.h"
@@ -12,7 +13,6 @@
 
 namespace {
 constexpr int LabelLeft = 15, ControlLeft = 130, RowHeight = 35, FirstRow = 15, EditHeight = 24;
-constexpr int ModeCreate = 1;
 
 QRect row(int index, int width)
 {
@@ -77,5 +77,5 @@ void TQDBFormDiario::FormCreate(QObject *Sender)
 void TQDBFormDiario::FormShow(QObject *Sender)
 {
     TQDBForm::FormShow(Sender);
-    CheckBoxContinuo->setVisible(Tag() == ModeCreate);
+    CheckBoxContinuo->setVisible(RecordMode(Tag()) == RecordMode::Create);
 }

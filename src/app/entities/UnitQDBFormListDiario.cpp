@@ -3,6 +3,7 @@
 #include "DataSetFieldTotal.h"
 #include "FloatFormat.h"
 #include "ListLayout.h"
+#include "RecordMode.h"
 #include "TCheckBox.h"
 #include "TFDTable.h"
 #include "TMessageBox.h"
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int ModeCreate = 1;
 constexpr int FooterHeight = 30;
 const QColor PositiveTotal(0, 128, 0);
 const QColor OtherTotal(255, 0, 0);
@@ -55,7 +55,7 @@ void TQDBFormListDiario::FormCreate(QObject *Sender)
 bool TQDBFormListDiario::qApplyUpdates()
 {
     bool repeat = false;
-    if (Tag() == ModeCreate && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk
+    if (RecordMode(Tag()) == RecordMode::Create && pFormEdit && pFormEdit->ModalResult() == TMessageBox::mrOk
         && qstrcmp(metaObject()->className(), "TQDBFormListDiario") == 0) {
         if (auto *record = qobject_cast<TQDBFormDiario *>(pFormEdit.data()))
             repeat = record->CheckBoxContinuo->isChecked();

@@ -2,6 +2,7 @@
 
 #include "CloudError.h"
 #include "EdmDouble.h"
+#include "TableProperty.h"
 
 #include <QVarLengthArray>
 
@@ -31,13 +32,14 @@ const QString &int32Type()
     return type;
 }
 
-int keySlot(QByteArrayView name)
+int keySlot(QByteArrayView raw)
 {
-    if (name == "PartitionKey")
+    const QLatin1String name(raw.data(), raw.size());
+    if (name == TableProperty::PartitionKey)
         return 0;
-    if (name == "RowKey")
+    if (name == TableProperty::RowKey)
         return 1;
-    if (name == "Timestamp")
+    if (name == TableProperty::Timestamp)
         return 2;
     return -1;
 }
@@ -272,10 +274,10 @@ QString EntityJsonReader::intern(QByteArrayView raw, Interned &cache)
     return cache.entries.last().text;
 }
 
-void EntityJsonReader::skipValue()
+void EntityJsonReader::skipValue(int depth)
 {
     skipSpace();
-    if (m_pos >= m_end)
+    if (m_pos >= m_end || depth > kMaxDepth)
         fail();
     switch (*m_pos) {
     case '"':
@@ -292,7 +294,7 @@ void EntityJsonReader::skipValue()
                 readRawString();
                 expect(':');
             }
-            skipValue();
+            skipValue(depth + 1);
         } while (consume(','));
         expect(close);
         return;

@@ -34,7 +34,9 @@ private:
     QByteArrayView readNumber();
     QString decodeString(QByteArrayView raw) const;
     QString intern(QByteArrayView raw, Interned &cache);
-    void skipValue();
+    // depth: how many objects and arrays hold the value; deeper than kMaxDepth is a malformed answer.
+    void skipValue(int depth = 0);
+    static constexpr int kMaxDepth = 64;
     void skipLiteral(QByteArrayView literal);
     void skipSpace();
     // Both skip blanks before the character.

@@ -1,6 +1,7 @@
 #include "EntityJsonWriter.h"
 
 #include "EdmDouble.h"
+#include "TableProperty.h"
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ QByteArray EntityJsonWriter::write(const CloudRow &row)
     json.reserve(64 * (row.count() + 1));
     json += '{';
     for (const CloudColumn &column : row.columns) {
-        if (column.name == QLatin1String("Timestamp"))
+        if (column.name == TableProperty::Timestamp)
             continue;
         if (json.size() > 1)
             json += ',';

@@ -7,6 +7,8 @@
 #include "EntityTag.h"
 #include "SharedKeySigner.h"
 #include "StorageEndpoint.h"
+#include "TableFilter.h"
+#include "TableProperty.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,17 +151,17 @@ TableClient::WriteAnswer TableClient::insert(const QString &table, const CloudRo
 TableClient::WriteAnswer TableClient::replace(const QString &table, const CloudRow &row, const QByteArray &ifMatch)
 {
     const QByteArray resource = tableName(table) + "(PartitionKey='"
-                                + keyLiteral(row.value(QStringLiteral("PartitionKey"))) + "',RowKey='"
-                                + keyLiteral(row.value(QStringLiteral("RowKey"))) + "')";
+                                + keyLiteral(row.value(TableProperty::PartitionKey)) + "',RowKey='"
+                                + keyLiteral(row.value(TableProperty::RowKey)) + "')";
     const QString operation = QStringLiteral("actualización en la tabla %1").arg(table.toUpper());
     return writeAnswer(d->send("PUT", resource, {}, EntityJsonWriter::write(row), operation, {"If-Match: " + ifMatch}));
 }
 
 std::optional<CloudRow> TableClient::readEntity(const QString &table, const QString &partitionKey, const QString &rowKey)
 {
-    const QString filter
-        = QStringLiteral("PartitionKey eq %1 and RowKey eq %2").arg(filterLiteral(partitionKey), filterLiteral(rowKey));
-    QList<CloudRow> rows = queryEntities(table, filter, 1).rows;
+    const TableFilter filter = TableFilter::equal(TableProperty::PartitionKey, partitionKey)
+                                   .andAlso(TableFilter::equal(TableProperty::RowKey, rowKey));
+    QList<CloudRow> rows = queryEntities(table, filter.text(), 1).rows;
     if (rows.isEmpty())
         return std::nullopt;
     return rows.takeFirst();
@@ -183,9 +185,4 @@ bool TableClient::createTable(const QString &table)
     const CurlSession::Response response = d->send("POST", "Tables", {}, EntityJsonWriter::write(body), operation,
                                                    {"Prefer: return-no-content"});
     return isSuccess(response) || response.status == 409;
-}
-
-QString TableClient::filterLiteral(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }

@@ -58,9 +58,6 @@ public:
     // True when created or already there. Throws on transport failure.
     bool createTable(const QString &table);
 
-    // A text as a literal of a query filter: in single quotes, inner quotes doubled.
-    static QString filterLiteral(const QString &text);
-
 private:
     struct Impl;
     Impl *d;

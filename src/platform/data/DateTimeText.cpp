@@ -218,6 +218,9 @@ double DateTimeText::toDays(const QDate &date, const QTime &time)
 
 QDateTime DateTimeText::fromDays(double days)
 {
+    // Far beyond any calendar date: no date, rather than an integer overflow.
+    if (!(std::fabs(days) < 1e9))
+        return QDateTime();
     qint64 whole = qint64(std::trunc(days));
     qint64 msecs = qRound64(std::fabs(days - double(whole)) * MSecsPerDay);
     if (msecs >= MSecsPerDay) {

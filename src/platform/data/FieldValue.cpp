@@ -79,8 +79,8 @@ QVariant FieldValue::fromStorage(TFieldType type, const QVariant &raw)
             value = raw.toLongLong();
         else if (kind == QMetaType::QString)
             value = raw.toString().trimmed().toLongLong(&ok);
-        else if (kind == QMetaType::Double && std::isfinite(raw.toDouble()))
-            value = qRound64(raw.toDouble());
+        else if (const std::optional<qlonglong> whole = kind == QMetaType::Double ? rounded(raw.toDouble()) : std::nullopt)
+            value = *whole;
         else
             ok = false;
         if (!ok)
@@ -165,8 +165,11 @@ QVariant FieldValue::fromVariant(TFieldType type, const QVariant &value)
             return integerOf(type, value.toBool() ? 1 : 0, value);
         if (isIntegral(value))
             return integerOf(type, value.toLongLong(), value);
-        if (isFloating(value) && std::isfinite(value.toDouble()))
-            return integerOf(type, qRound64(value.toDouble()), value);
+        if (isFloating(value)) {
+            if (const std::optional<qlonglong> whole = rounded(value.toDouble()))
+                return integerOf(type, *whole, value);
+            throw DataError(QStringLiteral("'%1' está fuera del intervalo de un entero").arg(value.toString()));
+        }
         break;
     case TFieldType::ftFloat:
         if (kind == QMetaType::Bool)
@@ -314,8 +317,12 @@ qlonglong FieldValue::toInteger(TFieldType type, const StoredValue &stored)
         return 0;
     if (stored.isIntegral() || stored.isBoolean())
         return stored.toLongLong();
-    if (stored.isFloating() || isDate(type))
-        return qRound64(toFloat(type, stored));
+    if (stored.isFloating() || isDate(type)) {
+        const double value = toFloat(type, stored);
+        if (const std::optional<qlonglong> whole = rounded(value))
+            return *whole;
+        throw DataError(QStringLiteral("'%1' está fuera del intervalo de un entero").arg(formatFloat(value)));
+    }
     return fromText(TFieldType::ftLargeint, stored.toString()).toLongLong();
 }
 
@@ -392,4 +399,13 @@ QString FieldValue::formatFloat(double value)
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);
+}
+
+std::optional<qlonglong> FieldValue::rounded(double value)
+{
+    const double whole = std::round(value);
+    // -2^63 and 2^63 are exact doubles: every double in between converts.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        return std::nullopt;
+    return qlonglong(whole);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // Conversions of one field kind's values. A dataset stores each value in its kind's form: QString for
 // texts, int for ftInteger/ftAutoInc, qlonglong for ftLargeint, double, bool, QByteArray for blobs and
 // the ISO text of DateTimeText for date kinds. A value that could not be read in its kind's form is
@@ -43,4 +45,6 @@ public:
     static QString formatFloat(double value);
     // Whether a variant holds one of the integer types.
     static bool isIntegral(const QVariant &value);
+    // value rounded half away from zero, when the result fits in 64 bits.
+    static std::optional<qlonglong> rounded(double value);
 };

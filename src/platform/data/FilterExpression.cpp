@@ -300,32 +300,65 @@ private:
         ++m_index;
     }
 
+    // The tree is built, evaluated and freed by recursion: its depth stays within these.
+    static constexpr int kMaxNesting = 64;
+    static constexpr int kMaxConditions = 1000;
+
+    void countCondition()
+    {
+        if (++m_conditions > kMaxConditions)
+            fail(QStringLiteral("el filtro tiene más de %1 condiciones").arg(kMaxConditions));
+    }
+
+    // One more level of parentheses or NOT while it lives.
+    class Nesting {
+    public:
+        explicit Nesting(Parser &parser) : m_parser(parser)
+        {
+            if (++parser.m_nesting > kMaxNesting)
+                parser.fail(QStringLiteral("el filtro tiene más de %1 niveles de paréntesis o NOT").arg(kMaxNesting));
+        }
+        ~Nesting() { --m_parser.m_nesting; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+    };
+
     NodePtr parseOr()
     {
         NodePtr left = parseAnd();
-        while (acceptWord("OR"))
+        while (acceptWord("OR")) {
+            countCondition();
             left = std::make_unique<Or>(std::move(left), parseAnd());
+        }
         return left;
     }
 
     NodePtr parseAnd()
     {
         NodePtr left = parseNot();
-        while (acceptWord("AND"))
+        while (acceptWord("AND")) {
+            countCondition();
             left = std::make_unique<And>(std::move(left), parseNot());
+        }
         return left;
     }
 
     NodePtr parseNot()
     {
-        if (acceptWord("NOT"))
+        if (acceptWord("NOT")) {
+            const Nesting nesting(*this);
             return std::make_unique<Not>(parseNot());
+        }
         return parseTest();
     }
 
     NodePtr parseTest()
     {
         if (isSymbol("(")) {
+            const Nesting nesting(*this);
             ++m_index;
             NodePtr inner = parseOr();
             expectSymbol(")");
@@ -409,14 +442,20 @@ private:
             operand.spelling = value.text;
             break;
         case Token::Number: {
+            operand.kind = Operand::Number;
+            operand.spelling = (negative ? QStringLiteral("-") : QString()) + value.text;
             bool ok = false;
+            if (!value.text.contains(QLatin1Char('.'))) {
+                const qlonglong number = operand.spelling.toLongLong(&ok);
+                if (!ok)
+                    fail(QStringLiteral("el número %1 está fuera del intervalo de un entero").arg(operand.spelling));
+                operand.literal = number;
+                break;
+            }
             const double number = value.text.toDouble(&ok);
             if (!ok)
                 fail(QStringLiteral("número no válido '%1'").arg(value.text));
-            operand.kind = Operand::Number;
-            operand.spelling = (negative ? QStringLiteral("-") : QString()) + value.text;
-            const bool integral = !value.text.contains(QLatin1Char('.'));
-            operand.literal = integral ? QVariant(qlonglong(negative ? -number : number)) : QVariant(negative ? -number : number);
+            operand.literal = negative ? -number : number;
             break;
         }
         case Token::Word:
@@ -479,6 +518,8 @@ private:
     const TFields &m_fields;
     std::vector<Token> m_tokens;
     size_t m_index = 0;
+    int m_nesting = 0;
+    int m_conditions = 0;
 };
 }
 

@@ -11,3 +11,8 @@ QString LikePattern::literal(const QString &text)
     }
     return pattern;
 }
+
+QString LikePattern::containing(const QString &text)
+{
+    return QLatin1Char('%') + literal(text) + QLatin1Char('%');
+}

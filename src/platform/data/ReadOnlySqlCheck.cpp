@@ -3,6 +3,7 @@
 #include "DataError.h"
 #include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
+#include "SqliteMessage.h"
 
 #include <sqlite3.h>
 
@@ -50,7 +51,7 @@ void ReadOnlySqlCheck::check(sqlite3 *db, const QString &sql)
         const char *start = tail;
         sqlite3_stmt *statement = nullptr;
         if (const int result = sqlite3_prepare_v2(db, start, int(end - start), &statement, &tail); result != SQLITE_OK)
-            throw DataError(result == SQLITE_AUTH ? ReadOnlyMessage : QString::fromUtf8(sqlite3_errmsg(db)));
+            throw DataError(result == SQLITE_AUTH ? ReadOnlyMessage : SqliteMessage::of(db));
         if (!statement)
             break;
         const bool readOnly = sqlite3_stmt_readonly(statement) != 0;

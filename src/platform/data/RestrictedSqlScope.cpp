@@ -9,7 +9,7 @@ namespace {
 thread_local RestrictedSqlScope *t_scope = nullptr;
 
 // SQLite virtual-machine steps between two questions to shouldStop.
-constexpr int kProgressSteps = 10000;
+constexpr int kProgressSteps = 16;
 
 bool isReadOnlySchemaPragma(const char *name)
 {

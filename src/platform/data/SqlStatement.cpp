@@ -3,21 +3,16 @@
 #include "DataError.h"
 #include "DateTimeText.h"
 #include "FieldValue.h"
+#include "SqliteMessage.h"
 
 #include <sqlite3.h>
 
-namespace {
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-}
 
 SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw DataError(lastError(db));
+        throw DataError(SqliteMessage::of(db));
     if (!m_stmt)
         throw DataError(QStringLiteral("La sentencia SQL está vacía"));
 }
@@ -82,7 +77,7 @@ void SqlStatement::bind(int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        throw DataError(lastError(m_db));
+        throw DataError(SqliteMessage::of(m_db));
 }
 
 void SqlStatement::bind(const QString &name, const QVariant &value)
@@ -103,7 +98,7 @@ bool SqlStatement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = lastError(m_db);
+    const QString message = SqliteMessage::of(m_db);
     sqlite3_reset(m_stmt);
     throw DataError(message);
 }

@@ -3,11 +3,14 @@
 #include "DataError.h"
 #include "LocalEditScope.h"
 #include "RestrictedSqlScope.h"
+#include "SqlStatementLimits.h"
+#include "SqliteMessage.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <sqlite3.h>
@@ -16,18 +19,13 @@ namespace {
 // Pages a backup copies while it holds the connection.
 constexpr int BackupPagesAtATime = 256;
 
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
 // A database file opened for one backup or restore.
 class DatabaseFile {
 public:
     DatabaseFile(const QString &fileName, int flags)
     {
         if (sqlite3_open_v2(fileName.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-            const QString message = lastError(m_db);
+            const QString message = SqliteMessage::of(m_db);
             sqlite3_close(m_db);
             throw DataError(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(fileName, message));
         }
@@ -41,17 +39,20 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName)
+// Copies source into destination; with betweenSteps, a few pages at a time, calling it between two steps.
+void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName,
+                  const std::function<void()> &betweenSteps = {})
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
-        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination)));
-    const int rc = sqlite3_backup_step(backup, -1);
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination)));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(backup, betweenSteps ? BackupPagesAtATime : -1)) == SQLITE_OK)
+        betweenSteps();
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, QString::fromUtf8(sqlite3_errstr(rc))));
-}
-}
+        throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::spanish(rc, QString::fromUtf8(sqlite3_errstr(rc)))));
+}}
 
 TFDConnection::TFDConnection(QObject *parent) : QObject(parent) {}
 
@@ -109,11 +110,12 @@ sqlite3 *TFDConnection::openedHandle()
     if (!m_db) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
         if (sqlite3_open_v2(":memory:", &m_db, flags, nullptr) != SQLITE_OK) {
-            const QString message = lastError(m_db);
+            const QString message = SqliteMessage::of(m_db);
             sqlite3_close(m_db);
             m_db = nullptr;
             throw DataError(message);
         }
+        SqlStatementLimits::install(m_db);
         RestrictedSqlScope::install(m_db);
         sqlite3_set_authorizer(m_db, &TFDConnection::authorize, this);
     }
@@ -154,7 +156,7 @@ void TFDConnection::execEach(const QString &sql, const std::function<void(SqlSta
         sqlite3_stmt *prepared = nullptr;
         const char *next = nullptr;
         if (sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &next) != SQLITE_OK)
-            throw DataError(lastError(db));
+            throw DataError(SqliteMessage::of(db));
         if (!prepared)   // only blanks or comments were left
             break;
         tail = next;
@@ -277,21 +279,14 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // A few pages at a time, letting others use the connection in between: its changes meanwhile
         // reach the copy, made through the same connection.
-        sqlite3_backup *backup = sqlite3_backup_init(destination.handle(), "main", source, "main");
-        if (!backup)
-            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
-        int rc = SQLITE_OK;
-        while ((rc = sqlite3_backup_step(backup, BackupPagesAtATime)) == SQLITE_OK) {
+        copyDatabase(destination.handle(), source, fileName, [&guard] {
             guard.unlock();
             std::this_thread::yield();
             guard.lock();
-        }
-        sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
-            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, QString::fromUtf8(sqlite3_errstr(rc))));
+        });
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, lastError(destination.handle())));
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
     } catch (...) {
         QFile::remove(part);
         throw;

@@ -1,5 +1,7 @@
 #include "TStringList.h"
 
+#include "TextCollation.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -212,9 +214,8 @@ void TStringList::setValues(const QString &name, const QString &value)
 
 int TStringList::insertionPoint(const QString &line) const
 {
-    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line, [this](const QString &a, const QString &b) {
-        return a.compare(b, caseSensitivity()) < 0;
-    });
+    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line,
+                                     [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
     return int(at - m_lines.begin());
 }
 
@@ -226,7 +227,7 @@ int TStringList::Add(const QString &line)
         return int(m_lines.size()) - 1;
     }
     const int index = insertionPoint(line);
-    if (index < m_lines.size() && m_lines.at(index).compare(line, caseSensitivity()) == 0) {
+    if (index < m_lines.size() && compareLines(m_lines.at(index), line) == 0) {
         if (m_duplicates == dupIgnore)
             return index;
         if (m_duplicates == dupError)
@@ -278,7 +279,7 @@ void TStringList::Clear()
 int TStringList::IndexOf(const QString &line) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (m_lines.at(i).compare(line, caseSensitivity()) == 0)
+        if (compareLines(m_lines.at(i), line) == 0)
             return i;
     }
     return -1;
@@ -302,8 +303,11 @@ void TStringList::Move(int from, int to)
 
 void TStringList::Sort()
 {
-    std::stable_sort(m_lines.begin(), m_lines.end(), [this](const QString &a, const QString &b) {
-        return a.compare(b, caseSensitivity()) < 0;
-    });
+    std::stable_sort(m_lines.begin(), m_lines.end(), [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
     emit changed();
+}
+
+int TStringList::compareLines(const QString &a, const QString &b) const
+{
+    return TextCollation::compare(a, b, caseSensitivity());
 }

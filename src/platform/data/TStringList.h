@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // A list of strings as scripts know it: lines, Text joined by line breaks, name=value pairs, CommaText
-// and DelimitedText, sorting and duplicates. "List[i]" and "List.Strings[i]" are the lines. Every change
-// emits changed().
+// and DelimitedText, sorting (in the user's language) and duplicates. "List[i]" and "List.Strings[i]" are
+// the lines. Every change emits changed().
 class TStringList : public QObject {
     Q_OBJECT
     Q_CLASSINFO("DefaultProperty", "Strings")
@@ -82,6 +82,8 @@ signals:
 
 private:
     Qt::CaseSensitivity caseSensitivity() const { return m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive; }
+    // Below, equal to or above zero as a sorts before, with or after b in the user's language.
+    int compareLines(const QString &a, const QString &b) const;
     void checkIndex(int index) const;
     QString joined(QChar delimiter) const;
     void split(const QString &text, QChar delimiter);

@@ -4,6 +4,7 @@
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
 #include "ScriptRuntimeError.h"
+#include "ScriptStoppedError.h"
 #include "TDataSet.h"
 #include "TField.h"
 #include "TFields.h"
@@ -19,8 +20,7 @@
 
 namespace {
 constexpr qint64 DefaultInstructionLimit = 200'000'000;
-const QString StoppedMessage = QStringLiteral("El informe se ha detenido antes de terminar: tardaba demasiado o se ha "
-                                              "pedido detenerlo");
+const QString StoppedMessage = QStringLiteral("El informe se ha detenido antes de terminar: %1");
 
 TDataSet *dataSetOf(const ScriptValue &value)
 {
@@ -215,10 +215,13 @@ QString THtReportDocument::Render()
     });
     try {
         m_engine->runMain();
+    } catch (const ScriptStoppedError &error) {
+        m_output.clear();
+        const QString reason = error.reason().isEmpty() ? QStringLiteral("tardaba demasiado o se ha pedido detenerlo") : error.reason();
+        fail(error.line(), StoppedMessage.arg(reason), false);
     } catch (const ScriptRuntimeError &error) {
         m_output.clear();
-        const bool stopped = error.className() == QLatin1String("EScriptStopped");
-        fail(error.line(), stopped ? StoppedMessage : error.message(), false);
+        fail(error.line(), error.message(), false);
     }
     m_lastSize = m_output.size();
     return std::exchange(m_output, QString());

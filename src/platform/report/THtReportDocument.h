@@ -26,9 +26,10 @@ class THtFireDacAdapter;
 //                           ones to the next; false past the last row (the next call starts again)
 //   Chart(kind [, title])   a THtChart ("bar", "line" or "pie")
 // Values are written escaped unless written raw. Errors carry the template's line.
-// Templates are data: every Render has a budget of steps and of time and can be stopped (the engine's
-// requestStop), each ending it with an error that says so; its SQL runs restricted (RestrictedSqlScope) and
-// the same budget interrupts a long statement; a page may not grow beyond MaxOutputChars.
+// Templates are data: every Render has a budget of steps, of time and of memory (the engine's) and can be
+// stopped (the engine's requestStop), each ending it with an error that says so; its SQL runs restricted
+// (RestrictedSqlScope) and the same budget interrupts a long statement; a page may not grow beyond
+// MaxOutputChars.
 class THtReportDocument : public QObject {
     Q_OBJECT
 public:

@@ -125,11 +125,10 @@ std::unique_ptr<ScriptRoutine> BasicParser::parseRoutine()
         if (!at(")")) {
             do {
                 const bool optional = accept("optional");
-                bool byRef = false;
-                if (accept("byref"))
-                    byRef = true;
-                else
-                    accept("byval");
+                // By reference unless ByVal is written, as Basic passes arguments.
+                const bool byRef = !accept("byval");
+                if (byRef)
+                    accept("byref");
                 const ScriptToken paramName = expectIdentifier();
                 ScriptVariable p = declaration(paramName);
                 p.byRef = byRef;
@@ -344,6 +343,9 @@ ScriptNodePtr BasicParser::parseCallStatement(const ScriptToken &start)
         if (target->kind != Kind::Name && target->kind != Kind::Member)
             failExpected(ScriptMessages::tr("End of statement"));
         target = makeCall(std::move(target), parseExpressionList(), first);
+    } else if (!isCall && target->kind == Kind::Call && m_lastCallParen > 0 && target->kids.size() == 1) {
+        // "Sub1 (v)" without Call: the parentheses enclose the argument, which goes by value.
+        target->kids[0] = byValue(std::move(target->kids[0]));
     }
     ScriptNodePtr statement = node(Kind::ExprStatement, start);
     statement->add(std::move(target));
@@ -469,15 +471,13 @@ ScriptNodePtr BasicParser::parseSelect()
                 const ScriptToken t = token();
                 if (accept("is")) {
                     ScriptNodePtr is = node(Kind::CaseIs, t);
+                    static const ScriptPrecedenceTable::Level comparisons = ScriptPrecedenceTable::comparisons();
                     const ScriptToken op = next();
-                    if (op.is("=")) is->op = ScriptOperator::Equal;
-                    else if (op.is("<>")) is->op = ScriptOperator::NotEqual;
-                    else if (op.is("<")) is->op = ScriptOperator::Less;
-                    else if (op.is(">")) is->op = ScriptOperator::Greater;
-                    else if (op.is("<=")) is->op = ScriptOperator::LessEqual;
-                    else if (op.is(">=")) is->op = ScriptOperator::GreaterEqual;
-                    else throw ScriptCompileError(ScriptMessages::tr("Comparison operator expected"), op.line, op.column);
-                    is->add(parseConcat());
+                    const ScriptPrecedenceTable::Operator *comparison = ScriptPrecedenceTable::find(comparisons, op);
+                    if (!comparison)
+                        throw ScriptCompileError(ScriptMessages::tr("Comparison operator expected"), op.line, op.column);
+                    is->op = comparison->op;
+                    is->add(parseArithmetic(1));
                     branch->add(std::move(is));
                     continue;
                 }
@@ -601,35 +601,46 @@ ScriptNodePtr BasicParser::parseWith()
     return n;
 }
 
+namespace {
+
+// Above Not.
+const ScriptPrecedenceTable &logicalOperators()
+{
+    static const ScriptPrecedenceTable table = {
+        {{"xor", ScriptOperator::Xor}},
+        {{"or", ScriptOperator::Or}, {"orelse", ScriptOperator::Or}},
+        {{"and", ScriptOperator::And}, {"andalso", ScriptOperator::And}},
+    };
+    return table;
+}
+
+// Between Not and the signs.
+const ScriptPrecedenceTable &arithmeticOperators()
+{
+    static const ScriptPrecedenceTable table = {
+        ScriptPrecedenceTable::comparisons({{"is", ScriptOperator::Is}}),
+        {{"&", ScriptOperator::Concat}},
+        {{"+", ScriptOperator::Add}, {"-", ScriptOperator::Subtract}},
+        {{"mod", ScriptOperator::Modulo}},
+        {{"\\", ScriptOperator::IntDivide}},
+        {{"*", ScriptOperator::Multiply}, {"/", ScriptOperator::Divide}},
+    };
+    return table;
+}
+
+// Below the signs; the exponent may have a sign of its own.
+const ScriptPrecedenceTable &powerOperators()
+{
+    static const ScriptPrecedenceTable table = {{{"^", ScriptOperator::None}}};
+    return table;
+}
+
+} // namespace
+
 ScriptNodePtr BasicParser::parseExpression()
 {
     Nesting nesting(*this);
-    ScriptNodePtr left = parseOr();
-    while (at("xor")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::Xor, std::move(left), parseOr(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseOr()
-{
-    ScriptNodePtr left = parseAnd();
-    while (at("or") || at("orelse")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::Or, std::move(left), parseAnd(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseAnd()
-{
-    ScriptNodePtr left = parseNot();
-    while (at("and") || at("andalso")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::And, std::move(left), parseNot(), t);
-    }
-    return left;
+    return parseBinary(logicalOperators(), 0, [this] { return parseNot(); });
 }
 
 ScriptNodePtr BasicParser::parseNot()
@@ -638,76 +649,12 @@ ScriptNodePtr BasicParser::parseNot()
     const ScriptToken t = token();
     if (accept("not"))
         return unary(ScriptOperator::Not, parseNot(), t);
-    return parseComparison();
+    return parseArithmetic(0);
 }
 
-ScriptNodePtr BasicParser::parseComparison()
+ScriptNodePtr BasicParser::parseArithmetic(size_t level)
 {
-    ScriptNodePtr left = parseConcat();
-    for (;;) {
-        const ScriptToken t = token();
-        ScriptOperator op = ScriptOperator::None;
-        if (t.is("=")) op = ScriptOperator::Equal;
-        else if (t.is("<>")) op = ScriptOperator::NotEqual;
-        else if (t.is("<")) op = ScriptOperator::Less;
-        else if (t.is(">")) op = ScriptOperator::Greater;
-        else if (t.is("<=")) op = ScriptOperator::LessEqual;
-        else if (t.is(">=")) op = ScriptOperator::GreaterEqual;
-        else if (t.is("is")) op = ScriptOperator::Is;
-        else return left;
-        next();
-        left = binary(op, std::move(left), parseConcat(), t);
-    }
-}
-
-ScriptNodePtr BasicParser::parseConcat()
-{
-    ScriptNodePtr left = parseAdditive();
-    while (at("&")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::Concat, std::move(left), parseAdditive(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseAdditive()
-{
-    ScriptNodePtr left = parseModulo();
-    while (at("+") || at("-")) {
-        const ScriptToken t = next();
-        left = binary(t.is("+") ? ScriptOperator::Add : ScriptOperator::Subtract, std::move(left), parseModulo(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseModulo()
-{
-    ScriptNodePtr left = parseIntDivide();
-    while (at("mod")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::Modulo, std::move(left), parseIntDivide(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseIntDivide()
-{
-    ScriptNodePtr left = parseMultiplicative();
-    while (at("\\")) {
-        const ScriptToken t = next();
-        left = binary(ScriptOperator::IntDivide, std::move(left), parseMultiplicative(), t);
-    }
-    return left;
-}
-
-ScriptNodePtr BasicParser::parseMultiplicative()
-{
-    ScriptNodePtr left = parseUnary();
-    while (at("*") || at("/")) {
-        const ScriptToken t = next();
-        left = binary(t.is("*") ? ScriptOperator::Multiply : ScriptOperator::Divide, std::move(left), parseUnary(), t);
-    }
-    return left;
+    return parseBinary(arithmeticOperators(), level, [this] { return parseUnary(); });
 }
 
 ScriptNodePtr BasicParser::parseUnary()
@@ -718,19 +665,11 @@ ScriptNodePtr BasicParser::parseUnary()
         return unary(ScriptOperator::Negate, parseUnary(), t);
     if (accept("+"))
         return parseUnary();
-    return parsePower();
-}
-
-ScriptNodePtr BasicParser::parsePower()
-{
-    ScriptNodePtr left = parsePrimary();
-    while (at("^")) {
-        const ScriptToken t = next();
+    return parseBinary(powerOperators(), 0, [this] { return parsePrimary(); }, [this](const ScriptToken &op, ScriptNodePtr left) {
         const ScriptToken sign = token();
         ScriptNodePtr right = accept("-") ? unary(ScriptOperator::Negate, parsePrimary(), sign) : parsePrimary();
-        left = binary(ScriptOperator::Power, std::move(left), std::move(right), t);
-    }
-    return left;
+        return binary(ScriptOperator::Power, std::move(left), std::move(right), op);
+    });
 }
 
 ScriptNodePtr BasicParser::parsePrimary()
@@ -741,7 +680,7 @@ ScriptNodePtr BasicParser::parsePrimary()
         return value;
     }
     if (accept("(")) {
-        ScriptNodePtr inner = parseExpression();
+        ScriptNodePtr inner = byValue(parseExpression());
         expect(")");
         return parseDesignator(std::move(inner));
     }
@@ -786,4 +725,14 @@ ScriptNodePtr BasicParser::parseDesignator(ScriptNodePtr base)
             return base;
         }
     }
+}
+
+ScriptNodePtr BasicParser::byValue(ScriptNodePtr expression)
+{
+    const Kind kind = expression->kind;
+    if (kind != Kind::Name && kind != Kind::Call && kind != Kind::Index && kind != Kind::Member && kind != Kind::MethodCall)
+        return expression;
+    auto wrapped = std::make_unique<ScriptNode>(Kind::ByValue, expression->line, expression->column);
+    wrapped->add(std::move(expression));
+    return wrapped;
 }

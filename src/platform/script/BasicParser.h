@@ -5,6 +5,7 @@
 // Front end of the Basic dialect: Sub and Function blocks, Dim and Const (arrays of any dimensions), and
 // top-level statements that form the main block. Statements end at a line end or ':'. "On Error Resume
 // Next" and "On Error GoTo label" handle errors; a label is a name followed by ':' alone on its line.
+// Parameters are by reference unless declared ByVal; an argument in parentheses of its own goes by value.
 class BasicParser : public ScriptParser {
 public:
     explicit BasicParser(const QString &source);
@@ -41,19 +42,14 @@ private:
     ScriptNodePtr parseOnError();
     ScriptNodePtr parseWith();
     ScriptNodePtr parseCallStatement(const ScriptToken &start);
+    // A variable, element or member in parentheses goes by value; other expressions are values anyway.
+    static ScriptNodePtr byValue(ScriptNodePtr expression);
 
     ScriptNodePtr parseExpression() override;
-    ScriptNodePtr parseOr();
-    ScriptNodePtr parseAnd();
     ScriptNodePtr parseNot();
-    ScriptNodePtr parseComparison();
-    ScriptNodePtr parseConcat();
-    ScriptNodePtr parseAdditive();
-    ScriptNodePtr parseModulo();
-    ScriptNodePtr parseIntDivide();
-    ScriptNodePtr parseMultiplicative();
+    // The operators between Not and the signs from the level on (0 comparisons, 1 "&", ... 5 "*" and "/").
+    ScriptNodePtr parseArithmetic(size_t level);
     ScriptNodePtr parseUnary();
-    ScriptNodePtr parsePower();
     ScriptNodePtr parsePrimary();
     ScriptNodePtr parseDesignator(ScriptNodePtr base);
 

@@ -678,83 +678,59 @@ ScriptNodePtr PascalParser::parseWith()
     return body;
 }
 
+namespace {
+
+// Relational, adding and multiplying operators; "in" and "as" read their right sides themselves.
+const ScriptPrecedenceTable &pascalOperators()
+{
+    static const ScriptPrecedenceTable table = {
+        ScriptPrecedenceTable::comparisons({{"is", ScriptOperator::InstanceOf}, {"in", ScriptOperator::None}}),
+        {{"+", ScriptOperator::Add}, {"-", ScriptOperator::Subtract}, {"or", ScriptOperator::Or}, {"xor", ScriptOperator::Xor}},
+        {{"*", ScriptOperator::Multiply}, {"/", ScriptOperator::Divide}, {"div", ScriptOperator::IntDivide},
+         {"mod", ScriptOperator::Modulo}, {"and", ScriptOperator::And}, {"shl", ScriptOperator::ShiftLeft},
+         {"shr", ScriptOperator::ShiftRight}, {"as", ScriptOperator::None}},
+    };
+    return table;
+}
+
+} // namespace
+
 ScriptNodePtr PascalParser::parseExpression()
 {
     Nesting nesting(*this);
-    ScriptNodePtr left = parseSimpleExpression();
-    for (;;) {
-        const ScriptToken t = token();
-        ScriptOperator op = ScriptOperator::None;
-        if (t.is("=")) op = ScriptOperator::Equal;
-        else if (t.is("<>")) op = ScriptOperator::NotEqual;
-        else if (t.is("<")) op = ScriptOperator::Less;
-        else if (t.is(">")) op = ScriptOperator::Greater;
-        else if (t.is("<=")) op = ScriptOperator::LessEqual;
-        else if (t.is(">=")) op = ScriptOperator::GreaterEqual;
-        else if (t.is("is")) op = ScriptOperator::InstanceOf;
-        else if (t.is("in")) {
-            next();
-            ScriptNodePtr set = node(Kind::InSet, t);
-            set->add(std::move(left));
-            if (accept("[")) {
-                if (!at("]")) {
-                    do
-                        set->add(parseSetElement());
-                    while (accept(","));
-                }
-                expect("]");
-            } else {
-                set->add(parseSimpleExpression());
-            }
-            left = std::move(set);
-            continue;
-        } else {
-            return left;
-        }
-        next();
-        left = binary(op, std::move(left), parseSimpleExpression(), t);
-    }
+    return parseOperators(0);
 }
 
 ScriptNodePtr PascalParser::parseSimpleExpression()
 {
-    ScriptNodePtr left = parseTerm();
-    for (;;) {
-        const ScriptToken t = token();
-        ScriptOperator op = ScriptOperator::None;
-        if (t.is("+")) op = ScriptOperator::Add;
-        else if (t.is("-")) op = ScriptOperator::Subtract;
-        else if (t.is("or")) op = ScriptOperator::Or;
-        else if (t.is("xor")) op = ScriptOperator::Xor;
-        else return left;
-        next();
-        left = binary(op, std::move(left), parseTerm(), t);
-    }
+    return parseOperators(1);
 }
 
-ScriptNodePtr PascalParser::parseTerm()
+ScriptNodePtr PascalParser::parseOperators(size_t level)
 {
-    ScriptNodePtr left = parseFactor();
-    for (;;) {
-        const ScriptToken t = token();
-        ScriptOperator op = ScriptOperator::None;
-        if (t.is("*")) op = ScriptOperator::Multiply;
-        else if (t.is("/")) op = ScriptOperator::Divide;
-        else if (t.is("div")) op = ScriptOperator::IntDivide;
-        else if (t.is("mod")) op = ScriptOperator::Modulo;
-        else if (t.is("and")) op = ScriptOperator::And;
-        else if (t.is("shl")) op = ScriptOperator::ShiftLeft;
-        else if (t.is("shr")) op = ScriptOperator::ShiftRight;
-        else if (t.is("as")) {
-            next();
-            expectIdentifier();
-            continue;
-        } else {
-            return left;
-        }
-        next();
-        left = binary(op, std::move(left), parseFactor(), t);
+    return parseBinary(pascalOperators(), level, [this] { return parseFactor(); },
+                       [this](const ScriptToken &op, ScriptNodePtr left) { return parseOwnOperator(op, std::move(left)); });
+}
+
+ScriptNodePtr PascalParser::parseOwnOperator(const ScriptToken &op, ScriptNodePtr left)
+{
+    if (op.is("as")) {
+        expectIdentifier();
+        return left;
     }
+    ScriptNodePtr set = node(Kind::InSet, op);
+    set->add(std::move(left));
+    if (accept("[")) {
+        if (!at("]")) {
+            do
+                set->add(parseSetElement());
+            while (accept(","));
+        }
+        expect("]");
+    } else {
+        set->add(parseSimpleExpression());
+    }
+    return set;
 }
 
 ScriptNodePtr PascalParser::parseFactor()

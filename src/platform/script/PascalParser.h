@@ -43,7 +43,10 @@ private:
 
     ScriptNodePtr parseExpression() override;
     ScriptNodePtr parseSimpleExpression();
-    ScriptNodePtr parseTerm();
+    // The binary operators from the level on (0 relational, 1 adding, 2 multiplying) over factors.
+    ScriptNodePtr parseOperators(size_t level);
+    // The right side of "in" (a set) or "as" (a type, which changes nothing), after the operator.
+    ScriptNodePtr parseOwnOperator(const ScriptToken &op, ScriptNodePtr left);
     ScriptNodePtr parseFactor();
     ScriptNodePtr parseDesignator(ScriptNodePtr base);
     std::vector<ScriptNodePtr> parseArguments(const char *close);

@@ -5,42 +5,43 @@
 #include "ScriptRuntimeError.h"
 #include "ScriptType.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<qint64> g_elements{0};
-}
-
-void ScriptArray::account(qint64 change, qint64 newCount)
+void ScriptArray::checkCount(qint64 count)
 {
-    if (newCount > kMaxCount)
+    if (count > kMaxCount)
         throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(kMaxCount), QStringLiteral("EOutOfMemory"));
-    if (change > 0 && g_elements.fetch_add(change, std::memory_order_relaxed) + change > kMaxTotal) {
-        g_elements.fetch_sub(change, std::memory_order_relaxed);
-        throw ScriptRuntimeError(ScriptMessages::tr("Arrays too large (more than %1 elements in all)").arg(kMaxTotal),
-                                 QStringLiteral("EOutOfMemory"));
-    }
-    if (change < 0)
-        g_elements.fetch_sub(-change, std::memory_order_relaxed);
 }
 
 ScriptArray::ScriptArray(qint64 low, qint64 count, ScriptValue::Type elementType)
     : m_low(low), m_elementType(elementType)
 {
-    count = std::max<qint64>(count, 0);
-    account(count, count);
-    m_items.resize(size_t(count), ScriptValue::defaultOf(elementType));
+    create(count);
 }
 
-ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element)
-    : m_low(low), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
+ScriptArray::ScriptArray(qint64 low, qint64 count, std::shared_ptr<const ScriptType> element, bool isStatic)
+    : m_low(low), m_static(isStatic), m_elementType(element ? element->value : ScriptValue::Type::Empty), m_element(std::move(element))
 {
-    resize(count);
+    create(count);
+}
+
+void ScriptArray::create(qint64 count)
+{
+    try {
+        m_charge.add(ScriptMemory::kContainerBytes);
+        resize(count);
+    } catch (...) {
+        freeAll();
+        throw;
+    }
 }
 
 ScriptArray::~ScriptArray()
 {
-    account(-count(), 0);
+    freeAll();
+}
+
+void ScriptArray::freeAll() noexcept
+{
+    m_charge.releaseAll();
     ScriptValue::dispose(m_items);
 }
 
@@ -57,28 +58,39 @@ void ScriptArray::outOfBounds(qint64 index) const
 
 void ScriptArray::set(qint64 index, const ScriptValue &value)
 {
-    ScriptValue &slot = at(index);
+    ScriptValue &slot = const_cast<ScriptValue &>(at(index));
+    if (value.type() == ScriptValue::Type::Array && slot == value)
+        return;   // the array it holds, given back by a var parameter
     ScriptValue converted = value.assignable().convertedTo(m_elementType);
     if (m_element && m_element->intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
             converted = ScriptValue(ScriptType::wrap(*integer, m_element->intKind));
+    if (const qint64 change = m_charge.payload(converted) - m_charge.payload(slot))
+        m_charge.add(change);
     slot = std::move(converted);
 }
 
 void ScriptArray::resize(qint64 count)
 {
     count = std::max<qint64>(count, 0);
-    account(count - this->count(), count);
+    checkCount(count);
+    const qint64 before = this->count();
+    if (count < before) {
+        std::vector<ScriptValue> dropped(std::make_move_iterator(m_items.begin() + count), std::make_move_iterator(m_items.end()));
+        m_items.resize(size_t(count));
+        qint64 freed = (before - count) * ScriptMemory::kElementBytes;
+        for (const ScriptValue &value : dropped)
+            freed += m_charge.payload(value);
+        m_charge.add(-freed);
+        ScriptValue::dispose(dropped);
+        return;
+    }
+    m_charge.add((count - before) * ScriptMemory::kElementBytes);
     if (!m_element || !m_element->needsFreshValue()) {
         m_items.resize(size_t(count), fresh());
         return;
     }
-    if (count < this->count()) {
-        std::vector<ScriptValue> dropped(std::make_move_iterator(m_items.begin() + count), std::make_move_iterator(m_items.end()));
-        m_items.resize(size_t(count));
-        ScriptValue::dispose(dropped);
-        return;
-    }
+    // Each new element is an array or record of its own, which charges the memory as it is made.
     m_items.reserve(size_t(count));
     while (this->count() < count)
         m_items.push_back(fresh());
@@ -86,31 +98,24 @@ void ScriptArray::resize(qint64 count)
 
 void ScriptArray::append(const ScriptValue &value)
 {
-    account(1, count() + 1);
-    m_items.push_back(value.assignable());
+    push(value.assignable());
+}
+
+void ScriptArray::push(ScriptValue item)
+{
+    checkCount(count() + 1);
+    m_charge.add(ScriptMemory::kElementBytes + m_charge.payload(item));
+    m_items.push_back(std::move(item));
 }
 
 std::shared_ptr<ScriptArray> ScriptArray::clone(int depth) const
 {
     if (depth > ScriptRecord::kMaxNesting)
         throw ScriptRuntimeError(ScriptMessages::tr("Records nested too deeply"), QStringLiteral("EInvalidOperation"));
-    auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element);
+    auto copy = std::make_shared<ScriptArray>(m_low, 0, m_element, m_static);
     copy->m_elementType = m_elementType;
     copy->m_items.reserve(m_items.size());
-    const bool staticElements = m_element && m_element->isStatic;
-    try {
-        for (const ScriptValue &item : m_items) {
-            if (const ScriptRecord *record = item.toRecord())
-                copy->m_items.push_back(ScriptValue(record->clone(depth + 1)));
-            else if (const ScriptArray *array = item.toArray(); array && staticElements)
-                copy->m_items.push_back(ScriptValue(array->clone(depth + 1)));
-            else
-                copy->m_items.push_back(item);
-        }
-        account(copy->count(), copy->count());
-    } catch (...) {
-        ScriptValue::dispose(copy->m_items);
-        throw;
-    }
+    for (const ScriptValue &item : m_items)
+        copy->push(item.copied(depth + 1));
     return copy;
 }

@@ -32,11 +32,15 @@ double dayOf(const QDate &date)
 // DateSerial rolls months and days over: DateSerial(2024, 13, 1) is 2025-01-01, DateSerial(2024, 3, 0) 2024-02-29.
 double dateSerial(qint64 year, qint64 month, qint64 day)
 {
+    // Beyond these no date is valid; within them the sums below cannot overflow.
+    constexpr qint64 kLimit = 100000000;
+    if (year < -kLimit || year > kLimit || month < -kLimit || month > kLimit)
+        throw invalidCall();
     const qint64 months = year * 12 + (month - 1);
     const QDate first(int(months >= 0 ? months / 12 : (months - 11) / 12), int(((months % 12) + 12) % 12) + 1, 1);
     if (!first.isValid())
         throw invalidCall();
-    return dayOf(first) + double(day - 1);
+    return dayOf(first) + double(day) - 1.0;
 }
 
 bool isNumeric(const ScriptValue &value)
@@ -77,6 +81,9 @@ QString interval(const ScriptValue &value)
 
 double dateAdd(const QString &unit, qint64 count, double value)
 {
+    // More years, quarters or months than any date spans.
+    if ((count < -100000000 || count > 100000000) && (unit == QLatin1String("yyyy") || unit == QLatin1String("q") || unit == QLatin1String("m")))
+        throw invalidCall();
     const QDateTime moment = ScriptValue::dateTimeOf(value);
     const double fraction = std::fabs(value - std::trunc(value));
     auto withDate = [&](const QDate &date) {
@@ -199,7 +206,9 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
 
     // text
     add("Len", 1, 1, [](Args &a) {
-        if (a[0].isEmpty() || a[0].isNull())
+        if (a[0].isNull())
+            return ScriptValue::null();
+        if (a[0].isEmpty())
             return ScriptValue(qint64(0));
         return ScriptValue(qint64(a[0].toText().size()));
     });
@@ -394,6 +403,8 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
     add("Second", 1, 1, [](Args &a) { return ScriptValue(a[0].toDateTime().time().second()); });
     add("Weekday", 1, 2, [](Args &a) {
         const qint64 first = a.size() > 1 && a[1].toInt() > 0 ? a[1].toInt() : 1;
+        if (first > 7)
+            throw invalidCall();
         const qint64 sundayBased = a[0].toDateTime().date().dayOfWeek() % 7 + 1;
         return ScriptValue((sundayBased - first + 7) % 7 + 1);
     });

@@ -180,13 +180,13 @@ void ScriptDateFunctions::install(ScriptRegistry &registry)
     registry.addFunction("EndOfTheDay", 1, 1, [](Args &a) { return dateValue(std::trunc(a[0].toDateValue()) + 86399999.0 / kMsecsPerDay); });
 
     // comparing
-    registry.addFunction("DaysBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a)))); });
-    registry.addFunction("WeeksBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) / 7.0))); });
-    registry.addFunction("MonthsBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) / 30.4375))); });
-    registry.addFunction("YearsBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) / 365.25))); });
-    registry.addFunction("HoursBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) * 24.0))); });
-    registry.addFunction("MinutesBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) * 1440.0))); });
-    registry.addFunction("SecondsBetween", 2, 2, [](Args &a) { return ScriptValue(qint64(std::trunc(span(a) * 86400.0))); });
+    registry.addFunction("DaysBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a)))); });
+    registry.addFunction("WeeksBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) / 7.0))); });
+    registry.addFunction("MonthsBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) / 30.4375))); });
+    registry.addFunction("YearsBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) / 365.25))); });
+    registry.addFunction("HoursBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) * 24.0))); });
+    registry.addFunction("MinutesBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) * 1440.0))); });
+    registry.addFunction("SecondsBetween", 2, 2, [](Args &a) { return ScriptValue(ScriptValue::integerOf(std::trunc(span(a) * 86400.0))); });
     registry.addFunction("CompareDate", 2, 2, [](Args &a) {
         const double x = std::trunc(a[0].toDateValue()), y = std::trunc(a[1].toDateValue());
         return ScriptValue(qint64(x < y ? -1 : x > y ? 1 : 0));

@@ -15,7 +15,8 @@ struct ScriptEngine::State {
     ScriptFormatting::Settings format;
     ScriptRegistry registry;
     ScriptObjectBinding binding;
-    ScriptInterpreter interpreter{registry, binding, format};
+    std::shared_ptr<ScriptMemory> memory = std::make_shared<ScriptMemory>();
+    ScriptInterpreter interpreter{registry, binding, format, memory};
     std::unique_ptr<ScriptProgram> program;
     MessageHook messageHook;
     QStringList messages;

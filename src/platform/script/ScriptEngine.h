@@ -22,7 +22,7 @@
 // compile error, recursion deeper than the thread's stack allows a script error, and every run (the
 // outermost runMain or call, with everything it calls) has a budget: an instruction limit, a time limit
 // and a stop request, each ending the run with ScriptStoppedError ("Script detenido"), which scripts
-// cannot catch. The engine may even be destroyed by the host while it runs (from an event handled during
+// cannot catch; so does memory beyond what the engine's values may hold in all (ScriptMemory). The engine may even be destroyed by the host while it runs (from an event handled during
 // the run): the run then stops the same way.
 //
 // Used on one thread, except requestStop().

@@ -10,11 +10,11 @@ void ScriptErrObject::Clear()
     m_source.clear();
 }
 
-// The source is where the error happens; Err.Source then names the routine.
+// Without a source, Err.Source names the routine where the error happens.
 void ScriptErrObject::Raise(int number, const QString &source, const QString &description)
 {
     ScriptRuntimeError error(description.isEmpty() ? ScriptMessages::tr("Error %1").arg(number) : description);
     error.setNumber(number);
-    Q_UNUSED(source);
+    error.setSource(source);
     throw error;
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -73,6 +74,11 @@ QString ScriptFormatting::groupThousands(const QString &digits, QChar separator)
     return grouped;
 }
 
+QString ScriptFormatting::floatText(double value, const Settings &settings)
+{
+    return localized(ScriptValue(value).toText(), settings);
+}
+
 QString ScriptFormatting::localized(const QString &fixedText, const Settings &settings)
 {
     QString text = fixedText;
@@ -100,22 +106,43 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             out.append(QLatin1Char('%'));
             continue;
         }
-        const bool left = pattern.at(i) == QLatin1Char('-');
+        // [index ":"] ["-"] [width] ["." precision] type; each number may be "*", the next argument.
+        // Widths beyond the longest text and precisions beyond 64 digits are refused.
+        auto count = [&](qint64 limit) -> std::optional<qint64> {
+            if (i < pattern.size() && pattern.at(i) == QLatin1Char('*')) {
+                ++i;
+                if (next >= args.size() || args[next].type() != ScriptValue::Type::Integer)
+                    throw invalid();
+                const qint64 value = args[next++].toInt();
+                return value < 0 ? (value < -limit ? limit + 1 : -value) : value;
+            }
+            if (i >= pattern.size() || !pattern.at(i).isDigit())
+                return std::nullopt;
+            qint64 value = 0;
+            while (i < pattern.size() && pattern.at(i).isDigit() && value <= limit)
+                value = value * 10 + pattern.at(i++).digitValue();
+            return value;
+        };
+        std::optional<qint64> width = count(ScriptValue::kMaxTextLength);
+        if (width && i < pattern.size() && pattern.at(i) == QLatin1Char(':')) {
+            ++i;
+            if (*width >= args.size())
+                throw invalid();
+            next = qsizetype(*width);
+            width = std::nullopt;
+        }
+        const bool left = i < pattern.size() && pattern.at(i) == QLatin1Char('-');
         if (left)
             ++i;
-        // Widths beyond the longest text and precisions beyond 64 digits are refused.
-        int width = 0, precision = -1;
-        while (i < pattern.size() && pattern.at(i).isDigit()) {
-            width = width * 10 + pattern.at(i++).digitValue();
-            ScriptValue::checkTextLength(out.size() + width);
-        }
+        if (!width)
+            width = count(ScriptValue::kMaxTextLength);
+        ScriptValue::checkTextLength(out.size() + width.value_or(0));
+        int precision = -1;
         if (i < pattern.size() && pattern.at(i) == QLatin1Char('.')) {
-            precision = 0;
-            while (++i < pattern.size() && pattern.at(i).isDigit()) {
-                precision = precision * 10 + pattern.at(i).digitValue();
-                if (precision > 64)
-                    throw invalid();
-            }
+            ++i;
+            precision = int(std::min<qint64>(count(64).value_or(0), 65));
+            if (precision > 64)
+                throw invalid();
         }
         if (i >= pattern.size() || next >= args.size())
             throw invalid();
@@ -127,7 +154,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             if (arg.type() == ScriptValue::Type::Float)
                 throw invalid();
             const qint64 v = arg.toInt();
-            text = QString::number(v < 0 ? -v : v).rightJustified(std::max(precision, 0), QLatin1Char('0'));
+            text = QString::number(v < 0 ? 0 - quint64(v) : quint64(v)).rightJustified(std::max(precision, 0), QLatin1Char('0'));
             if (v < 0)
                 text.prepend(QLatin1Char('-'));
             break;
@@ -153,7 +180,7 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
             text = localized(QString::number(arg.toFloat(), 'E', precision < 0 ? 14 : std::max(precision - 1, 0)), settings);
             break;
         case 'g':
-            text = localized(ScriptValue(arg.toFloat()).toText(), settings);
+            text = floatText(arg.toFloat(), settings);
             break;
         case 's':
             text = arg.toText();
@@ -163,7 +190,8 @@ QString ScriptFormatting::format(const QString &pattern, const QList<ScriptValue
         default:
             throw invalid();
         }
-        out.append(left ? text.leftJustified(width) : text.rightJustified(width));
+        const qsizetype padded = qsizetype(width.value_or(0));
+        out.append(left ? text.leftJustified(padded) : text.rightJustified(padded));
     }
     return out;
 }

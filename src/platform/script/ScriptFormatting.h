@@ -12,8 +12,11 @@ public:
         QChar thousandSeparator = QLatin1Char(',');
     };
 
-    // Format: %s %d %u %x %f %n %e %g %m %% with optional "-", width and ".precision".
+    // Format: %s %d %u %x %f %n %e %g %m %% with an optional "index:", "-", width and ".precision"; index, width
+    // and precision may be "*", taken from the next argument. After "index:" the arguments go on from index.
     static QString format(const QString &pattern, const QList<ScriptValue> &args, const Settings &settings);
+    // FloatToStr: 15 significant digits, the exponent as "E", the settings' decimal separator.
+    static QString floatText(double value, const Settings &settings);
     // FormatFloat: 0 # . , placeholders, "quoted" or 'quoted' literals, up to three sections
     // (positive;negative;zero). A pattern without required digits writes nothing for zero ('#.##').
     static QString formatFloat(const QString &pattern, double value, const Settings &settings);

@@ -149,13 +149,20 @@ private:
     QList<ScriptValue> *m_list;
 };
 
-ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format)
-    : m_registry(registry), m_binding(binding), m_format(format), m_err(std::make_unique<ScriptErrObject>())
+ScriptInterpreter::ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format,
+                                     std::shared_ptr<ScriptMemory> memory)
+    : m_registry(registry), m_binding(binding), m_format(format), m_memory(std::move(memory)), m_err(std::make_unique<ScriptErrObject>())
 {
+    // A single operation that takes much memory (SetLength, a long text) also takes time: look at the clock.
+    m_memory->setPulse([this] {
+        if (isRunning() && checkpoint())
+            stop();
+    });
 }
 
 ScriptInterpreter::~ScriptInterpreter()
 {
+    m_memory->setPulse({});
     deleteOwnedObjects();
 }
 
@@ -169,14 +176,15 @@ void ScriptInterpreter::load(const ScriptProgram *program)
 {
     m_program = program;
     m_globals.clear();
-    for (const auto &type : program->globalTypes)
-        m_globals.push_back(type->initialValue());
     m_loading = true;
     struct Loaded {
         bool &loading;
         ~Loaded() { loading = false; }
     } loaded{m_loading};
     runOutermost([&] {
+        // Made within the run: the globals' arrays and records count against its memory.
+        for (const auto &type : program->globalTypes)
+            m_globals.push_back(type->initialValue());
         for (const auto &[slot, init] : program->globalInits) {
             m_line = init->line;
             const ScriptType &type = *program->globalTypes[size_t(slot)];
@@ -195,7 +203,18 @@ void ScriptInterpreter::unload()
 template <typename Body>
 ScriptValue ScriptInterpreter::runOutermost(Body body)
 {
-    if (m_depth == 0) {
+    const ScriptMemory::Scope memory(m_memory);
+    const bool outermost = m_depth == 0;
+    struct Sweep {
+        ScriptMemory &memory;
+        bool outermost;
+        ~Sweep()
+        {
+            if (outermost)
+                memory.sweep();
+        }
+    } sweep{*m_memory, outermost};
+    if (outermost) {
         m_steps = 0;
         m_nextCheck = std::min(kCheckInterval, m_limit);
         m_stopping = false;
@@ -213,6 +232,8 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -293,6 +314,8 @@ void ScriptInterpreter::rethrowInRoutine(const ScriptRoutine &routine)
         if (!error.hasLocation())
             error.setLocation(m_line, routine.name);
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -356,7 +379,7 @@ void ScriptInterpreter::noteError(const ScriptRuntimeError &error)
 {
     m_err->setNumber(errorNumber(error));
     m_err->setDescription(error.message());
-    m_err->setSource(error.routine());
+    m_err->setSource(error.source().isEmpty() ? error.routine() : error.source());
 }
 
 bool ScriptInterpreter::checkpoint()
@@ -433,6 +456,8 @@ ScriptValue &ScriptInterpreter::variable(const ScriptNode *n)
 
 void ScriptInterpreter::storeConverted(ScriptValue &slot, ScriptValue &&value, Type type, ScriptIntKind intKind)
 {
+    if (value.type() == Type::Array && slot == value)
+        return;   // the array it holds, given back by a var parameter or a host routine
     ScriptValue converted = std::move(value).assignable().convertedTo(type);
     if (intKind != ScriptIntKind::Int64)
         if (const qint64 *integer = converted.intPtr())
@@ -563,6 +588,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execBlockResumingNext(const ScriptNod
             if (m_stopDue)
                 stop();
             noteError(error);
+        } catch (const std::bad_alloc &) {
+            stopForMemory();
         } catch (const std::exception &e) {
             if (m_stopDue)
                 stop();
@@ -642,6 +669,9 @@ ScriptInterpreter::Flow ScriptInterpreter::execFor(const ScriptNode *n)
             store(variable(counterNode), ScriptValue(QString(QChar(char16_t(code)))), type, counterNode->intKind);
             if (endsLoop(exec(body), result))
                 return result;
+            // Character codes are small: a step beyond the whole range ends the loop before the sum overflows.
+            if (by > 0xFFFF || by < -0xFFFF)
+                break;
         }
         return Flow::Normal;
     }
@@ -744,6 +774,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryExcept(const ScriptNode *n)
         if (!error.hasLocation())
             error.setLocation(m_line, routineName());
         return handle(n, error);
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -780,6 +812,8 @@ ScriptInterpreter::Flow ScriptInterpreter::execTryFinally(const ScriptNode *n)
     Flow flow;
     try {
         flow = exec(n->kids[0].get());
+    } catch (const ScriptStoppedError &) {
+        throw;
     } catch (...) {
         if (!m_stopping && !m_stopDue)
             exec(n->kids[1].get());
@@ -865,6 +899,8 @@ ScriptValue ScriptInterpreter::evalOther(const ScriptNode *n)
         return ScriptValue(evalInSet(n));
     case Kind::ArrayLiteral:
         return evalArray(n);
+    case Kind::ByValue:
+        return eval(n->kids[0].get());
     case Kind::TypedValue:
         return evalTypedValue(n->kids[0].get(), *n->declared);
     case Kind::Convert:
@@ -997,10 +1033,14 @@ ScriptValue ScriptInterpreter::evalArray(const ScriptNode *n)
             }
             const qint64 high = highValue.toInt();
             const qint64 low = lowValue.toInt();
-            if (high - low >= ScriptArray::kMaxCount)
+            if (high < low)
+                continue;
+            // In unsigned arithmetic: the distance between two 64-bit bounds may not fit in a signed one.
+            const quint64 span = quint64(high) - quint64(low);
+            if (span >= quint64(ScriptArray::kMaxCount))
                 fail(n, ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount));
-            for (qint64 i = low; i <= high; ++i)
-                array->append(ScriptValue(i));
+            for (quint64 i = 0; i <= span; ++i)
+                array->append(ScriptValue(qint64(quint64(low) + i)));
         } else {
             array->append(eval(element.get()));
         }
@@ -1027,7 +1067,7 @@ ScriptValue ScriptInterpreter::evalTypedValue(const ScriptNode *literal, const S
         const qint64 count = qint64(literal->kids.size());
         if (type.isStatic && count != type.count)
             fail(literal, ScriptMessages::tr("%1 values given for an array of %2").arg(count).arg(type.count));
-        auto array = std::make_shared<ScriptArray>(type.low, count, type.element);
+        auto array = std::make_shared<ScriptArray>(type.low, count, type.element, type.isStatic);
         for (qint64 i = 0; i < count; ++i) {
             const ScriptNode *value = literal->kids[size_t(i)].get();
             const bool nested = (value->kind == Kind::ArrayLiteral || value->kind == Kind::RecordLiteral) && type.element;
@@ -1111,12 +1151,17 @@ ScriptValue ScriptInterpreter::callRoutine(const ScriptNode *n)
     const size_t params = routine.paramInfo.size();
     for (size_t i = 0; i < params; ++i) {
         const ScriptRoutine::Param &param = routine.paramInfo[i];
-        store(frame[i], i < count ? eval(n->kids[i].get()).assignable() : eval(param.init), param.type, param.intKind);
+        ScriptValue value = eval(i < count ? n->kids[i].get() : param.init);
+        // A var parameter shares the caller's array, which the dialects pass by reference.
+        if (param.byRef && value.type() == Type::Array && (param.type == Type::Array || param.type == Type::Empty))
+            frame[i] = std::move(value);
+        else
+            store(frame[i], std::move(value), param.type, param.intKind);
     }
     ScriptValue result = enter(routine, frame.data(), routine.level == 0 ? nullptr : outerOf(routine));
     if (routine.hasVarParams)
         for (size_t i = 0; i < count; ++i)
-            if (routine.params[i].byRef)
+            if (routine.params[i].byRef && n->kids[i]->kind != Kind::ByValue)
                 assign(n->kids[i].get(), std::move(frame[i]));
     return result;
 }
@@ -1136,6 +1181,8 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
         if (m_stopDue)
             stop();
         throw;
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
     } catch (const std::exception &e) {
         if (m_stopDue)
             stop();
@@ -1143,13 +1190,27 @@ ScriptValue ScriptInterpreter::callHost(const ScriptNode *n)
     }
     if (m_stopDue)
         stop();
-    if (const QString *text = result.textPtr())
-        ScriptValue::checkTextLength(text->size());
+    admitted(result);
     if (function.byRefArgs)
         for (qsizetype i = 0; i < args.size() && i < 32; ++i)
-            if (function.byRefArgs & (1u << i))
-                assign(n->kids[size_t(i)].get(), args[i]);
+            if ((function.byRefArgs & (1u << i)) && n->kids[size_t(i)]->kind != Kind::ByValue)
+                assign(n->kids[size_t(i)].get(), admitted(args[i]));
     return function.resultKind == Type::Empty ? result : result.convertedTo(function.resultKind);
+}
+
+const ScriptValue &ScriptInterpreter::admitted(const ScriptValue &value)
+{
+    if (const QString *text = value.textPtr()) {
+        ScriptValue::checkTextLength(text->size());
+        m_memory->track(*text);
+    }
+    return value;
+}
+
+void ScriptInterpreter::stopForMemory()
+{
+    m_stopping = true;
+    ScriptMemory::outOfMemory();
 }
 
 ScriptValue ScriptInterpreter::newObject(const ScriptNode *n)
@@ -1226,7 +1287,9 @@ void ScriptInterpreter::assignIndex(const ScriptNode *target, const ScriptValue 
                 fail(target, ScriptMessages::tr("String index %1 out of range (1..%2)").arg(i).arg(text->size()));
             if (character.size() != 1)
                 fail(target, ScriptMessages::tr("A single character expected"));
+            const void *loosened = m_memory->loosen(*text);
             (*text)[i - 1] = character.at(0);
+            m_memory->tighten(loosened, *text);
             return;
         }
     }
@@ -1315,33 +1378,53 @@ void ScriptInterpreter::addAssign(const ScriptNode *n)
             return;
         }
         before = QString();
-        for (size_t i = 0; i < addends; ++i) {
-            const ScriptValue &addend = value(i);
-            if (!join && addend.isNumber()) {
-                // Variant arithmetic: '12' + 3 is 15.
-                const ScriptValue number = ScriptValue::numberInText(*slot->textPtr());
-                if (!number.isEmpty()) {
-                    ScriptValue result = ScriptOperators::binary(ScriptOperator::Add, *slot, addend);
-                    for (size_t j = i + 1; j < addends; ++j)
-                        result = ScriptOperators::binary(ScriptOperator::Add, result, value(j));
-                    store(*slot, std::move(result), n->type, n->intKind);
-                    return;
+        // Loosened while it grows, so that the text the variable alone holds grows in place.
+        const void *loosened = nullptr;
+        bool loose = false;
+        auto tighten = [&] {
+            if (loose) {
+                loose = false;
+                m_memory->tighten(loosened, *slot->textPtr());
+            }
+        };
+        try {
+            for (size_t i = 0; i < addends; ++i) {
+                const ScriptValue &addend = value(i);
+                if (!join && addend.isNumber()) {
+                    // Variant arithmetic: '12' + 3 is 15.
+                    const ScriptValue number = ScriptValue::numberInText(*slot->textPtr());
+                    if (!number.isEmpty()) {
+                        tighten();
+                        ScriptValue result = ScriptOperators::binary(ScriptOperator::Add, *slot, addend);
+                        for (size_t j = i + 1; j < addends; ++j)
+                            result = ScriptOperators::binary(ScriptOperator::Add, result, value(j));
+                        store(*slot, std::move(result), n->type, n->intKind);
+                        return;
+                    }
                 }
+                QString *current = slot->textPtr();
+                if (!current) {
+                    store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type,
+                          n->intKind);
+                    continue;
+                }
+                const QString *other = addend.textPtr();
+                const QString converted = other ? QString() : addend.toText();
+                const QString &appended = other ? *other : converted;
+                ScriptValue::checkTextLength(current->size() + appended.size());
+                if (!loose) {
+                    loosened = m_memory->loosen(*current);
+                    loose = true;
+                }
+                current->append(appended);
             }
-            QString *current = slot->textPtr();
-            if (!current) {
-                store(*slot, ScriptOperators::binary(join ? ScriptOperator::Concat : ScriptOperator::Add, *slot, addend), n->type,
-                      n->intKind);
-                continue;
+            tighten();
+        } catch (...) {
+            try {
+                tighten();
+            } catch (...) {
             }
-            if (const QString *other = addend.textPtr()) {
-                ScriptValue::checkTextLength(current->size() + other->size());
-                current->append(*other);
-            } else {
-                const QString text = addend.toText();
-                ScriptValue::checkTextLength(current->size() + text.size());
-                current->append(text);
-            }
+            throw;
         }
         return;
     }
@@ -1396,6 +1479,13 @@ bool ScriptInterpreter::hasMember(QObject *object, const ScriptNode *n)
 }
 
 ScriptValue ScriptInterpreter::getMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args)
+{
+    ScriptValue value = readMember(object, n, args);
+    admitted(value);
+    return value;
+}
+
+ScriptValue ScriptInterpreter::readMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args)
 {
     const bool noArgs = !args || args->isEmpty();
     if (const ScriptObjectBinding::Member *member = memberOf(object, n)) {
@@ -1462,7 +1552,7 @@ ScriptValue ScriptInterpreter::withMember(const ScriptNode *n)
         }
         ScriptValue result;
         if (!(n->flags & 1) && m_registry.memberResolver() && m_registry.memberResolver()(object, n->name, result))
-            return result;
+            return admitted(result);
     }
     if (n->kids[0])
         return eval(n->kids[0].get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptFormatting.h"
+#include "ScriptMemory.h"
 #include "ScriptObjectBinding.h"
 #include "ScriptProgram.h"
 #include "ScriptRuntimeError.h"
@@ -18,13 +19,15 @@ class ScriptRegistry;
 // and the objects the script created.
 // Every run has a budget: every statement and loop pass counts one step against the instruction limit,
 // and the time since the outermost call began is checked against the time limit every few hundred steps,
-// as is a stop request; each ends the run with ScriptStoppedError, which scripts cannot catch. Calls go
-// no deeper than the running thread's stack allows (ScriptStackLimit): deeper raises EStackOverflow.
+// as is a stop request; each ends the run with ScriptStoppedError, which scripts cannot catch, as does
+// memory (ScriptMemory) beyond its budget. Calls go no deeper than the running thread's stack allows
+// (ScriptStackLimit): deeper raises EStackOverflow.
 class ScriptInterpreter {
 public:
     using ProgressHook = std::function<void(qint64 elapsedMsecs)>;
 
-    ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format);
+    ScriptInterpreter(ScriptRegistry &registry, ScriptObjectBinding &binding, const ScriptFormatting::Settings &format,
+                      std::shared_ptr<ScriptMemory> memory);
     ~ScriptInterpreter();
 
     // Makes program current with fresh globals and runs the initial values of its globals.
@@ -153,6 +156,8 @@ private:
     ScriptValue evalMethodCall(const ScriptNode *n);
     ScriptValue callRoutine(const ScriptNode *n);
     ScriptValue callHost(const ScriptNode *n);
+    // A value a host routine or object hands over: a text no longer than scripts' texts, counted in memory.
+    const ScriptValue &admitted(const ScriptValue &value);
     ScriptValue newObject(const ScriptNode *n);
 
     void assign(const ScriptNode *target, ScriptValue value);
@@ -165,7 +170,7 @@ private:
     {
         if (value.type() == type || type == ScriptValue::Type::Empty) {
             if (intKind == ScriptIntKind::Int64 || !value.intPtr()) {
-                if (value.type() != ScriptValue::Type::Record) {
+                if (value.type() != ScriptValue::Type::Record && value.type() != ScriptValue::Type::Array) {
                     slot = std::move(value);
                     return;
                 }
@@ -183,7 +188,9 @@ private:
     QObject *objectOf(const ScriptValue &value, const ScriptNode *n) const;
     const ScriptObjectBinding::Member *memberOf(QObject *object, const ScriptNode *n);
     bool hasMember(QObject *object, const ScriptNode *n);
+    // A member of a host object, admitted as a value from the host.
     ScriptValue getMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args);
+    ScriptValue readMember(QObject *object, const ScriptNode *n, const QList<ScriptValue> *args);
     bool trySetMember(QObject *object, const ScriptNode *n, const ScriptValue &value);
     int fieldOf(const ScriptRecord &record, const ScriptNode *n) const;
     ScriptValue withMember(const ScriptNode *n);
@@ -209,6 +216,8 @@ private:
     void checkBudget();
     [[noreturn]] void stackOverflow(const ScriptNode *n) const;
     [[noreturn]] void stop();
+    // The process has no memory left for the run.
+    [[noreturn]] void stopForMemory();
     [[noreturn]] void fail(const ScriptNode *n, const QString &message) const;
     QString routineName() const;
     void noteError(const ScriptRuntimeError &error);
@@ -216,6 +225,7 @@ private:
     ScriptRegistry &m_registry;
     ScriptObjectBinding &m_binding;
     const ScriptFormatting::Settings &m_format;
+    std::shared_ptr<ScriptMemory> m_memory;
     const ScriptProgram *m_program = nullptr;
     std::vector<ScriptValue> m_globals;
     ScriptValue *m_frame = nullptr;

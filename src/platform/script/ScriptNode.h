@@ -41,6 +41,8 @@ enum class ScriptNodeKind : quint8 {
     ExceptionMessage, // the message of the exception being handled
     ErrObject,        // Basic's Err
     WithObject,       // Basic ".Member" inside With: the innermost With object (slot = its hidden slot)
+    ByValue,          // kids[0]: its value only, never written back by a by-reference parameter (Basic "(x)" and
+                      // expressions passed to ByRef)
     // statements
     Block,            // kids; flags = 1 in a routine with Basic "On Error"
     Assign,           // kids[0] = target, kids[1] = value; type = declared type of a variable target

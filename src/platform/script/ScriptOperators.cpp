@@ -1,6 +1,7 @@
 #include "ScriptOperators.h"
 
 #include "ScriptArray.h"
+#include "ScriptMemory.h"
 #include "ScriptMessages.h"
 #include "ScriptRuntimeError.h"
 
@@ -23,7 +24,10 @@ qint64 wrapMul(qint64 x, qint64 y) { return qint64(quint64(x) * quint64(y)); }
 QString joined(const QString &a, const QString &b)
 {
     ScriptValue::checkTextLength(a.size() + b.size());
-    return a + b;
+    QString text = a + b;
+    if (ScriptMemory *memory = ScriptMemory::current())
+        memory->track(text);
+    return text;
 }
 
 bool isObjectLike(Type t)

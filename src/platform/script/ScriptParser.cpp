@@ -137,6 +137,20 @@ ScriptNodePtr ScriptParser::makeCall(ScriptNodePtr callee, std::vector<ScriptNod
     return call;
 }
 
+ScriptNodePtr ScriptParser::parseBinary(const ScriptPrecedenceTable &table, size_t level, const OperandParser &operand,
+                                        const OwnOperatorParser &own)
+{
+    if (level == table.levelCount())
+        return operand();
+    ScriptNodePtr left = parseBinary(table, level + 1, operand, own);
+    while (const ScriptPrecedenceTable::Operator *op = table.find(level, token())) {
+        const ScriptToken t = next();
+        left = op->op == ScriptOperator::None ? own(t, std::move(left))
+                                              : binary(op->op, std::move(left), parseBinary(table, level + 1, operand, own), t);
+    }
+    return left;
+}
+
 std::vector<ScriptNodePtr> ScriptParser::parseExpressionList()
 {
     std::vector<ScriptNodePtr> items;

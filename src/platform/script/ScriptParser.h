@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ScriptPrecedenceTable.h"
 #include "ScriptProgram.h"
 #include "ScriptToken.h"
 
+#include <functional>
 #include <vector>
 
 // Token cursor and node helpers shared by the Pascal and Basic front ends.
@@ -53,6 +55,13 @@ protected:
     ScriptNodePtr makeCall(ScriptNodePtr callee, std::vector<ScriptNodePtr> args, const ScriptToken &at) const;
 
     virtual ScriptNodePtr parseExpression() = 0;
+    using OperandParser = std::function<ScriptNodePtr()>;
+    // Reads the right side of an operator of ScriptOperator::None, its token already read, into one node with left.
+    using OwnOperatorParser = std::function<ScriptNodePtr(const ScriptToken &op, ScriptNodePtr left)>;
+    // Operands joined by the operators of the table's levels from level on; operand reads what binds tighter
+    // than the last level.
+    ScriptNodePtr parseBinary(const ScriptPrecedenceTable &table, size_t level, const OperandParser &operand,
+                              const OwnOperatorParser &own = {});
     // Expressions separated by ",", at least one.
     std::vector<ScriptNodePtr> parseExpressionList();
     // After a ".": the member named by the next identifier, of base.

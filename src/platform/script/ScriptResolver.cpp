@@ -417,7 +417,7 @@ void ScriptResolver::resolveRoutine(ScriptRoutine &routine, bool isMain, Scope *
     }
     routine.paramInfo.clear();
     for (const ScriptVariable &p : routine.params)
-        routine.paramInfo.push_back({p.valueType(), p.intKind(), p.init.get()});
+        routine.paramInfo.push_back({p.valueType(), p.intKind(), p.init.get(), p.byRef});
     m_scope = outer;
 }
 
@@ -558,6 +558,32 @@ bool ScriptResolver::hasCalls(const ScriptNode &n)
     }
 }
 
+bool ScriptResolver::isBasicReference(const ScriptNode &argument) const
+{
+    if (argument.kind == Kind::Index)
+        return true;
+    if (argument.kind != Kind::Name && argument.kind != Kind::Call)
+        return false;
+    const ScriptRoutine *current = m_scope->routine;
+    if (argument.kind == Kind::Name && current->isFunction && argument.key == current->key)
+        return true;
+    const Lookup found = lookup(argument.key);
+    if (found.kind == NameKind::None)
+        return argument.kind == Kind::Name && m_scope->withSlots.empty();   // a variable the call declares
+    const bool variable = found.kind == NameKind::Local || found.kind == NameKind::Outer || found.kind == NameKind::Global;
+    return variable && !isConstant(found);
+}
+
+bool ScriptResolver::isConstant(const Lookup &variable) const
+{
+    if (variable.kind == NameKind::Global)
+        return m_constGlobals.contains(variable.index);
+    const Scope *scope = m_scope;
+    for (int hop = 0; hop < variable.hops; ++hop)
+        scope = scope->outer;
+    return scope->constSlots.contains(variable.index);
+}
+
 bool ScriptResolver::sameVariable(const ScriptNode &a, const ScriptNode &b)
 {
     return a.kind == b.kind && a.slot == b.slot && a.flags == b.flags
@@ -649,10 +675,17 @@ void ScriptResolver::resolveName(ScriptNodePtr &n)
         } else if (found.kind == NameKind::Host) {
             byRef = i < 32 && (m_registry.function(found.index).byRefArgs & (1u << i));
         }
-        if (byRef)
+        if (byRef && (m_dialect == ScriptDialect::Pascal || isBasicReference(*args[i]))) {
             resolveTarget(args[i]);
-        else
+        } else {
             resolveExpr(args[i]);
+            if (byRef && args[i]->kind != Kind::ByValue) {
+                // Basic passes what is no variable by value.
+                auto value = std::make_unique<ScriptNode>(Kind::ByValue, args[i]->line, args[i]->column);
+                value->add(std::move(args[i]));
+                args[i] = std::move(value);
+            }
+        }
     }
     if (m_scope->withSlots.empty()) {
         n = staticName(node, found, std::move(args), called);
@@ -743,6 +776,7 @@ void ScriptResolver::resolveExpr(ScriptNodePtr &n)
         if (node.op == ScriptOperator::InstanceOf && node.kids[1]->kind != Kind::ClassRef)
             fail(*node.kids[1], ScriptMessages::tr("Class name expected"));
         return;
+    case Kind::ByValue:
     case Kind::InSet:
     case Kind::Range:
     case Kind::CaseIs:
@@ -782,16 +816,7 @@ void ScriptResolver::resolveTarget(ScriptNodePtr &n)
         }
         const Lookup found = lookup(node.key);
         if (found.kind == NameKind::Local || found.kind == NameKind::Outer || found.kind == NameKind::Global) {
-            bool isConst = false;
-            if (found.kind == NameKind::Global) {
-                isConst = m_constGlobals.contains(found.index);
-            } else {
-                const Scope *scope = m_scope;
-                for (int hop = 0; hop < found.hops; ++hop)
-                    scope = scope->outer;
-                isConst = scope->constSlots.contains(found.index);
-            }
-            if (isConst)
+            if (isConstant(found))
                 fail(node, ScriptMessages::tr("Cannot assign to constant '%1'").arg(node.name));
             target = staticName(node, found, {}, false);
             if (m_scope->withSlots.empty()) {

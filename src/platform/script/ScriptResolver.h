@@ -83,6 +83,10 @@ private:
     static void makeAppend(ScriptNode &assign);
     static bool hasCalls(const ScriptNode &n);
     static bool sameVariable(const ScriptNode &a, const ScriptNode &b);
+    // Whether a Basic argument names a variable or an element that a by-reference parameter can change.
+    bool isBasicReference(const ScriptNode &argument) const;
+    // Whether a variable found by lookup is a declared constant.
+    bool isConstant(const Lookup &variable) const;
 
     ScriptProgram &m_program;
     const ScriptRegistry &m_registry;

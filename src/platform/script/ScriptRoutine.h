@@ -35,6 +35,7 @@ struct ScriptRoutine {
         ScriptValue::Type type;
         ScriptIntKind intKind;
         const ScriptNode *init;
+        bool byRef;
     };
     std::vector<Param> paramInfo;
     // Slots that get a fresh array or record on every call, with their types.

@@ -20,6 +20,9 @@ public:
     // The error number Basic's Err shows; 0 when the error did not set one.
     int number() const { return m_number; }
     void setNumber(int number) { m_number = number; }
+    // Where Basic's Err.Raise says the error comes from; empty when it did not say.
+    QString source() const { return m_source; }
+    void setSource(const QString &source) { m_source = source; }
     int line() const { return m_line; }
     QString routine() const { return m_routine; }
     bool hasLocation() const { return m_line > 0; }
@@ -39,6 +42,7 @@ private:
     QString m_message;
     QString m_className;
     int m_number = 0;
+    QString m_source;
     int m_line = 0;
     QString m_routine;
     std::string m_what;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__linux__)
 #include <pthread.h>
@@ -16,22 +17,23 @@ constexpr std::ptrdiff_t kAssumedSize = 1024 * 1024;
 
 const char *computeLimit()
 {
+    // Positions on the stack as numbers: nothing keeps a pointer into this frame.
     const char here = 0;
-    const char *top = &here;
-    const char *bottom = top - kAssumedSize;
+    const auto top = reinterpret_cast<std::uintptr_t>(&here);
+    std::uintptr_t bottom = top - kAssumedSize;
 #if defined(__linux__)
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         void *address = nullptr;
         size_t size = 0;
         if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address)
-            bottom = static_cast<const char *>(address);
+            bottom = reinterpret_cast<std::uintptr_t>(address);
         pthread_attr_destroy(&attributes);
     }
 #endif
     // Small stacks keep at least a quarter of what is left for the reserve.
-    const std::ptrdiff_t available = top - bottom;
-    return bottom + std::min(kReserve, available / 4);
+    const auto available = static_cast<std::ptrdiff_t>(top - bottom);
+    return reinterpret_cast<const char *>(bottom + std::min(kReserve, available / 4));
 }
 
 } // namespace

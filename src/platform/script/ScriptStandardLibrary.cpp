@@ -148,14 +148,18 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
             if (level + 1 >= counts.size())
                 return;
             for (qint64 i = 0; i < array.count(); ++i) {
-                ScriptValue &item = array.at(array.low() + i);
-                if (!item.toArray())
-                    item = ScriptValue(std::make_shared<ScriptArray>(0, 0, Type::Empty));
-                size(*item.toArray(), level + 1);
+                const qint64 index = qint64(quint64(array.low()) + quint64(i));
+                if (!array.at(index).toArray())
+                    array.set(index, ScriptValue(std::make_shared<ScriptArray>(0, 0, Type::Empty)));
+                size(*array.at(index).toArray(), level + 1);
             }
         };
         qint64 total = 1;
         for (qint64 count : counts) {
+            // By division: the product of counts from the script may not fit in 64 bits.
+            if (count > ScriptArray::kMaxCount / total)
+                throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),
+                                         QStringLiteral("EOutOfMemory"));
             total *= std::max<qint64>(count, 1);
             if (total > ScriptArray::kMaxCount)
                 throw ScriptRuntimeError(ScriptMessages::tr("Array too large (more than %1 elements)").arg(ScriptArray::kMaxCount),

@@ -4,18 +4,62 @@
 #include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
+#include "TextCollation.h"
+
+#include <optional>
 
 using Type = ScriptValue::Type;
 using Args = QList<ScriptValue>;
 
 namespace {
 
-qint64 strictInt(const QString &text)
+// An integer as StrToInt reads it: blanks before, a sign, decimal digits or "$" or "0x" and hex digits, and
+// nothing after, within an integer of bits (32 or 64); hex may fill the whole width ("$FFFFFFFF" is -1).
+std::optional<qint64> dialectInteger(const QString &text, int bits)
 {
-    qint64 value = 0;
-    if (!ScriptValue::parseInteger(text, value))
-        throw ScriptValue::convertError(text, ScriptMessages::tr("'%1' is not a valid integer value"));
-    return value;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+        ++i;
+    const bool negative = i < n && text.at(i) == QLatin1Char('-');
+    if (i < n && (negative || text.at(i) == QLatin1Char('+')))
+        ++i;
+    int base = 10;
+    if (i < n && text.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return std::nullopt;
+    const quint64 highest = base == 16 ? (bits == 32 ? 0xFFFFFFFFull : ~0ull) : (bits == 32 ? 0x80000000ull : 0x8000000000000000ull);
+    quint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        int value = -1;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            value = c - u'A' + 10;
+        if (value < 0 || magnitude > (highest - quint64(value)) / quint64(base))
+            return std::nullopt;
+        magnitude = magnitude * quint64(base) + quint64(value);
+    }
+    if (base == 10 && !negative && magnitude == highest)
+        return std::nullopt;
+    const quint64 bitsValue = base == 16 && bits == 32 ? quint64(qint64(qint32(quint32(magnitude)))) : magnitude;
+    return qint64(negative ? 0 - bitsValue : bitsValue);
+}
+
+qint64 strictInt(const QString &text, int bits)
+{
+    if (const std::optional<qint64> value = dialectInteger(text, bits))
+        return *value;
+    throw ScriptValue::convertError(text, ScriptMessages::tr("'%1' is not a valid integer value"));
 }
 
 double strictFloat(const QString &text)
@@ -70,13 +114,22 @@ bool isAscii(const QString &text)
 QString repeated(const QString &text, qint64 count)
 {
     count = std::max<qint64>(count, 0);
-    ScriptValue::checkTextLength(text.size() * count);
+    // By division: the product of a length and a count from the script may not fit in 64 bits.
+    if (!text.isEmpty() && count > ScriptValue::kMaxTextLength / text.size())
+        ScriptValue::checkTextLength(ScriptValue::kMaxTextLength + 1);
     return text.repeated(qsizetype(count));
 }
 
 qint64 compared(const QString &a, const QString &b, Qt::CaseSensitivity cs)
 {
     const int c = a.compare(b, cs);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// AnsiCompareText and AnsiCompareStr order texts as the user's language does.
+qint64 comparedInLanguage(const QString &a, const QString &b, Qt::CaseSensitivity cs)
+{
+    const int c = TextCollation::compare(a, b, cs);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
@@ -165,21 +218,21 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
 
     // numbers and text
     registry.addFunction("IntToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue::integerText(a[0].toInt())); });
-    registry.addFunction("StrToInt", 1, 1, [](Args &a) { return ScriptValue(strictInt(a[0].toText())); });
-    registry.addAlias("StrToInt64", "StrToInt");
-    registry.addFunction("StrToIntDef", 2, 2, [](Args &a) {
-        qint64 value = 0;
-        return ScriptValue(ScriptValue::parseInteger(a[0].toText(), value) ? value : a[1].toInt());
-    });
-    registry.addAlias("StrToInt64Def", "StrToIntDef");
-    registry.addFunction("TryStrToInt", 2, 2, [](Args &a) {
-        qint64 value = 0;
-        const bool ok = ScriptValue::parseInteger(a[0].toText(), value);
-        if (ok)
-            a[1] = ScriptValue(value);
-        return ScriptValue(ok);
-    }, 2u);
-    registry.addFunction("FloatToStr", 1, 1, [](Args &a) { return ScriptValue(ScriptValue(a[0].toFloat()).toText()); });
+    for (const int bits : {32, 64}) {
+        const bool wide = bits == 64;
+        registry.addFunction(wide ? "StrToInt64" : "StrToInt", 1, 1, [bits](Args &a) { return ScriptValue(strictInt(a[0].toText(), bits)); });
+        registry.addFunction(wide ? "StrToInt64Def" : "StrToIntDef", 2, 2, [bits](Args &a) {
+            const std::optional<qint64> value = dialectInteger(a[0].toText(), bits);
+            return value ? ScriptValue(*value) : ScriptValue(a[1].toInt());
+        });
+        registry.addFunction(wide ? "TryStrToInt64" : "TryStrToInt", 2, 2, [bits](Args &a) {
+            const std::optional<qint64> value = dialectInteger(a[0].toText(), bits);
+            if (value)
+                a[1] = ScriptValue(*value);
+            return ScriptValue(value.has_value());
+        }, 2u);
+    }
+    registry.addFunction("FloatToStr", 1, 1, [settings](Args &a) { return ScriptValue(ScriptFormatting::floatText(a[0].toFloat(), *settings)); });
     registry.addAlias("CurrToStr", "FloatToStr");
     registry.addFunction("StrToFloat", 1, 1, [](Args &a) { return ScriptValue(strictFloat(a[0].toText())); });
     registry.addAlias("StrToCurr", "StrToFloat");
@@ -209,9 +262,12 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         default: return ScriptValue(ScriptFormatting::format(QStringLiteral("%g"), {ScriptValue(value)}, *settings));
         }
     });
+    // A value that fits an Integer is written in its 32 bits, as the dialect's Integer overload does.
     registry.addFunction("IntToHex", 2, 2, [](Args &a) {
+        const qint64 value = a[0].toInt();
         const qint64 digits = std::clamp<qint64>(a[1].toInt(), 0, 16);
-        return ScriptValue(QString::number(quint64(a[0].toInt()), 16).toUpper().rightJustified(qsizetype(digits), QLatin1Char('0')));
+        const quint64 bits = value == qint32(value) ? quint64(quint32(value)) : quint64(value);
+        return ScriptValue(QString::number(bits, 16).toUpper().rightJustified(qsizetype(digits), QLatin1Char('0')));
     });
     registry.addFunction("BoolToStr", 1, 2, [](Args &a) {
         const bool b = a[0].toBool();
@@ -225,7 +281,10 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     registry.addFunction("Copy", 2, 3, [](Args &a) { return ScriptValue(copy(a[0].toText(), a[1].toInt(), a.size() > 2 ? a[2].toInt() : a[0].toText().size())); });
     registry.addFunction("Pos", 2, 3, [](Args &a) {
         const qint64 from = a.size() > 2 ? std::max<qint64>(a[2].toInt(), 1) : 1;
-        return ScriptValue(qint64(a[1].toText().indexOf(a[0].toText(), qsizetype(from - 1)) + 1));
+        const QString part = a[0].toText();
+        if (part.isEmpty())
+            return ScriptValue(qint64(0));
+        return ScriptValue(qint64(a[1].toText().indexOf(part, qsizetype(from - 1)) + 1));
     });
     registry.addAlias("PosEx", "Pos");
     registry.addAlias("AnsiPos", "Pos");
@@ -261,7 +320,7 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     registry.addFunction("LowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, false)); });
     registry.addFunction("AnsiUpperCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
     registry.addFunction("AnsiLowerCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), false, true)); });
-    registry.addFunction("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, true)); });
+    registry.addFunction("UpCase", 1, 1, [](Args &a) { return ScriptValue(changedCase(a[0].toText(), true, false)); });
     registry.addFunction("Trim", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, true)); });
     registry.addFunction("TrimLeft", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), true, false)); });
     registry.addFunction("TrimRight", 1, 1, [](Args &a) { return ScriptValue(trimmed(a[0].toText(), false, true)); });
@@ -313,8 +372,8 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     // comparisons
     registry.addFunction("CompareText", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseInsensitive)); });
     registry.addFunction("CompareStr", 2, 2, [](Args &a) { return ScriptValue(compared(a[0].toText(), a[1].toText(), Qt::CaseSensitive)); });
-    registry.addAlias("AnsiCompareText", "CompareText");
-    registry.addAlias("AnsiCompareStr", "CompareStr");
+    registry.addFunction("AnsiCompareText", 2, 2, [](Args &a) { return ScriptValue(comparedInLanguage(a[0].toText(), a[1].toText(), Qt::CaseInsensitive)); });
+    registry.addFunction("AnsiCompareStr", 2, 2, [](Args &a) { return ScriptValue(comparedInLanguage(a[0].toText(), a[1].toText(), Qt::CaseSensitive)); });
     registry.addFunction("SameText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().compare(a[1].toText(), Qt::CaseInsensitive) == 0); });
     registry.addFunction("SameStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText() == a[1].toText()); });
     registry.addAlias("AnsiSameText", "SameText");

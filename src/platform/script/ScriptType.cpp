@@ -7,7 +7,7 @@ ScriptValue ScriptType::initialValue() const
 {
     switch (value) {
     case ScriptValue::Type::Array:
-        return ScriptValue(std::make_shared<ScriptArray>(low, isStatic ? count : 0, element));
+        return ScriptValue(std::make_shared<ScriptArray>(low, isStatic ? count : 0, element, isStatic));
     case ScriptValue::Type::Record:
         return ScriptValue(std::make_shared<ScriptRecord>(record));
     default:

@@ -248,9 +248,9 @@ qint64 ScriptValue::convertedToInt() const
 {
     switch (type()) {
     case Type::Integer: return m_int;
-    case Type::Float: return qint64(std::nearbyint(m_float));
+    case Type::Float: return integerOf(std::nearbyint(m_float));
     case Type::Boolean: return m_bool ? 1 : 0;
-    case Type::DateTime: return qint64(std::nearbyint(m_float));
+    case Type::DateTime: return integerOf(std::nearbyint(m_float));
     case Type::Text: {
         const QString &t = m_text;
         qint64 i = 0;
@@ -258,7 +258,7 @@ qint64 ScriptValue::convertedToInt() const
             return i;
         double d = 0;
         if (readNumber(t, d))
-            return qint64(std::nearbyint(d));
+            return integerOf(std::nearbyint(d));
         throw convertError(t, ScriptMessages::tr("'%1' is not a valid integer value"));
     }
     case Type::Object:
@@ -472,6 +472,9 @@ double ScriptValue::dateValueOf(const QDateTime &value)
 
 QDateTime ScriptValue::dateTimeOf(double days)
 {
+    // Far beyond any calendar date: no date, rather than an integer overflow.
+    if (!(std::fabs(days) < 1e9))
+        return QDateTime();
     qint64 day = qint64(std::trunc(days));
     qint64 msecs = std::llround(std::fabs(days - double(day)) * kMsecsPerDay);
     if (msecs >= qint64(kMsecsPerDay)) {
@@ -481,9 +484,13 @@ QDateTime ScriptValue::dateTimeOf(double days)
     return QDateTime(kDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-ScriptValue ScriptValue::copiedRecord() const
+ScriptValue ScriptValue::copied(int depth) const
 {
-    return ScriptValue(m_record->clone());
+    if (m_type == Type::Record)
+        return ScriptValue(m_record->clone(depth));
+    if (m_type == Type::Array && m_array->isStatic())
+        return ScriptValue(m_array->clone(depth));
+    return *this;
 }
 
 void ScriptValue::checkTextLength(qsizetype length)
@@ -547,14 +554,18 @@ void ScriptValue::dispose(std::vector<ScriptValue> &values) noexcept
     t_disposing = nullptr;
 }
 
-bool ScriptValue::parseInteger(const QString &text, qint64 &value)
-{
-    return readInteger(text, value);
-}
-
 bool ScriptValue::parseNumber(const QString &text, double &value)
 {
     return readNumber(text, value);
+}
+
+qint64 ScriptValue::integerOf(double whole)
+{
+    // -2^63 and 2^63 are exact doubles: every double in between converts.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        throw ScriptRuntimeError(ScriptMessages::tr("%1 is beyond the range of integers").arg(floatText(whole)),
+                                 QStringLiteral("ERangeError"));
+    return qint64(whole);
 }
 
 ScriptRuntimeError ScriptValue::convertError(const QString &text, const QString &message)

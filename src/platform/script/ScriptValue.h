@@ -16,7 +16,8 @@ class ScriptRuntimeError;
 
 // One script value: empty (unassigned), null, 64-bit integer, float, boolean, text, date-time (a day
 // count from 1899-12-30 whose fraction is the time of day), object (a guarded QObject pointer; nil is a
-// null object), array (shared by reference) or record (copied when assigned).
+// null object), array (a dynamic one shared by reference, a static one copied when assigned) or record
+// (copied when assigned).
 // Conversions follow variant rules: empty reads as 0, '' or false; text converts to numbers when it
 // holds one and raises ScriptRuntimeError otherwise. An object converts to a number that stands for it
 // (ScriptObjectHandles), never to its address, and such a number converts back to the object.
@@ -104,9 +105,16 @@ public:
     const qint64 *intPtr() const { return m_type == Type::Integer ? &m_int : nullptr; }
     QString *textPtr() { return m_type == Type::Text ? &m_text : nullptr; }
     const QString *textPtr() const { return m_type == Type::Text ? &m_text : nullptr; }
-    // A record is copied, other values are kept as they are: what an assignment stores.
-    ScriptValue assignable() const & { return m_type == Type::Record ? copiedRecord() : *this; }
-    ScriptValue assignable() && { return m_type == Type::Record ? copiedRecord() : std::move(*this); }
+    // A record or a static array is copied (unless this value alone holds it), other values are kept as they
+    // are: what an assignment stores.
+    ScriptValue assignable() const & { return copied(); }
+    ScriptValue assignable() &&
+    {
+        return (m_type == Type::Record || m_type == Type::Array) && !isSoleOwner() ? copied() : std::move(*this);
+    }
+    // A copy of a record or a static array (depth: how many records and arrays it is in); other values, a
+    // dynamic array too, as they are.
+    ScriptValue copied(int depth = 0) const;
 
     // The longest text scripts may build; longer raises ScriptRuntimeError.
     static constexpr qsizetype kMaxTextLength = 16 * 1024 * 1024;
@@ -115,9 +123,10 @@ public:
     static ScriptValue numberInText(const QString &text);
     // The decimal digits of value, with a leading '-' when negative.
     static QString integerText(qint64 value);
-    // An integer ("12", "$FF") or a number ("1.5", "1,5", "1.234,5") read from text.
-    static bool parseInteger(const QString &text, qint64 &value);
+    // A number ("1.5", "1,5", "1.234,5") read from text.
     static bool parseNumber(const QString &text, double &value);
+    // A whole number held in a float as an integer; ERangeError when it lies beyond 64 bits or is no number.
+    static qint64 integerOf(double whole);
     // The EConvertError for text that does not convert; message holds %1 where the text goes.
     static ScriptRuntimeError convertError(const QString &text, const QString &message);
     // Destroys values without recursing into the arrays and records they alone hold.
@@ -136,7 +145,6 @@ private:
     qint64 convertedToInt() const;
     double convertedToFloat() const;
     bool convertedToBool() const;
-    ScriptValue copiedRecord() const;
     void copyRaw(const ScriptValue &other)
     {
         m_type = other.m_type;

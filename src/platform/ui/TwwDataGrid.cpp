@@ -162,9 +162,7 @@ void TwwDataGrid::drawTitle(QPainter *painter, const QRect &rect, int column)
 {
     if (!OnCustomAfterDrawCell || !Columns(column))
         return;
-    TwwCustomDrawCellAttributes attributes{Columns(column), m_model->fieldAt(column), -1, QString(), QColor()};
-    attributes.Canvas = painter;
-    attributes.Rect = rect;
+    TwwCustomDrawCellAttributes attributes{Columns(column), m_model->fieldAt(column), -1, QString(), QColor(), painter, rect};
     OnCustomAfterDrawCell(this, attributes);
 }
 

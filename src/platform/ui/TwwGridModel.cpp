@@ -134,7 +134,8 @@ TwwCustomDrawCellAttributes TwwGridModel::drawnCell(const QModelIndex &index) co
     const auto text = format.isEmpty() ? std::nullopt
                                        : DisplayText::format(field->DataType(),
                                                              m_source->index(index.row(), field->Index()).data(Qt::EditRole), format);
-    TwwCustomDrawCellAttributes attributes{column, field, index.row(), text ? *text : shownText(index), QColor()};
+    TwwCustomDrawCellAttributes attributes{
+        column, field, index.row(), text ? *text : shownText(index), QColor(), nullptr, QRect()};
     if (m_cellHook)
         m_cellHook(attributes);
     return attributes;

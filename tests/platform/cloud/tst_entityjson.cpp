@@ -88,6 +88,8 @@ void TestEntityJson::rejectsMalformedAnswers_data()
     QTest::newRow("bad escape") << QByteArray(R"({"value":[{"A":"\u12G4"}]})");
     QTest::newRow("bad number") << QByteArray(R"({"value":[{"A":1.2.3}]})");
     QTest::newRow("missing colon") << QByteArray(R"({"value":[{"A" "x"}]})");
+    // From a broken or hostile endpoint: nesting deep enough to end the native stack when followed.
+    QTest::newRow("deep nesting") << R"({"value":[{"A":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}]}";
 }
 
 void TestEntityJson::rejectsMalformedAnswers()

@@ -4,6 +4,7 @@
 #include "LocalCloudStore.h"
 #include "SharedKeySigner.h"
 #include "TableClient.h"
+#include "TableFilter.h"
 
 #include <QtTest>
 
@@ -48,6 +49,8 @@ private slots:
     void conditionalReplace();
     void lostAnswerTold_data();
     void lostAnswerTold();
+    void filterValuesMatchOnlyThemselves_data();
+    void filterValuesMatchOnlyThemselves();
     void refusedQueryThrows_data();
     void refusedQueryThrows();
     void unreachableEndpointThrows_data();
@@ -242,6 +245,32 @@ void TestTableClient::lostAnswerTold()
     }
     QCOMPARE(bool(TableClient(m_settings).readEntity(m_table, QStringLiteral("lost"), row.value(QStringLiteral("RowKey")))),
              reachable);
+}
+
+void TestTableClient::filterValuesMatchOnlyThemselves_data()
+{
+    QTest::addColumn<QString>("partition");
+    QTest::addColumn<QStringList>("expectedRows");
+    QTest::newRow("inner quote") << "o'brien" << QStringList{QStringLiteral("o'brien")};
+    QTest::newRow("quotes only") << "''" << QStringList{QStringLiteral("''")};
+    QTest::newRow("condition smuggled in") << "x' or PartitionKey ne '" << QStringList();
+    QTest::newRow("closing quote") << "ana'" << QStringList();
+}
+
+void TestTableClient::filterValuesMatchOnlyThemselves()
+{
+    QFETCH(QString, partition);
+    QFETCH(QStringList, expectedRows);
+    const QString table = LocalCloudStore::uniqueName(QStringLiteral("quoted"));
+    TableClient client(m_settings);
+    QVERIFY(client.createTable(table));
+    for (const QString &key : {QStringLiteral("o'brien"), QStringLiteral("''"), QStringLiteral("ana")})
+        QVERIFY(client.insertEntity(table, keyedRow(key, key)));
+    const QString filter = TableFilter::equal(QStringLiteral("PartitionKey"), partition).text();
+    QStringList found;
+    for (const CloudRow &row : client.queryEntities(table, filter, 10).rows)
+        found << row.value(QStringLiteral("RowKey"));
+    QCOMPARE(found, expectedRows);
 }
 
 void TestTableClient::refusedQueryThrows_data()

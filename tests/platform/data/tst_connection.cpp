@@ -218,6 +218,44 @@ private slots:
         QCOMPARE(connection.LocallyEditedTables(), QStringList());
     }
 
+    // SQLite's own errors reach the user in Spanish, with the names they mention.
+    void errorsInSpanish_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing table") << "SELECT * FROM NoExiste" << "No existe la tabla NoExiste";
+        QTest::newRow("missing column of two names") << "INSERT INTO T(Nada) VALUES (1)" << "La tabla T no tiene la columna Nada";
+        QTest::newRow("a name like a placeholder") << "SELECT * FROM \"%2x\"" << "No existe la tabla %2x";
+        QTest::newRow("syntax") << "SELEC 1" << "Error de sintaxis cerca de «SELEC»";
+        QTest::newRow("repeat beyond the length limit") << "SELECT printf('%.*c', 990000000, 'x')" << "El texto o el dato es demasiado grande";
+        QTest::newRow("constraint") << "INSERT INTO T(A) VALUES (1); INSERT INTO T(A) VALUES (1)" << "Ya existe un registro con el mismo valor en T.A";
+    }
+    void errorsInSpanish()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        TFDConnection connection;
+        connection.ExecSQL(QStringLiteral("CREATE TABLE T(A INTEGER UNIQUE)"));
+        try {
+            connection.ExecSQL(sql);
+            QFAIL("the statement ran");
+        } catch (const DataError &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    // printf() and format() refuse to repeat a character beyond the length limit, and format everything else
+    // as SQLite's own do.
+    void printfRefusesOnlyARepeatBeyondTheLimit()
+    {
+        TFDConnection connection;
+        QVERIFY_THROWS_EXCEPTION(DataError, connection.ExecSQLScalar(QStringLiteral("SELECT format('%.*c', 990000000, 'x')")));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT printf('%05.1f|%s|%.3c|%d', 3.14159, 'x', 'y', NULL)")).toString(),
+                 QStringLiteral("003.1|x|yyy|0"));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT format('%q-%*d', 'o''k', 4, ?)"), {7}).toString(), QStringLiteral("o''k-   7"));
+        QCOMPARE(connection.ExecSQLScalar(QStringLiteral("SELECT length(printf('%.*c', 1000000, 'x'))")).toLongLong(), 1000000LL);
+    }
+
     void rollbackDiscardsAndReleasesTheLock()
     {
         TFDConnection connection;

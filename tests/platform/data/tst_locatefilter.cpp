@@ -154,6 +154,13 @@ private slots:
         QTest::newRow("no operator") << "Concepto 'x'" << "se esperaba un operador";
         QTest::newRow("unbalanced") << "(Importe > 1" << "se esperaba ')'";
         QTest::newRow("long ESCAPE") << "Concepto LIKE 'x' ESCAPE '!!'" << "ESCAPE necesita";
+        QTest::newRow("integer beyond 64 bits") << "Importe < 99999999999999999999" << "fuera del intervalo de un entero";
+        QTest::newRow("negative integer beyond 64 bits") << "Importe > -9223372036854775809" << "fuera del intervalo de un entero";
+        // A filter is stored with the list's layout: however it is made, parsing it stays within the stack.
+        QTest::newRow("parentheses too deep") << QString(100, QLatin1Char('(')) + "Importe > 1" + QString(100, QLatin1Char(')'))
+                                              << "niveles de paréntesis o NOT";
+        QTest::newRow("NOT too deep") << QStringLiteral("NOT ").repeated(100) + "Importe > 1" << "niveles de paréntesis o NOT";
+        QTest::newRow("too many conditions") << "Importe > 1" + QStringLiteral(" OR Importe > 1").repeated(1500) << "más de 1000 condiciones";
     }
 
     void invalidFilter()

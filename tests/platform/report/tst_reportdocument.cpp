@@ -211,6 +211,28 @@ private slots:
             << 300 << "se ha detenido";
         QTest::newRow("page without end") << "<% s := 'x'; for i := 1 to 23 do s := s + s; while True do EchoRaw(s) %>" << 0
                                           << "demasiado grande";
+        // The database's own refusals, in Spanish with what they name.
+        QTest::newRow("refused function") << "<% Q := Sql('SELECT load_extension(''x'') AS X') %>" << 0
+                                          << "No está permitido usar la función load_extension";
+        QTest::newRow("function that reads files") << "<% Q := Sql('SELECT readfile(''x'') AS X') %>" << 0 << "No existe la función readfile";
+        QTest::newRow("missing table") << "<% Q := Sql('SELECT * FROM NOEXISTE') %>" << 0 << "No existe la tabla NOEXISTE";
+        // One statement may not take memory or time without end, nor hand over a text longer than a script's.
+        QTest::newRow("blob beyond the length limit") << "<%= Length(Sql('SELECT hex(zeroblob(450000000)) AS X').X) %>" << 0
+                                                      << "El texto o el dato es demasiado grande";
+        QTest::newRow("repeat beyond the length limit") << "<% Q := Sql('SELECT printf(''%.*c'', 990000000, ''x'') AS X') %>" << 2000
+                                                        << "El texto o el dato es demasiado grande";
+        QTest::newRow("text beyond a script's through Sql") << "<%= Length(Sql('SELECT hex(zeroblob(10000000)) AS X').X) %>" << 0
+                                                           << "Text too long";
+        // What a template's values hold in all has a budget.
+        const QString overBudget = QStringLiteral("se ha detenido antes de terminar: ocupa más de 512 MB de memoria");
+        QTest::newRow("long texts kept in an array")
+            << "<%! var a: array of string; %><% SetLength(a, 200); for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i) %>"
+            << 0 << overBudget;
+        QTest::newRow("long texts read through Sql")
+            << "<%! var a: array of string; %><% SetLength(a, 100); for i := 0 to 99 do a[i] := Sql('SELECT hex(zeroblob(7000000)) || ' + IntToStr(i) + ' AS X').X %>"
+            << 0 << overBudget;
+        QTest::newRow("arrays of arrays in one statement") << "<%! var a: array of array of Integer; %><% SetLength(a, 8000000) %>" << 0
+                                                           << overBudget;
     }
     void runawayTemplateEndsWithAMessage()
     {

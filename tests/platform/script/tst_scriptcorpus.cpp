@@ -207,6 +207,15 @@ void TestScriptCorpus::pascalTypes_data()
                                        << "-2147483648 0 2147483648";
     QTest::newRow("typecasts") << "begin WriteLn(Integer('12') + 1, ' ', Char(65), ' ', string(5)); end." << "13 A 5";
     QTest::newRow("High and Low of types") << "begin WriteLn(High(Integer), ' ', Low(Byte), ' ', High(Word)); end." << "2147483647 0 65535";
+    QTest::newRow("static arrays are values, dynamic ones references")
+        << "var a, b: array[0..2] of Integer; m: array[0..1] of array[0..1] of Integer; r: array[0..1] of Integer; d, e: array of Integer;\n"
+           "begin a[0] := 1; b := a; b[0] := 99; m[0][0] := 1; r := m[0]; r[0] := 5; SetLength(d, 1); e := d; e[0] := 7;\n"
+           "WriteLn(a[0], ' ', b[0], ' ', m[0][0], ' ', d[0]); end."
+        << "1 99 1 7";
+    QTest::newRow("static array parameter is a copy unless var")
+        << "type TArr = array[0..2] of Integer;\nprocedure Change(x: TArr); begin x[0] := 7; end;\n"
+           "procedure ChangeVar(var x: TArr); begin x[0] := 5; end;\nvar a: TArr;\nbegin a[0] := 1; Change(a); Write(a[0]); ChangeVar(a); WriteLn(a[0]); end."
+        << "15";
 }
 
 void TestScriptCorpus::pascalText_data()
@@ -239,12 +248,31 @@ void TestScriptCorpus::pascalText_data()
     QTest::newRow("format float with spanish separators")
         << "begin WriteLn(FormatFloat('#,##0.00', 1234.5), ' ', FormatFloat('0.##', 2.5), ' [', FormatFloat('#.##', 0), '] ', FormatFloat('0.00;(0.00)', -3)); end."
         << "1.234,50 2,5 [] (3,00)";
-    QTest::newRow("float to str keeps the point") << "begin WriteLn(FloatToStr(1.5), ' ', StrToFloat('2,5') * 2, ' ', StrToFloat('1.234,5')); end."
-                                                  << "1.5 5 1234.5";
+    QTest::newRow("float to str writes the decimal comma")
+        << "begin WriteLn(FloatToStr(1.5), ' ', StrToFloat('2,5') * 2, ' ', StrToFloat('1.234,5'), ' ', FloatToStr(1E20), ' ', StrToFloat(FloatToStr(-0.125))); end."
+        << "1,5 5 1234.5 1E20 -0.125";
     QTest::newRow("building text in a loop") << "var s: string; i: Integer;\nbegin for i := 1 to 5 do s := s + IntToStr(i) + ','; WriteLn(s); end."
                                              << "1,2,3,4,5,";
     QTest::newRow("append keeps the text from before a call that changes it")
         << "var s: string;\nfunction F: string; begin s := 'zz'; Result := 'b'; end;\nbegin s := 'a'; s := s + F; WriteLn(s); end." << "ab";
+    QTest::newRow("ansi comparisons follow the language")
+        << "begin WriteLn(AnsiCompareText('Álvarez', 'beta'), ' ', CompareText('Álvarez', 'beta'), ' ', AnsiCompareStr('a', 'B'), ' ',\n"
+           "CompareStr('a', 'B'), ' ', AnsiCompareStr('a', 'A'), ' ', AnsiCompareText('ÁRBOL', 'árbol')); end."
+        << "-1 1 -1 1 -1 0";
+    QTest::newRow("format with star and index")
+        << "begin WriteLn(Format('[%*d][%.*f][%-*s]', [5, 42, 2, 3.14159, 4, 'ab']), ' ', Format('%1:s-%0:s', ['a', 'b']), ' ',\n"
+           "Format('%0:s%0:s%s', ['a', 'b']), ' ', Format('%1:*d', [0, 4, 7])); end."
+        << "[   42][3,14][ab  ] b-a aab    7";
+    QTest::newRow("pos of an empty text") << "begin WriteLn(Pos('', 'abc'), Pos('', ''), PosEx('', 'abc', 2), AnsiPos('', 'x')); end." << "0000";
+    QTest::newRow("str to int takes 32-bit integers only")
+        << "begin WriteLn(StrToIntDef('12 ', -1), ' ', StrToIntDef('99999999999', -1), ' ', StrToIntDef(' 12', -1), ' ', StrToInt('$FFFFFFFF'), ' ',\n"
+           "StrToIntDef('2147483648', -1), ' ', StrToInt('-2147483648'), ' ', StrToInt64('99999999999'), ' ', StrToInt('-$10'));\n"
+           "try StrToInt('99999999999'); except on E: EConvertError do WriteLn(E.Message); end; end."
+        << "-1 -1 12 -1 -1 -2147483648 99999999999 -16\n'99999999999' is not a valid integer value";
+    QTest::newRow("int to hex of negative numbers")
+        << "begin WriteLn(IntToHex(-1, 8), ' ', IntToHex(-1, 2), ' ', IntToHex(255, 1), ' ', IntToHex(-4294967296, 1)); end."
+        << "FFFFFFFF FFFFFFFF FF FFFFFFFF00000000";
+    QTest::newRow("up case changes a to z only") << "begin WriteLn(UpCase('q'), UpCase('ñ'), UpCase('é'), UpCase('1')); end." << "Qñé1";
     QTest::newRow("split string") << "var p: array of string;\nbegin p := SplitString('a;b;c', ';'); WriteLn(Length(p), p[2]); end." << "3c";
 }
 
@@ -291,6 +319,9 @@ void TestScriptCorpus::pascalObjects_data()
         << "M color rojo 1 []";
     QTest::newRow("string list text") << "var sl: TStringList;\nbegin sl := TStringList.Create; sl.Text := 'a'#13#10'b'; sl.Add('c'); Write(sl.Text); WriteLn(sl.Count); end."
                                       << "a\r\nb\r\nc\r\n3";
+    QTest::newRow("string list sorts in the language")
+        << "var sl: TStringList;\nbegin sl := TStringList.Create; sl.CommaText := 'Zamora,beta,Benítez,Álvarez,alfa'; sl.Sort; WriteLn(sl.CommaText); end."
+        << "alfa,Álvarez,Benítez,beta,Zamora";
     QTest::newRow("sorted string list ignores duplicates")
         << "var sl: TStringList;\nbegin sl := TStringList.Create; sl.Sorted := True; sl.Add('b'); sl.Add('a'); sl.Add('b'); WriteLn(sl.CommaText); end."
         << "a,b";
@@ -345,6 +376,10 @@ void TestScriptCorpus::basicStatements_data()
                                          << "21 22";
     QTest::newRow("redim preserve") << "Dim a()\nReDim a(2)\na(2) = \"x\"\nReDim Preserve a(4)\nPrint UBound(a) & a(2)" << "4x";
     QTest::newRow("byref and byval") << "Sub Cambia(ByRef a, ByVal b)\n  a = a + 1\n  b = b + 1\nEnd Sub\nx = 1\ny = 1\nCambia x, y\nPrint x & y" << "21";
+    QTest::newRow("arguments by reference unless ByVal or in parentheses")
+        << "Sub Inc1(n)\n  n = n + 1\nEnd Sub\nSub IncVal(ByVal n)\n  n = n + 1\nEnd Sub\nFunction Twice(x)\n  x = x * 2\n  Twice = x\nEnd Function\n"
+           "Dim a(1)\nv = 1\nInc1 v\nCall Inc1(v)\nInc1 (v)\nIncVal v\nInc1 v + 1\nInc1 a(1)\nw = 5\nr = Twice(w)\nr = Twice((w))\nPrint v & \" \" & a(1) & \" \" & w & \" \" & r"
+        << "3 1 10 20";
     QTest::newRow("for each over split") << "s = \"\"\nFor Each p In Split(\"a,b,c\", \",\")\n  s = s & p\nNext\nPrint s" << "abc";
     QTest::newRow("with block") << "Dim sl\nSet sl = TStringList.Create\nWith sl\n  .Add \"uno\"\n  .Add \"dos\"\n  Print .Count & .Strings(1)\nEnd With" << "2dos";
     QTest::newRow("string list index with parentheses") << "Set sl = TStringList.Create\nsl.Add \"a\"\nsl(0) = \"b\"\nPrint sl(0) & sl.Strings(0)" << "bb";
@@ -368,6 +403,7 @@ void TestScriptCorpus::basicFunctions_data()
     QTest::newRow("iif and round") << "Print IIf(1 > 2, \"a\", \"b\") & Round(2.5) & Round(3.14159, 2)" << "b23.14";
     QTest::newRow("format number") << "Print FormatNumber(1234.5, 2) & \" \" & Format(0.5, \"0.00\")" << "1.234,50 0,50";
     QTest::newRow("msgbox") << "MsgBox \"hola\"" << "hola";
+    QTest::newRow("len of null is null") << "Print IsNull(Len(Null)) & \" \" & Len(\"\") & Len(Empty)" << "True 00";
     QTest::newRow("string suffix") << "Print Left$(\"abc\", 2) & UCase$(\"x\") & Mid$(\"abc\", 3)" << "abXc";
 }
 
@@ -383,6 +419,8 @@ void TestScriptCorpus::basicErrors_data()
         << "a\nc\nb";
     QTest::newRow("on error goto 0 lets errors through") << "On Error Resume Next\nOn Error GoTo 0\nx = 1 / 0\nPrint \"no\"" << "error: Division by zero";
     QTest::newRow("err raise") << "On Error Resume Next\nErr.Raise 1001, \"yo\", \"propio\"\nPrint Err.Number & \" \" & Err.Description" << "1001 propio";
+    QTest::newRow("err raise keeps its source")
+        << "On Error Resume Next\nErr.Raise 1001, \"Facturas\", \"propio\"\nPrint Err.Number & \" \" & Err.Source & \" \" & Err.Description" << "1001 Facturas propio";
     QTest::newRow("error in a called sub goes to the caller's handler")
         << "Sub Falla()\n  x = 1 / 0\nEnd Sub\nOn Error Resume Next\nFalla\nPrint \"tras \" & Err.Number" << "tras 11";
     QTest::newRow("try catch") << "Try\n  Throw \"mal\"\nCatch e\n  Print \"cogido \" & e.Message\nEnd Try" << "cogido mal";

@@ -47,6 +47,11 @@ void TestScriptLanguage::pascal_data()
     QTest::newRow("integer promotes to float") << "function F: Variant; var i: Integer; begin i := 1; Result := i + 2.5; end;" << "" << "3.5";
     QTest::newRow("int64 arithmetic") << "function F: Int64; begin Result := 3000000000 * 3; end;" << "" << "9000000000";
     QTest::newRow("boolean precedence") << "function F: Boolean; begin Result := not (1 > 2) and (3 = 3) or False; end;" << "" << "True";
+    QTest::newRow("each level of operators, left to right")
+        << "function F: String; begin Result := VarToStr(1 + 2 = 3) + ' ' + IntToStr(1 xor 3 + 1) + ' ' + IntToStr(2 shl 1 + 1) + ' '\n"
+           "+ IntToStr(8 - 2 - 1) + ' ' + IntToStr(16 div 4 div 2) + ' ' + VarToStr(True or False and False) + ' '\n"
+           "+ VarToStr(1 + 4 in [5]) + ' ' + VarToStr(3 = 3 = True); end;"
+        << "" << "True 3 5 5 2 True True True";
     QTest::newRow("and short-circuits") << "function F: String; var x: Integer; begin x := 0; "
                                            "if (x <> 0) and (10 div x > 1) then Result := 'a' else Result := 'b'; end;"
                                         << "" << "b";
@@ -169,6 +174,10 @@ void TestScriptLanguage::basic_data()
 
     QTest::newRow("function name result") << "Function F()\n  F = 6 * 7\nEnd Function" << "" << "42";
     QTest::newRow("return statement") << "Function F()\n  Return 2 ^ 3 + 7 \\ 2 + 7 Mod 4\nEnd Function" << "" << "14";
+    QTest::newRow("each level of operators, left to right")
+        << "Function F()\n  F = (2 ^ 3 ^ 2) & \" \" & (-2 ^ 2) & \" \" & (2 ^ -1) & \" \" & (7 \\ 2 * 2) & \" \" & (9 Mod 6 \\ 2) & \" \""
+           " & (1 + 5 Mod 3) & \" \" & \"a\" & 1 + 2 & \" \" & (1 & 2 = \"12\") & \" \" & (Not 1 = 2) & \" \" & (True Xor True Or True)\nEnd Function"
+        << "" << "64 -4 0.5 1 0 3 a3 True True False";
     const QString ifChain = QStringLiteral("Function F(s As String) As String\n  Dim n As Integer\n  n = CInt(s)\n"
                                            "  If n < 0 Then\n    F = \"neg\"\n  ElseIf n = 0 Then\n    F = \"zero\"\n"
                                            "  Else\n    F = \"pos\"\n  End If\nEnd Function");

@@ -26,15 +26,15 @@ QString repeated(const char *part, int count)
     return QString::fromLatin1(part).repeated(count);
 }
 
-// Compiles and runs source with a budget; answers the message of the script error it ends in, or
-// "no error" with what it wrote.
-QString errorOf(ScriptEngine &engine, ScriptDialect dialect, const QString &source)
+// Compiles and runs source with a budget (timeLimit 0: steps only); answers the message of the script error
+// it ends in, or "no error" with what it wrote.
+QString errorOf(ScriptEngine &engine, ScriptDialect dialect, const QString &source, qint64 timeLimit = 2000)
 {
     QString out;
     engine.setOutputHook([&](const QString &text) { out += text; });
     engine.setDialect(dialect);
     engine.setInstructionLimit(5000000);
-    engine.setTimeLimit(2000);
+    engine.setTimeLimit(timeLimit);
     engine.setSource(source);
     try {
         engine.compile();
@@ -68,6 +68,10 @@ class TestScriptSafety : public QObject {
 private slots:
     void endsInScriptError_data();
     void endsInScriptError();
+    void memoryHasABudget_data();
+    void memoryHasABudget();
+    void longStatementMindsTheClock_data();
+    void longStatementMindsTheClock();
     void hostObjectSurvivesQObjectMembers();
     void objectNumberIsNoAddress();
     void deepValuesAreFreedWithoutRecursion();
@@ -111,11 +115,14 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("long text at once") << pascal << "begin WriteLn(Length(StringOfChar('x', 2000000000))); end." << "Text too long";
     QTest::newRow("huge dynamic array") << pascal << "var a: array of Integer; begin SetLength(a, 2000000000); end." << "Array too large";
     QTest::newRow("huge static array") << pascal << "var a: array[1..100000, 1..100000] of Integer; begin end." << "Array too large";
-    QTest::newRow("many large arrays") << pascal << "var a: array of Variant; i: Integer; begin SetLength(a, 100);\n"
-                                                    "for i := 0 to 99 do begin a[i] := [0]; SetLength(a[i], 4000000); end; end."
-                                       << "Arrays too large";
     QTest::newRow("endless objects") << pascal << "var e: Exception; begin while True do e := Exception.Create('x'); end." << "Too many objects";
     QTest::newRow("huge range") << pascal << "begin WriteLn(Length([1..2000000000])); end." << "Array too large";
+    QTest::newRow("repeat count beyond 64 bits") << pascal << "begin WriteLn(Length(DupeString('abc', 6148914691236517206))); end."
+                                                 << "Text too long";
+    QTest::newRow("float index beyond integers") << pascal << "var s: string; begin s := 'abc'; s[1.88e65] := 'p'; end."
+                                                 << "beyond the range of integers";
+    QTest::newRow("range beyond 64 bits") << pascal << "begin WriteLn(Length([-9223372036854775807..9223372036854775807])); end."
+                                          << "Array too large";
     QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
                                          << "Text too long";
@@ -138,10 +145,63 @@ void TestScriptSafety::endsInScriptError()
     HostObject host;
     ScriptEngine engine;
     engine.addObject(QStringLiteral("Host"), &host);
-    const QString message = errorOf(engine, dialect, source);
+    // Steps only: on a busy machine the time limit could end a run before the limit the row is about.
+    const QString message = errorOf(engine, dialect, source, 0);
     QVERIFY2(message.contains(error), qPrintable(message.left(200)));
     QVERIFY(!message.contains(QLatin1String("caught")));
     QVERIFY(engineRuns(engine));
+}
+
+// What a run's values hold in all has a budget; no time limit here, so that a slow machine does not end a run
+// for its time first.
+void TestScriptSafety::memoryHasABudget_data()
+{
+    QTest::addColumn<ScriptDialect>("dialect");
+    QTest::addColumn<QString>("source");
+
+    const ScriptDialect pascal = ScriptDialect::Pascal, basic = ScriptDialect::Basic;
+    QTest::newRow("many large arrays") << pascal << "var a: array of Variant; i: Integer; begin SetLength(a, 100);\n"
+                                                    "for i := 0 to 99 do begin a[i] := [0]; SetLength(a[i], 4000000); end; end.";
+    QTest::newRow("long texts kept in an array")
+        << pascal << "var a: array of string; i: Integer; begin SetLength(a, 200); for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); end.";
+    QTest::newRow("long texts from a host routine") << pascal << "var a: array of string; i: Integer; begin SetLength(a, 100);\n"
+                                                                 "for i := 0 to 99 do a[i] := DupeString(IntToStr(i), 8000000); end.";
+    QTest::newRow("distinct long texts in variables") << basic << "Dim a(200)\nFor i = 0 To 199\n  a(i) = String(16000000, \"x\") & i\nNext";
+    QTest::newRow("recursion keeping a long text per level")
+        << pascal << "function R(s: string): Integer; var t: string; begin t := s + 'x'; Result := R(t); end;\nbegin R(StringOfChar('x', 16000000)); end.";
+    QTest::newRow("large static arrays among the globals")
+        << pascal << "var a0, a1, a2, a3, a4, a5, a6, a7, a8, a9: array[0..7999999] of Integer;\nbegin end.";
+    QTest::newRow("arrays of arrays in one statement") << pascal << "var a: array of array of Integer; begin SetLength(a, 8000000); end.";
+    QTest::newRow("memory is no exception to catch")
+        << pascal << "var a: array of string; i: Integer; begin SetLength(a, 200);\n"
+                     "try for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); except WriteLn('caught'); end; end.";
+}
+
+void TestScriptSafety::memoryHasABudget()
+{
+    QFETCH(ScriptDialect, dialect);
+    QFETCH(QString, source);
+    HostObject host;
+    ScriptEngine engine;
+    engine.addObject(QStringLiteral("Host"), &host);
+    QCOMPARE(errorOf(engine, dialect, source, 0), QStringLiteral("Script detenido: ocupa más de 512 MB de memoria"));
+    QVERIFY(engineRuns(engine));
+}
+
+// One statement that takes much memory takes time too: the time limit holds within it.
+void TestScriptSafety::longStatementMindsTheClock_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("arrays of arrays") << "var a: array of array of Integer; begin SetLength(a, 8000000); end.";
+    QTest::newRow("long texts in an array literal")
+        << "var a: Variant; begin a := [" + repeated("StringOfChar('x', 8000000), ", 40) + "'']; end.";
+}
+
+void TestScriptSafety::longStatementMindsTheClock()
+{
+    QFETCH(QString, source);
+    ScriptEngine engine;
+    QCOMPARE(errorOf(engine, ScriptDialect::Pascal, source, 1), QStringLiteral("Script detenido"));
 }
 
 void TestScriptSafety::hostObjectSurvivesQObjectMembers()

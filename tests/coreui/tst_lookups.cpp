@@ -1,4 +1,6 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
+#include "ScriptCallReceiver.h"
 #include "TComboBoxObjectStrings.h"
 #include "TFDConnection.h"
 #include "TFDParam.h"
@@ -14,10 +16,10 @@
 #include <QTimer>
 
 // A list window as the search button sees it: it records what its data-change handler gets.
-class FakeListWindow : public QWidget {
+class FakeListWindow : public QWidget, public ScriptCallReceiver {
     Q_OBJECT
 public:
-    Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field)
+    void DataSourceMasterDataChange(QObject *Sender, TField *Field) override
     {
         calls << qobject_cast<TStringList *>(Sender)->lines();
         fields << Field;
@@ -82,6 +84,11 @@ struct ComboWindow {
 class TestLookups : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     // The statement names the columns as identifiers and holds the text only as parameters.
     void searchStatement_data()
     {
@@ -245,6 +252,7 @@ private slots:
         ComboWindow w(f.module());
         QVERIFY(w.focusCombo());
         QSignalSpy opened(f->QueryCombo, &TDataSet::AfterOpen);
+        // Keys a typist's pause apart, each within the wait for the last one.
         for (const char *letter : {"u", "a", "n"}) {
             QTest::keyClicks(w.combo, QLatin1String(letter));
             QTest::qWait(250);
@@ -255,7 +263,7 @@ private slots:
         QCOMPARE(w.keys(), QStringList{"R4"});
         QVERIFY(w.combo->DroppedDown());
         QCOMPARE(w.combo->Tag(), 0);
-        QTest::qWait(900);
+        QVERIFY(!f->TimerComboEdit->isActive());   // no other refill is pending
         QCOMPARE(opened.size(), 1);
 
         // A key while the list is open closes it without the close-popup handler, which stays attached.

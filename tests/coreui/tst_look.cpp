@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "TDateEdit.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
@@ -108,6 +109,11 @@ private:
 class TestLook : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        DataModuleWidgets::Register();
+    }
+
     void storedColor_data()
     {
         QTest::addColumn<QVariant>("stored");

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "DataModuleWidgets.h"
 #include "RunMonitorStopper.h"
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
@@ -41,6 +42,7 @@ class TestQScript : public QObject {
 private slots:
     void initTestCase()
     {
+        DataModuleWidgets::Register();
         m_fixture = std::make_unique<DataModuleFixture>(m_data.path());
         (*m_fixture)->setMessageHandler([this](const QString &text, TDataModuleMain::MessageKind kind) {
             m_shown << text;
@@ -183,7 +185,7 @@ private slots:
             script.ExecScript(QStringLiteral("Ejecutar"), sql);
             QFAIL("the statement ran");
         } catch (const ScriptRuntimeError &error) {
-            QVERIFY2(error.message().contains(QLatin1String("authoriz")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("no está permitido"), Qt::CaseInsensitive), qPrintable(error.message()));
         }
         QVERIFY(!QFileInfo::exists(m_data.filePath(QStringLiteral("otro.db"))));
         QCOMPARE(script.ExecScript(QStringLiteral("Contar"), QString()).toInt(), 2);

@@ -1,15 +1,16 @@
-// Grid layouts of the data module: the column order, widths, visibility and filter of windows' grids
-// in "layout.ini".
-#include "UnitDataModuleMain.h"
+// Grid layouts of the data module's window side: the column order, widths, visibility and filter of
+// windows' grids in "layout.ini".
+#include "DataModuleWidgets.h"
 
 #include "GridLayoutStore.h"
 #include "TDataSet.h"
 #include "TForm.h"
 #include "TwwDataGrid.h"
+#include "UnitDataModuleMain.h"
 
-void TDataModuleMain::SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave)
+void DataModuleWidgets::SetGridLayout(QObject *ParentControl, const QString &sFormName, bool bSave)
 {
-    GridLayoutStore store(sPath + QStringLiteral("layout.ini"));
+    GridLayoutStore store(m_module.sPath + QStringLiteral("layout.ini"));
     for (QObject *component : TForm::Components(ParentControl)) {
         if (qstrcmp(component->metaObject()->className(), "TwwDataGrid") != 0)
             continue;

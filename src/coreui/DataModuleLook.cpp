@@ -1,9 +1,9 @@
-// Window look of the data module: the settings row's look on windows, the wiring of their data
-// controls, the image lists, the screen scale and the busy cursor.
+// Window look of the data module's window side: the settings row's look on windows, the wiring of their
+// data controls, the image lists, the screen scale, the busy cursor and the idle handler.
 //
 // A window's components are those TForm::Components lists. A window exposes its key handler by deriving
 // from TKeyDownSource and setting OnKeyDown; the look copies it to the window's controls.
-#include "UnitDataModuleMain.h"
+#include "DataModuleWidgets.h"
 
 #include "TDateEdit.h"
 #include "TFDTable.h"
@@ -21,6 +21,7 @@
 #include "TwwComboEdit.h"
 #include "TwwDataGrid.h"
 #include "TwwLookupComboEdit.h"
+#include "UnitDataModuleMain.h"
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -88,7 +89,7 @@ TField *WindowLook::setting(const char *name) const
 
 void WindowLook::applyToMainWindow(QWidget *window)
 {
-    if (TDataModuleMain::GetScreenScale() > 1) {
+    if (DataModuleWidgets::ScreenScale() > 1) {
         if (auto *tabs = window->findChild<TTabControl *>(QStringLiteral("TabControlContainer")))
             tabs->setImages(m_module.cxImageListButtons32x32);
     }
@@ -197,7 +198,7 @@ void WindowLook::wire(QObject *component)
         giveKeyHandler(component);
     } else if (hasClassName(component, QLatin1String("TSpeedButton"))) {
         auto *button = qobject_cast<TSpeedButton *>(component);
-        if (TImageList *larger = TDataModuleMain::GetScreenScale() > 1 ? largerTwin(button->Images()) : nullptr)
+        if (TImageList *larger = DataModuleWidgets::ScreenScale() > 1 ? largerTwin(button->Images()) : nullptr)
             button->setImages(larger);
     } else if (hasClassName(component, QLatin1String("TSearchEditButton"))) {
         auto *button = qobject_cast<TSearchEditButton *>(component);
@@ -216,9 +217,9 @@ void WindowLook::wire(QObject *component)
 }
 }
 
-void TDataModuleMain::SetMainConfig(QObject *ParentControl)
+void DataModuleWidgets::SetMainConfig(QObject *ParentControl)
 {
-    WindowLook look(*this, ParentControl);
+    WindowLook look(m_module, ParentControl);
     auto *window = qobject_cast<QWidget *>(ParentControl);
     if (window && window == MainForm)
         look.applyToMainWindow(window);
@@ -228,36 +229,21 @@ void TDataModuleMain::SetMainConfig(QObject *ParentControl)
         look.wire(component);
 }
 
-qreal TDataModuleMain::GetScreenScale()
+qreal DataModuleWidgets::ScreenScale()
 {
     const QScreen *screen = hasGuiApplication() ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-void TDataModuleMain::qLoadMask(const QString &, bool bShow)
+void DataModuleWidgets::SetBusyCursor(bool busy)
 {
-    if (!bShow) {
+    if (!busy)
         restoreDefaultCursor();
-        return;
-    }
-    if (bLoading)
-        return;
-    bLoading = true;
-    if (hasGuiApplication())
+    else if (hasGuiApplication())
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void TDataModuleMain::qOnIdle()
-{
-    restoreDefaultCursor();
-    bLoading = false;
-}
-
-void TDataModuleMain::SetAnimation(bool)
-{
-}
-
-void TDataModuleMain::qBlob2Canvas(TField *Blob, QLabel *Img)
+void DataModuleWidgets::qBlob2Canvas(TField *Blob, QLabel *Img)
 {
     // A picture removed in the cloud comes back as no bytes.
     if (Blob->IsNull() || Blob->AsBytes().isEmpty())
@@ -269,17 +255,7 @@ void TDataModuleMain::qBlob2Canvas(TField *Blob, QLabel *Img)
     Img->setVisible(true);
 }
 
-quint32 TDataModuleMain::StoredColorToAlphaColor(const QVariant &value)
-{
-    constexpr quint32 Opaque = 0xFF000000u;
-    if (!value.isValid() || value.isNull())
-        return Opaque;
-    const auto stored = quint32(value.toLongLong());
-    const quint32 swapped = (stored & 0xFF00FF00u) | ((stored & 0xFFu) << 16) | ((stored >> 16) & 0xFFu);
-    return swapped + Opaque;
-}
-
-void TDataModuleMain::createImageLists()
+void DataModuleWidgets::createImageLists()
 {
     const QList<TGlyph> main = {TGlyph::Journal,    TGlyph::Store,     TGlyph::Tag,      TGlyph::Report,
                                 TGlyph::PieChart,   TGlyph::BarChart,  TGlyph::Gear,     TGlyph::Bank,
@@ -296,20 +272,21 @@ void TDataModuleMain::createImageLists()
     const QList<TGlyph> preview = {TGlyph::Printer, TGlyph::Disk,   TGlyph::Export, TGlyph::PaperPlane,
                                    TGlyph::Folder,  TGlyph::Pencil, TGlyph::Star,   TGlyph::Cross,
                                    TGlyph::Copy,    TGlyph::Trash};
-    cxImageListMain32x32 = new TImageList(QStringLiteral("cxImageListMain32x32"), 32, main, this);
-    cxImageListNav32x32 = new TImageList(QStringLiteral("cxImageListNav32x32"), 32, nav, this);
-    cxImageListButtons16x16 = new TImageList(QStringLiteral("cxImageListButtons16x16"), 16, buttons, this);
-    cxImageListPreview32x32 = new TImageList(QStringLiteral("cxImageListPreview32x32"), 32, preview, this);
-    cxImageListPreview64x64 = new TImageList(QStringLiteral("cxImageListPreview64x64"), 64, preview, this);
-    cxImageListNav64x64 = new TImageList(QStringLiteral("cxImageListNav64x64"), 64, nav, this);
-    cxImageListMain64x64 = new TImageList(QStringLiteral("cxImageListMain64x64"), 64, main, this);
-    cxImageListButtons32x32 = new TImageList(QStringLiteral("cxImageListButtons32x32"), 32, buttons, this);
+    TDataModuleMain &m = m_module;
+    m.cxImageListMain32x32 = new TImageList(QStringLiteral("cxImageListMain32x32"), 32, main, &m);
+    m.cxImageListNav32x32 = new TImageList(QStringLiteral("cxImageListNav32x32"), 32, nav, &m);
+    m.cxImageListButtons16x16 = new TImageList(QStringLiteral("cxImageListButtons16x16"), 16, buttons, &m);
+    m.cxImageListPreview32x32 = new TImageList(QStringLiteral("cxImageListPreview32x32"), 32, preview, &m);
+    m.cxImageListPreview64x64 = new TImageList(QStringLiteral("cxImageListPreview64x64"), 64, preview, &m);
+    m.cxImageListNav64x64 = new TImageList(QStringLiteral("cxImageListNav64x64"), 64, nav, &m);
+    m.cxImageListMain64x64 = new TImageList(QStringLiteral("cxImageListMain64x64"), 64, main, &m);
+    m.cxImageListButtons32x32 = new TImageList(QStringLiteral("cxImageListButtons32x32"), 32, buttons, &m);
 }
 
-void TDataModuleMain::installIdleHook()
+void DataModuleWidgets::installIdleHook()
 {
     if (!hasGuiApplication())
         return;
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            &TDataModuleMain::qOnIdle);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &m_module,
+                     &TDataModuleMain::qOnIdle);
 }

@@ -1,0 +1,1 @@
+var a: array of array of Integer; begin SetLength(a, 8000000); end.

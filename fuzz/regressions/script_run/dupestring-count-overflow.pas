@@ -1,0 +1,1 @@
+begin WriteLn(Length(DupeString('abc', 6148914691236517206))); end.

@@ -1,0 +1,1 @@
+var s: string; begin s := 'abc'; s[1.88e65] := 'p'; end.

@@ -1,0 +1,1 @@
+var a: array of string; i: Integer; begin SetLength(a, 200); for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); end.

@@ -1,0 +1,15 @@
+# cmake -DREADELF=... -DEXECUTABLES=a,b -P CheckHeadless.cmake
+# Fails when one of the executables is linked against Qt's Gui or Widgets library.
+string(REPLACE "," ";" executables "${EXECUTABLES}")
+foreach(executable IN LISTS executables)
+  execute_process(COMMAND ${READELF} -d ${executable} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${READELF} could not read ${executable}")
+  endif()
+  if(NOT dynamic MATCHES "libQt6Core")
+    message(FATAL_ERROR "${executable}: no Qt libraries found among its needed libraries")
+  endif()
+  if(dynamic MATCHES "libQt6(Gui|Widgets)")
+    message(FATAL_ERROR "${executable} needs ${CMAKE_MATCH_0}")
+  endif()
+endforeach()
