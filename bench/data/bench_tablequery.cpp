@@ -1,4 +1,5 @@
-// Times opening a table dataset of 20,000 journal rows on an in-memory connection (best of five).
+// Times opening a table dataset of 20,000 journal rows on an in-memory connection and reading its rows
+// (which a table dataset does when they are first looked at), best of five.
 #include "TFDConnection.h"
 #include "TFDTable.h"
 
@@ -26,8 +27,9 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         diario.Open();
+        diario.RecordCount();
         best = qMin(best, timer.nsecsElapsed());
     }
-    std::printf("open 20000 rows: %.1f ms (best of 5, %d rows)\n", best / 1e6, diario.RecordCount());
+    std::printf("open and read 20000 rows: %.1f ms (best of 5, %d rows)\n", best / 1e6, diario.RecordCount());
     return 0;
 }

@@ -1,40 +1,40 @@
 #include "JournalBench.h"
 
+#include "BenchJournal.h"
 #include "CloudTestEnvironment.h"
 #include "LocalCloudStore.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QTextStream>
+#include <QTimeZone>
 
 #include <sqlite3.h>
-
-#include <string>
-#include <variant>
-#include <vector>
 
 namespace JournalBench {
 const QString Select = QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC");
 
 namespace {
-void fill(TFDConnection *connection)
+void fill(TFDConnection *connection, const QString &partition, int rows)
 {
-    static const char *const shops[] = {"Supermercado del barrio", "Panadería Peña", "Farmacia", "Gasolinera Sur",
-                                        "Librería Ñandú", "Frutería", "Academia", "Ferretería"};
     connection->StartTransaction();
     SqlStatement insert = connection->Prepare(QStringLiteral(
-        "INSERT INTO DIARIO (PartitionKey, RowKey, Timestamp, ID_DIARIO, Fecha, ID_CUENTAS, REMITENTESNombre, "
-        "CONCEPTOSConcepto, CONCEPTOSDetalle, Importe, Punteado) VALUES (?, ?, '2020-01-01 00:00:00.0000000', ?, ?, "
-        "'Banco', ?, 'Compra semanal', ?, ?, 0)"));
-    for (int i = 0; i < Rows; ++i) {
-        insert.bind(1, QStringLiteral("bench"));
-        insert.bind(2, QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
-        insert.bind(3, QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
-        insert.bind(4, QDate(2000, 1, 1).addDays(i % 8000).toString(Qt::ISODate));
-        insert.bind(5, QString::fromUtf8(shops[i % 8]));
-        insert.bind(6, QStringLiteral("Fruta, verdura y pan %1").arg((i * 7919) % 1000));
-        insert.bind(7, -(i % 500) - 0.25);
+        "INSERT INTO DIARIO (PartitionKey, RowKey, Timestamp, ID_DIARIO, Fecha, ID_CUENTAS, ID_REMITENTES, "
+        "REMITENTESNombre, ID_CONCEPTOS, ID_CONCEPTOS_BASE, CONCEPTOSConcepto, CONCEPTOSDetalle, Importe, Punteado) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // Each row has the store's time stamp of its own writing.
+    const QDateTime written(QDate(2020, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (int i = 0; i < rows; ++i) {
+        const BenchJournal::Entry e = BenchJournal::entry(i);
+        const QString timestamp = written.addMSecs(qint64(i) * 7919).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"))
+                                  + QStringLiteral("1234Z");
+        int column = 0;
+        for (const QVariant &value : {QVariant(partition), QVariant(e.rowKey), QVariant(timestamp), QVariant(e.id), QVariant(e.date),
+                                      QVariant(e.account), QVariant(e.counterpartyId), QVariant(e.counterparty),
+                                      QVariant(e.conceptId), QVariant(e.conceptBase), QVariant(e.conceptName),
+                                      QVariant(e.detail), QVariant(e.amount), QVariant(e.ticked)})
+            insert.bind(++column, value);
         insert.step();
         insert.reset();
     }
@@ -42,9 +42,8 @@ void fill(TFDConnection *connection)
 }
 }
 
-size_t readAll(TFDConnection *connection, const QString &sql, const QStringList &texts)
+size_t scan(TFDConnection *connection, const QString &sql, const QStringList &texts)
 {
-    using Value = std::variant<std::monostate, qint64, double, std::string>;
     auto lock = connection->lock();
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -53,32 +52,38 @@ size_t readAll(TFDConnection *connection, const QString &sql, const QStringList 
         const QByteArray value = texts.at(i).toUtf8();
         sqlite3_bind_text(statement, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     }
-    std::vector<std::vector<Value>> rows;
+    // Every value is read; the sum only keeps the reads from being left out.
+    quint64 sum = 0;
+    size_t rows = 0;
     const int columns = sqlite3_column_count(statement);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<Value> row(columns);
+        ++rows;
         for (int i = 0; i < columns; ++i) {
             switch (sqlite3_column_type(statement, i)) {
             case SQLITE_INTEGER:
-                row[i] = qint64(sqlite3_column_int64(statement, i));
+                sum += quint64(sqlite3_column_int64(statement, i));
                 break;
             case SQLITE_FLOAT:
-                row[i] = sqlite3_column_double(statement, i);
+                sum += quint64(sqlite3_column_double(statement, i));
                 break;
-            case SQLITE_TEXT:
-                row[i] = std::string(reinterpret_cast<const char *>(sqlite3_column_text(statement, i)));
+            case SQLITE_TEXT: {
+                const unsigned char *value = sqlite3_column_text(statement, i);
+                sum += quint64(sqlite3_column_bytes(statement, i)) + value[0];
                 break;
+            }
             default:
                 break;
             }
         }
-        rows.push_back(std::move(row));
     }
     sqlite3_finalize(statement);
-    return rows.size();
+    // The sum keeps every value read.
+    [[maybe_unused]] static volatile quint64 sink;
+    sink = sum;
+    return rows;
 }
 
-std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data)
+std::unique_ptr<DataModuleFixture> signIn(QTemporaryDir &data)
 {
     QTextStream out(stdout);
     if (!LocalCloudStore::settings().isComplete()) {
@@ -93,8 +98,20 @@ std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data)
         out << "sign-in failed" << Qt::endl;
         return nullptr;
     }
-    fill((*module)->FDConnectionLocal);
-    (*module)->Diario->Refresh();
+    return module;
+}
+
+void fill(DataModuleFixture &module, int rows)
+{
+    fill(module->FDConnectionLocal, module->sPartitionKey, rows);
+    module->Diario->Refresh();
+}
+
+std::unique_ptr<DataModuleFixture> prepare(QTemporaryDir &data, int rows)
+{
+    std::unique_ptr<DataModuleFixture> module = signIn(data);
+    if (module)
+        fill(*module, rows);
     return module;
 }
 }

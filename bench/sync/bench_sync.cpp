@@ -1,14 +1,23 @@
-// Synchronisation timings against the local cloud store, each next to the raw work it cannot avoid:
-//  - a second device signing in with an up-to-date snapshot (the whole `fondalia-admin sync` process, from
-//    its start to the end of the hand-back) against downloading and unzipping that snapshot;
+// Synchronisation timings against the local cloud store, at each journal size, each next to the work it
+// cannot avoid:
+//  - a second device signing in with an up-to-date snapshot: the whole `fondalia-admin sync` process, from
+//    its start to its exit, against the whole process of a small native program without Qt (signin_floor)
+//    that downloads and unzips the snapshot, restores it into an in-memory SQLite database and sends the
+//    same incremental query per table; with the peak memory of each per journal row;
 //  - the hand-back's save, zip and upload of a changed cache against `zip` and an upload of the same file;
 //  - a full first pull of the journal against fetching the same pages with no processing.
 // The sign-in is broken down into the steps the program marks when FONDALIA_TRACE_FILE is set, next to the
-// store's own time to answer the same incremental queries.
-// The two sides of each pair alternate in order; medians and minima are reported.
-// Usage: bench_sync [journal rows, default 20000] [runs, default 5] [user seeded by an earlier run], with the services.env of
-// scripts/services.sh sourced (a store of its own keeps other data out of the store's scans).
+// store's own time to answer the same incremental queries. The two sides of each pair alternate in order;
+// medians count (the machine is shared).
+// The journal is loaded in entity group transactions of 100 rows of one partition per request.
+// Usage: bench_sync [--rows 20k,80k] [--runs 5] [--user NAME], with the services.env of scripts/services.sh
+// sourced (a store of its own keeps other data out of the store's scans). --user names a user an earlier run
+// seeded, with one row count.
+#include "BenchJournal.h"
+#include "BenchOptions.h"
+#include "BenchSeries.h"
 #include "BlobClient.h"
+#include "ChildProcess.h"
 #include "CloudNames.h"
 #include "CloudTestEnvironment.h"
 #include "CurlSession.h"
@@ -17,6 +26,7 @@
 #include "SharedKeySigner.h"
 #include "StorageEndpoint.h"
 #include "SyncStateTable.h"
+#include "TableBatchWriter.h"
 #include "TFDConnection.h"
 #include "TFDSQLiteBackup.h"
 #include "TFDTable.h"
@@ -28,64 +38,35 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QUrl>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
-#include <vector>
 
 namespace {
 QTextStream out(stdout);
 const QString Password = QStringLiteral("pw");
 
-// Journal rows with newest-first keys as the program makes them, written by a few writers at once.
-void seedJournal(const QString &user, int count, const QString &scratch)
+void seedJournal(const QString &user, int count)
 {
-    QStringList keys;
-    {
-        DataModuleFixture keyMaker(scratch);
-        for (int i = 0; i < count; ++i)
-            keys << keyMaker->GenRowOrderedDesc();
-    }
-    const int writers = 8;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([&, w] {
-            TableClient client(LocalCloudStore::settings());
-            for (int i = w; i < count; i += writers) {
-                CloudRow row;
-                row.setColumn(QStringLiteral("PartitionKey"), user);
-                row.setColumn(QStringLiteral("RowKey"), keys.at(i));
-                row.setColumn(QStringLiteral("ID_DIARIO"), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')));
-                row.setColumn(QStringLiteral("Fecha"), QStringLiteral("2021-03-05T00:00:00.000Z"),
-                              QStringLiteral("Edm.DateTime"));
-                row.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("Banco"));
-                row.setColumn(QStringLiteral("REMITENTESNombre"), QStringLiteral("Supermercado del barrio"));
-                row.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Compra semanal"));
-                row.setColumn(QStringLiteral("CONCEPTOSDetalle"), QStringLiteral("Fruta, verdura y pan"));
-                row.setColumn(QStringLiteral("Importe"), QString::number(-(i % 500) - 0.25, 'f', 2),
-                              QStringLiteral("Edm.Double"));
-                row.setColumn(QStringLiteral("Punteado"), QStringLiteral("false"), QStringLiteral("Edm.Boolean"));
-                client.insertEntity(QStringLiteral("DIARIO"), row);
-            }
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
+    QList<CloudRow> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows << BenchJournal::cloudRow(user, i);
+    TableBatchWriter(LocalCloudStore::settings()).insert(QStringLiteral("DIARIO"), rows);
 }
 
-qint64 timed(const std::function<void()> &work)
+double timed(const std::function<void()> &work)
 {
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.elapsed();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 qint64 steadyMicroseconds()
@@ -94,19 +75,19 @@ qint64 steadyMicroseconds()
         .count();
 }
 
-// Microseconds spent in each step of one run, summed over the step's occurrences, in order of first
-// occurrence.
-using Steps = QList<QPair<QString, qint64>>;
+// Milliseconds spent in each step of one run, summed over the step's occurrences, in order of first
+// occurrence. Pulls run side by side: a step is the time since the step marked before it.
+using Steps = QList<QPair<QString, double>>;
 
-void addStep(Steps &steps, const QString &name, qint64 microseconds)
+void addStep(QList<BenchSeries> &all, const QString &name, double value)
 {
-    for (auto &step : steps) {
-        if (step.first == name) {
-            step.second += microseconds;
+    for (BenchSeries &series : all) {
+        if (series.name == name) {
+            series.values << value;
             return;
         }
     }
-    steps.append({name, microseconds});
+    all.append({name, {value}});
 }
 
 Steps readTrace(const QString &fileName, qint64 start, qint64 end)
@@ -116,47 +97,83 @@ Steps readTrace(const QString &fileName, qint64 start, qint64 end)
         throw std::runtime_error("fondalia-admin wrote no trace");
     Steps steps;
     qint64 previous = start;
+    const auto add = [&steps](const QString &name, double ms) {
+        for (auto &step : steps) {
+            if (step.first == name) {
+                step.second += ms;
+                return;
+            }
+        }
+        steps.append({name, ms});
+    };
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine().trimmed().split('\t');
         if (fields.size() != 2)
             continue;
         const qint64 moment = fields.at(0).toLongLong();
-        addStep(steps, QString::fromUtf8(fields.at(1)), moment - previous);
+        add(QString::fromUtf8(fields.at(1)), (moment - previous) / 1000.0);
         previous = moment;
     }
-    addStep(steps, QStringLiteral("exit"), end - previous);
+    add(QStringLiteral("exit"), (end - previous) / 1000.0);
     return steps;
 }
 
-// The whole headless sign-in of a device with no cache of its own: process start to the first line it
-// prints, which follows the hand-back. With steps given, they receive the program's trace of the run.
-qint64 signInProcess(const QString &user, Steps *steps = nullptr)
+// The arguments of a headless sign-in of a device with no cache of its own, in folder.
+QStringList signInArguments(const QString &user, const QString &folder)
+{
+    return {QStringLiteral("sync"), QStringLiteral("--user"), user, QStringLiteral("--pass"), Password,
+            QStringLiteral("--data"), folder, QStringLiteral("--config-dir"), folder};
+}
+
+QString program(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+// The whole headless sign-in, from the process's start to its exit, in milliseconds. With steps given,
+// they receive the program's trace of the run.
+double signInProcess(const QString &user, Steps *steps = nullptr)
 {
     QTemporaryDir data;
-    QProcess admin;
     const QString traceFile = data.filePath(QStringLiteral("trace.txt"));
-    if (steps) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("FONDALIA_TRACE_FILE"), traceFile);
-        admin.setProcessEnvironment(environment);
-    }
-    admin.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/fondalia-admin"));
-    admin.setArguments({QStringLiteral("sync"), QStringLiteral("--user"), user, QStringLiteral("--pass"), Password,
-                        QStringLiteral("--data"), data.path(), QStringLiteral("--config-dir"), data.path()});
-    QElapsedTimer timer;
-    timer.start();
+    if (steps)
+        qputenv("FONDALIA_TRACE_FILE", QFile::encodeName(traceFile));
     const qint64 start = steadyMicroseconds();
-    admin.start();
-    if (!admin.waitForStarted() || !admin.waitForReadyRead(600000))
-        throw std::runtime_error("fondalia-admin sync printed nothing");
-    const qint64 elapsed = timer.elapsed();
-    admin.waitForFinished(600000);
+    const ChildProcess::Result result = ChildProcess::run(program("fondalia-admin"), signInArguments(user, data.path()));
     const qint64 end = steadyMicroseconds();
-    if (admin.exitCode() != 0)
-        throw std::runtime_error(admin.readAllStandardError().toStdString());
+    qunsetenv("FONDALIA_TRACE_FILE");
+    if (result.exitCode != 0)
+        throw std::runtime_error("fondalia-admin sync: " + result.errors.toStdString());
     if (steps)
         *steps = readTrace(traceFile, start, end);
-    return elapsed;
+    return result.milliseconds;
+}
+
+QStringList floorArguments(const QString &user, const QString &folder, const QList<QPair<QString, QString>> &queries)
+{
+    QStringList arguments{folder, user};
+    for (const auto &[table, filter] : queries)
+        arguments << table << filter;
+    return arguments;
+}
+
+// The floor of that sign-in, as a small native program, with the same incremental queries. With steps
+// given, they receive its trace.
+double floorProcess(const QString &user, const QList<QPair<QString, QString>> &queries, Steps *steps = nullptr)
+{
+    QTemporaryDir data;
+    const QString traceFile = data.filePath(QStringLiteral("trace.txt"));
+    if (steps)
+        qputenv("FONDALIA_TRACE_FILE", QFile::encodeName(traceFile));
+    const qint64 start = steadyMicroseconds();
+    const ChildProcess::Result result = ChildProcess::run(program("signin_floor"), floorArguments(user, data.path(), queries));
+    const qint64 end = steadyMicroseconds();
+    qunsetenv("FONDALIA_TRACE_FILE");
+    if (result.exitCode != 0)
+        throw std::runtime_error("signin_floor: " + result.errors.toStdString());
+    if (steps)
+        *steps = readTrace(traceFile, start, end);
+    return result.milliseconds;
 }
 
 // Downloads the user's snapshot archive into folder, stores it there and unzips it.
@@ -171,15 +188,8 @@ void fetchSnapshot(const QString &user, const QString &folder)
     ZipArchive::extractAll(archive.fileName(), folder);
 }
 
-// What a sign-in with a snapshot cannot avoid: download the archive, store it and unzip it.
-qint64 downloadAndUnzip(const QString &user)
-{
-    QTemporaryDir data;
-    return timed([&] { fetchSnapshot(user, data.path()); });
-}
-
 // The same paged requests as a pull, bodies discarded.
-qint64 rawFetch(const QString &table, const QString &filter)
+double rawFetch(const QString &table, const QString &filter)
 {
     const CloudSettings settings = LocalCloudStore::settings();
     StorageEndpoint endpoint(settings.tableEndpoint);
@@ -207,7 +217,7 @@ qint64 rawFetch(const QString &table, const QString &filter)
 }
 
 // The incremental queries a sign-in with the user's snapshot sends: each table's filter with the lower
-// bound the snapshot holds, in the order the program pulls them.
+// bound the snapshot holds.
 QList<QPair<QString, QString>> incrementalQueries(const QString &user)
 {
     QTemporaryDir data;
@@ -215,7 +225,7 @@ QList<QPair<QString, QString>> incrementalQueries(const QString &user)
     TFDConnection snapshot;
     snapshot.RestoreFromFile(data.filePath(QStringLiteral("DB.db")));
     QList<QPair<QString, QString>> queries;
-    for (const char *table : {"CONFIGURACION", "SCRIPTS", "CAMPOS", "CUENTAS", "DIARIO", "CONCEPTOS", "REMITENTES",
+    for (const char *table : {"CONFIGURACION", "SCRIPTS", "CAMPOS", "DIARIO", "CONCEPTOS", "REMITENTES", "CUENTAS",
                               "INFORMES", "DIARIOPROGRAMADO", "PERIODICIDAD"}) {
         const QString name = QString::fromLatin1(table);
         const QDateTime since = SyncStateTable(&snapshot).watermark(name, user);
@@ -228,7 +238,7 @@ QList<QPair<QString, QString>> incrementalQueries(const QString &user)
 }
 
 // `zip` at its default level and an upload of the archive, as a person would do it by hand.
-qint64 zipAndUpload(const QString &databaseFile, const QString &user)
+double zipAndUpload(const QString &databaseFile, const QString &user)
 {
     QTemporaryDir scratch;
     const QString archive = scratch.filePath(QStringLiteral("DB.zip"));
@@ -242,57 +252,24 @@ qint64 zipAndUpload(const QString &databaseFile, const QString &user)
     });
 }
 
-struct Series {
-    QString name;
-    QList<qint64> values;
-    qint64 median() const
-    {
-        QList<qint64> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.at(sorted.size() / 2);
-    }
-    qint64 minimum() const { return *std::min_element(values.begin(), values.end()); }
-};
-
-// Steps of the sign-in and the store's answers, in milliseconds from microsecond series.
-void reportSteps(const QList<Series> &steps)
+void reportSteps(const QList<BenchSeries> &steps)
 {
-    for (const Series &series : steps)
-        out << QStringLiteral("  %1  median %2 ms  min %3 ms\n")
-                   .arg(series.name, -42)
-                   .arg(series.median() / 1000.0, 8, 'f', 1)
-                   .arg(series.minimum() / 1000.0, 8, 'f', 1);
+    for (const BenchSeries &series : steps)
+        out << QStringLiteral("  %1 %2\n").arg(series.name, -42).arg(milliseconds(series.median()));
     out << Qt::endl;
 }
 
-void addToSeries(QList<Series> &all, const QString &name, qint64 value)
+void report(const BenchSeries &work, const BenchSeries &floor)
 {
-    for (Series &series : all) {
-        if (series.name == name) {
-            series.values << value;
-            return;
-        }
-    }
-    all.append({name, {value}});
-}
-
-void report(const Series &work, const Series &raw)
-{
-    for (const Series *series : {&work, &raw})
-        out << QStringLiteral("%1  median %2 ms  min %3 ms\n")
-                   .arg(series->name, -44)
-                   .arg(series->median(), 6)
-                   .arg(series->minimum(), 6);
-    out << QStringLiteral("%1  median %2x    min %3x\n")
-               .arg(QStringLiteral("ratio"), -44)
-               .arg(double(work.median()) / double(qMax<qint64>(1, raw.median())), 6, 'f', 2)
-               .arg(double(work.minimum()) / double(qMax<qint64>(1, raw.minimum())), 6, 'f', 2);
+    out << QStringLiteral("%1 %2\n").arg(work.name, -46).arg(milliseconds(work.median()));
+    out << QStringLiteral("%1 %2\n").arg(floor.name, -46).arg(milliseconds(floor.median()));
+    out << QStringLiteral("%1 %2\n").arg(QStringLiteral("ratio"), -46).arg(ratio(work, floor).rightJustified(11));
     out << Qt::endl;
 }
 
 // Runs both sides runs times, alternating which goes first.
-void alternate(int runs, Series &first, const std::function<qint64()> &firstWork, Series &second,
-               const std::function<qint64()> &secondWork)
+void alternate(int runs, BenchSeries &first, const std::function<double()> &firstWork, BenchSeries &second,
+               const std::function<double()> &secondWork)
 {
     for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
@@ -304,106 +281,131 @@ void alternate(int runs, Series &first, const std::function<qint64()> &firstWork
         }
     }
 }
+
+void measure(int rows, int runs, const QString &seeded)
+{
+    const QString user = seeded.isEmpty() ? LocalCloudStore::uniqueName(QStringLiteral("bench")) : seeded;
+    if (seeded.isEmpty()) {
+        CloudTestEnvironment::addUser(user, Password);
+        out << "seeding " << rows << " journal rows for " << user << " (batches of "
+            << TableBatchWriter::RowsPerBatch << ")..." << Qt::endl;
+        const double seeding = timed([&] { seedJournal(user, rows); });
+        out << "  seeded in " << QString::number(seeding / 1000, 'f', 1) << " s" << Qt::endl;
+        // The next pull starts a little before the last complete one; rows written long before a sign-in
+        // are outside that overlap, as they are here after this wait.
+        QThread::sleep(31);
+    }
+
+    QTemporaryDir firstDevice;
+    BenchSeries pull{QStringLiteral("full first pull of the journal"), {}};
+    BenchSeries fetch{QStringLiteral("raw page requests"), {}};
+    BenchSeries handBack{QStringLiteral("hand-back: save, zip, upload"), {}};
+    BenchSeries byHand{QStringLiteral("zip (command) + upload"), {}};
+    {
+        DataModuleFixture fixture(firstDevice.path());
+        fixture->sPartitionKey = user;
+        fixture->PopulateFromLocalSQL(QStringLiteral("DIARIO"), fixture->Diario);
+        alternate(
+            runs, pull,
+            [&] {
+                fixture->FDConnectionLocal->ExecSQL(QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
+                return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
+            },
+            fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), TableFilter::equal(CloudNames::PartitionKey, user).text()); });
+        if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows)
+            throw std::runtime_error("the pull did not bring every row");
+        const QString database = fixture->sPath + QStringLiteral("DB.db");
+        fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
+        alternate(
+            runs, handBack,
+            [&] {
+                return timed([&] {
+                    fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
+                    fixture->UploadLastDB();
+                });
+            },
+            byHand, [&] { return zipAndUpload(database, user); });
+    }
+    const auto kib = [&firstDevice](const char *file) {
+        return QFileInfo(firstDevice.filePath(QString::fromLatin1(file))).size() / 1024;
+    };
+
+    // A first full sign-in leaves the snapshot that the second device finds up to date.
+    signInProcess(user);
+    const QList<QPair<QString, QString>> queries = incrementalQueries(user);
+    BenchSeries signIn{QStringLiteral("second device sign-in (whole process)"), {}};
+    BenchSeries floor{QStringLiteral("floor: native download, unzip, restore, queries"), {}};
+    QList<BenchSeries> steps, floorSteps;
+    alternate(
+        runs, signIn,
+        [&] {
+            Steps traced;
+            const double ms = signInProcess(user, &traced);
+            for (const auto &[name, step] : std::as_const(traced))
+                addStep(steps, name, step);
+            return ms;
+        },
+        floor,
+        [&] {
+            Steps traced;
+            const double ms = floorProcess(user, queries, &traced);
+            for (const auto &[name, step] : std::as_const(traced))
+                addStep(floorSteps, name, step);
+            return ms;
+        });
+    qint64 signInPeak = 0, floorPeak = 0;
+    {
+        QTemporaryDir data, floorData;
+        signInPeak = ChildProcess::peakMemory(program("fondalia-admin"), signInArguments(user, data.path()));
+        floorPeak = ChildProcess::peakMemory(program("signin_floor"), floorArguments(user, floorData.path(), queries));
+    }
+
+    // The store's own time to answer the sign-in's incremental queries, one after the other.
+    QList<BenchSeries> answers;
+    for (int run = 0; run < runs; ++run) {
+        double total = 0;
+        for (const auto &[table, filter] : queries) {
+            const double ms = rawFetch(table, filter);
+            total += ms;
+            addStep(answers, QStringLiteral("store answer ") + table, ms);
+        }
+        addStep(answers, QStringLiteral("store answers, all tables"), total);
+    }
+
+    out << Qt::endl << rows << " journal rows, median of " << runs << " runs; snapshot " << kib("DB.zip")
+        << " KiB zipped, " << kib("DB.db") << " KiB" << Qt::endl << Qt::endl;
+    report(signIn, floor);
+    out << QStringLiteral("%1 %2 B/row (floor %3 B/row)\n")
+               .arg(QStringLiteral("peak memory of the sign-in process"), -46)
+               .arg(double(signInPeak) / rows, 0, 'f', 0)
+               .arg(double(floorPeak) / rows, 0, 'f', 0)
+        << Qt::endl;
+    out << "sign-in steps (from the program's trace; pulls run side by side, each step is the time since the one"
+        << " before; exit is the end of the process):" << Qt::endl;
+    reportSteps(steps);
+    out << "the floor's steps:" << Qt::endl;
+    reportSteps(floorSteps);
+    out << "the same incremental queries, raw, one after the other:" << Qt::endl;
+    reportSteps(answers);
+    report(handBack, byHand);
+    report(pull, fetch);
+}
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 20000;
-    const int runs = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 5;
+    QStringList rest;
+    const BenchOptions options = BenchOptions::parse(app.arguments(), {20000, 80000}, 5, &rest);
+    const QString seeded = rest.size() >= 2 && rest.at(0) == QLatin1String("--user") ? rest.at(1) : QString();
     if (!LocalCloudStore::settings().isComplete()) {
         out << "The local cloud store is not configured (source the services.env of scripts/services.sh)" << Qt::endl;
         return 2;
     }
     try {
         CloudTestEnvironment::ensureTemplate();
-        const QString seeded = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-        const QString user = seeded.isEmpty() ? LocalCloudStore::uniqueName(QStringLiteral("bench")) : seeded;
-        if (seeded.isEmpty()) {
-            CloudTestEnvironment::addUser(user, Password);
-            QTemporaryDir scratch;
-            out << "seeding " << rows << " journal rows for " << user << "..." << Qt::endl;
-            seedJournal(user, rows, scratch.path());
-            // The next pull starts a little before the last complete one; rows written long before a
-            // sign-in are outside that overlap, as they are here after this wait.
-            QThread::sleep(31);
-        }
-
-        QTemporaryDir firstDevice;
-        Series pull{QStringLiteral("full first pull of the journal"), {}};
-        Series fetch{QStringLiteral("raw page requests"), {}};
-        Series handBack{QStringLiteral("hand-back: save, zip, upload"), {}};
-        Series byHand{QStringLiteral("zip (command) + upload"), {}};
-        {
-            DataModuleFixture fixture(firstDevice.path());
-            fixture->sPartitionKey = user;
-            fixture->PopulateFromLocalSQL(QStringLiteral("DIARIO"), fixture->Diario);
-            alternate(
-                runs, pull,
-                [&] {
-                    fixture->FDConnectionLocal->ExecSQL(
-                        QStringLiteral("DELETE FROM DIARIO; DROP TABLE IF EXISTS SYNCSTATE"));
-                    return timed([&] { fixture->QueryEntities(QStringLiteral("DIARIO"), fixture->Diario); });
-                },
-                fetch, [&] { return rawFetch(QStringLiteral("DIARIO"), TableFilter::equal(CloudNames::PartitionKey, user).text()); });
-            if (fixture.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")) != rows)
-                throw std::runtime_error("the pull did not bring every row");
-            const QString database = fixture->sPath + QStringLiteral("DB.db");
-            fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
-            alternate(
-                runs, handBack,
-                [&] {
-                    return timed([&] {
-                        fixture->FDSQLiteBackup->Backup(fixture->FDConnectionLocal, database);
-                        fixture->UploadLastDB();
-                    });
-                },
-                byHand, [&] { return zipAndUpload(database, user); });
-        }
-        const auto kib = [&firstDevice](const char *file) {
-            return QFileInfo(firstDevice.filePath(QString::fromLatin1(file))).size() / 1024;
-        };
-        out << "snapshot: " << kib("DB.zip") << " KiB zipped, " << kib("DB.db") << " KiB" << Qt::endl;
-
-        // A first full sign-in leaves the snapshot that the second device finds up to date.
-        signInProcess(user);
-        Series signIn{QStringLiteral("second device sign-in (process)"), {}};
-        Series download{QStringLiteral("snapshot download + unzip"), {}};
-        QList<Series> steps;
-        alternate(
-            runs, signIn,
-            [&] {
-                Steps traced;
-                const qint64 elapsed = signInProcess(user, &traced);
-                for (const auto &[name, microseconds] : std::as_const(traced))
-                    addToSeries(steps, name, microseconds);
-                return elapsed;
-            },
-            download, [&] { return downloadAndUnzip(user); });
-
-        // The store's own time to answer the sign-in's incremental queries, one after the other.
-        const QList<QPair<QString, QString>> queries = incrementalQueries(user);
-        QList<Series> answers;
-        for (int run = 0; run < runs; ++run) {
-            qint64 total = 0;
-            for (const auto &[table, filter] : queries) {
-                const qint64 start = steadyMicroseconds();
-                rawFetch(table, filter);
-                const qint64 microseconds = steadyMicroseconds() - start;
-                total += microseconds;
-                addToSeries(answers, QStringLiteral("store answer ") + table, microseconds);
-            }
-            addToSeries(answers, QStringLiteral("store answers, all tables"), total);
-        }
-
-        out << Qt::endl << rows << " journal rows, " << runs << " runs each" << Qt::endl << Qt::endl;
-        report(signIn, download);
-        out << "sign-in steps (from the program's trace; exit is the end of the process):" << Qt::endl;
-        reportSteps(steps);
-        out << "the same incremental queries, raw:" << Qt::endl;
-        reportSteps(answers);
-        report(handBack, byHand);
-        report(pull, fetch);
+        for (const int rows : options.rows)
+            measure(rows, options.runs, seeded);
     } catch (const std::exception &e) {
         out << "failed: " << e.what() << Qt::endl;
         return 1;

@@ -15,6 +15,9 @@
 #include <QLocale>
 #include <QThread>
 
+#include <exception>
+#include <thread>
+
 namespace {
 // Scrambling key of the remembered sign-in: 64 printable ASCII characters, fixed for good.
 constexpr char ScrambleKey[] = "k7#Qm2!xR9@vL4$zT8%nW3^bY6&cH1*pJ5(sF0)gD-uA=eK+iO[tM]rN{yB}wZ;q";
@@ -42,30 +45,45 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
     // The previous sign-in's synchronisation ends before the signed-in state changes under it.
     stopSynchronisation();
 
+    // A new account's first session starts with its settings, schemas, scripts, reports and periodicities:
+    // their copy ends before the schema rows are read.
+    waitForSeeding(sUser);
+    // The store's answers are awaited with the windows painted.
+    const bool templateAccess = sUser == CloudNames::TemplateAccount && !sTemplatePass.isEmpty() && sPass == sTemplatePass;
     bool accepted = false;
-    {
-        TableClient client(AzureConnectionInfo);
-        const auto page = client.queryEntities(
-            CloudNames::UsersTable, userFilter(sUser).andAlso(TableFilter::equal(QStringLiteral("Pass"), sPass)).text(), 1000);
-        if (!page.rows.isEmpty()) {
-            sPartitionKey = sUser;
-            accepted = true;
+    QList<CloudRow> schemas;
+    awaitWork([&] {
+        // The schema rows travel beside the check and are kept only for an accepted user.
+        std::exception_ptr schemaFailure;
+        std::thread schemaRead([&] {
+            try {
+                schemas = readSchemaRows(sUser);
+            } catch (...) {
+                schemaFailure = std::current_exception();
+            }
+        });
+        try {
+            TableClient client(AzureConnectionInfo);
+            const auto page = client.queryEntities(
+                CloudNames::UsersTable, userFilter(sUser).andAlso(TableFilter::equal(QStringLiteral("Pass"), sPass)).text(), 1000);
+            accepted = !page.rows.isEmpty() || templateAccess;
+        } catch (...) {
+            schemaRead.join();
+            throw;
         }
-    }
+        schemaRead.join();
+        if (accepted && schemaFailure)
+            std::rethrow_exception(schemaFailure);
+    });
     bEdit = !(sUser == CloudNames::TemplateAccount && sPass == CloudNames::TemplateAccount);
-    if (sUser == CloudNames::TemplateAccount && !sTemplatePass.isEmpty() && sPass == sTemplatePass) {
-        sPartitionKey = sUser;
-        accepted = true;
-    }
     if (!accepted) {
         SignInAttempts.failed();
         return false;
     }
     SignInAttempts.succeeded();
-    // A new account's first session starts with its settings, schemas, scripts, reports and periodicities.
-    waitForSeeding(sUser);
+    sPartitionKey = sUser;
 
-    ListSchemas = readSchemaRows(sPartitionKey);
+    ListSchemas = schemas;
     if (!sLastLogin.isEmpty() && sLastLogin != sUser)
         DeleteCacheLocalSQL();
     StepTrace::mark(QStringLiteral("sign-in check and schemas"));

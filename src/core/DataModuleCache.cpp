@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
@@ -95,34 +96,18 @@ QString LocalEditsLeftOut(TFDConnection *connection)
 void TDataModuleMain::OpenQueries()
 {
     stopSynchronisation();
-    DownloadLastDB();
-    StepTrace::mark(QStringLiteral("snapshot download and unzip"));
+    // The connection closes here, where its datasets live; the snapshot is fetched and restored on a
+    // thread of its own, the windows painted meanwhile.
     FDConnectionLocal->Close();
-    const QString snapshot = sPath + QStringLiteral("DB.db");
-    if (QFileInfo::exists(snapshot)) {
-        QString damage;
-        try {
-            FDSQLiteBackup->Restore(snapshot, FDConnectionLocal);
-            damage = FDConnectionLocal->IntegrityProblem();
-        } catch (const DataError &e) {
-            damage = e.message();
-        }
-        if (!damage.isEmpty()) {
-            // Nothing of a damaged copy is kept: every table is made again and pulled whole.
-            FDConnectionLocal->Close();
-            const QString aside = SetAside(snapshot);
-            const QString copy = m_snapshotDownloaded ? QStringLiteral("La copia de la caché guardada en la nube")
-                                                      : QStringLiteral("La copia de la caché de este equipo");
-            ShowMessage(QStringLiteral("%1 estaba dañada (%2). %3Todos sus datos se traen de nuevo de la nube.")
-                            .arg(copy, damage,
-                                 aside.isEmpty() ? QString()
-                                                 : QStringLiteral("Se ha apartado como «%1». ").arg(QFileInfo(aside).fileName())));
-            m_snapshotDownloaded = false;
-        }
-    } else {
-        m_snapshotDownloaded = false;
-    }
-    StepTrace::mark(QStringLiteral("snapshot restore"));
+    QString damage;
+    awaitWork([this, &damage] {
+        DownloadLastDB();
+        StepTrace::mark(QStringLiteral("snapshot download and unzip"));
+        damage = restoreSnapshot();
+        StepTrace::mark(QStringLiteral("snapshot restore"));
+    });
+    if (!damage.isEmpty())
+        setAsideDamagedSnapshot(damage);
     QStringList tables;
     for (const auto &table : tableDataSets())
         tables << table.first;
@@ -134,37 +119,56 @@ void TDataModuleMain::OpenQueries()
     }
     state.create();
     m_cacheChanged = false;
-    m_storeUnreachable = false;
     m_synchronising = true;
 
     for (const auto &[name, dataSet] : tableDataSets())
         PopulateFromLocalSQL(name, dataSet);
 
-    pullInSequence(QStringLiteral("CONFIGURACION"), Configuracion, nullptr);
-    pullInSequence(QStringLiteral("SCRIPTS"), Scripts, nullptr);
-    pullInSequence(QStringLiteral("CAMPOS"), Campos, nullptr);
-
     bOnExecute = true;
     FDSQLiteBackup->setTag(0);
-    const QList<QPair<QString, TDataSet *>> background = {
-        {QStringLiteral("CUENTAS"), Cuentas},     {QStringLiteral("DIARIO"), Diario},
-        {QStringLiteral("CONCEPTOS"), Conceptos}, {QStringLiteral("REMITENTES"), Remitentes},
-        {QStringLiteral("INFORMES"), Informes},   {QStringLiteral("DIARIOPROGRAMADO"), DiarioProgramado},
-        {QStringLiteral("PERIODICIDAD"), Periodicidad}};
+    // Every table is pulled at once, each on a thread of its own; the sign-in goes on once the settings,
+    // the scripts and the field definitions are in, the other tables and the hand-back follow.
+    QList<QPair<QString, TDataSet *>> pulls;
+    for (const auto &[name, dataSet] : tableDataSets()) {
+        pulls.append({name, dataSet});
+        m_pendingPulls.insert(name);
+    }
     const std::atomic<bool> *stop = &m_synchronisation.stop;
-    startWork(m_synchronisation, [this, background, stop] {
-        for (const auto &[name, dataSet] : background) {
-            if (stop->load())
-                return;
-            try {
-                pullInSequence(name, dataSet, stop);
-            } catch (const std::exception &e) {
-                // A table that cannot be read locally is left as it is; the others still come.
-                m_syncReport.addIncomplete(name, QString::fromUtf8(e.what()));
-            }
-        }
-        runOnMainThread([this] { handBack(); }, stop);
+    startWork(m_synchronisation, [this, pulls, stop] {
+        pullTables(pulls, stop);
+        if (!stop->load())
+            handBack(stop);
     });
+    awaitPulls({QStringLiteral("CONFIGURACION"), QStringLiteral("SCRIPTS"), QStringLiteral("CAMPOS")});
+}
+
+QString TDataModuleMain::restoreSnapshot()
+{
+    const QString snapshot = sPath + QStringLiteral("DB.db");
+    if (!QFileInfo::exists(snapshot)) {
+        m_snapshotDownloaded = false;
+        return QString();
+    }
+    try {
+        FDSQLiteBackup->Restore(snapshot, FDConnectionLocal);
+        return FDConnectionLocal->IntegrityProblem();
+    } catch (const DataError &e) {
+        return e.message();
+    }
+}
+
+void TDataModuleMain::setAsideDamagedSnapshot(const QString &damage)
+{
+    // Nothing of a damaged copy is kept: every table is made again and pulled whole.
+    FDConnectionLocal->Close();
+    const QString aside = SetAside(sPath + QStringLiteral("DB.db"));
+    const QString copy = m_snapshotDownloaded ? QStringLiteral("La copia de la caché guardada en la nube")
+                                              : QStringLiteral("La copia de la caché de este equipo");
+    ShowMessage(QStringLiteral("%1 estaba dañada (%2). %3Todos sus datos se traen de nuevo de la nube.")
+                    .arg(copy, damage,
+                         aside.isEmpty() ? QString()
+                                         : QStringLiteral("Se ha apartado como «%1». ").arg(QFileInfo(aside).fileName())));
+    m_snapshotDownloaded = false;
 }
 
 void TDataModuleMain::stopSynchronisation()
@@ -173,9 +177,12 @@ void TDataModuleMain::stopSynchronisation()
     // A stopped synchronisation hands nothing back: its report goes with it.
     m_synchronising = false;
     m_syncReport.clear();
+    m_pendingPulls.clear();
+    if (m_pullWait)
+        m_pullWait->quit();
 }
 
-void TDataModuleMain::handBack()
+void TDataModuleMain::handBack(const std::atomic<bool> *stop)
 {
     m_synchronising = false;
     const QString snapshot = sPath + QStringLiteral("DB.db");
@@ -190,38 +197,42 @@ void TDataModuleMain::handBack()
             failure = QString::fromUtf8(e.what());
         }
     }
-    bOnExecute = false;
     // A cache known to be incomplete stays on this machine: another device would take it as whole.
     if (failure.isEmpty() && complete && changed) {
         try {
-            UploadLastDB();
+            uploadSnapshot(stop);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
     }
-    FDSQLiteBackup->setTag(1);
-
-    const QString unreadable = m_syncReport.unreadableMessage();
-    QStringList problems;
-    if (!complete)
-        problems << m_syncReport.incompleteMessage()
-                        + QStringLiteral("\nLa copia de la caché no se ha subido a la nube.");
-    if (!failure.isEmpty())
-        problems << QStringLiteral("No se pudo guardar la copia de la caché en la nube: %1").arg(failure);
-    m_syncReport.clear();
-    if (!unreadable.isEmpty())
-        ShowMessage(unreadable);
-    if (!problems.isEmpty()) {
-        const QString message = problems.join(QLatin1Char('\n'));
-        emit synchronisationFailed(message);
-        ShowMessage(message);
-    }
-    StepTrace::mark(QStringLiteral("hand-back"));
-    emit synchronisationFinished();
+    runOnMainThread(
+        [this, complete, failure] {
+            bOnExecute = false;
+            FDSQLiteBackup->setTag(1);
+            const QString unreadable = m_syncReport.unreadableMessage();
+            QStringList problems;
+            if (!complete)
+                problems << m_syncReport.incompleteMessage()
+                                + QStringLiteral("\nLa copia de la caché no se ha subido a la nube.");
+            if (!failure.isEmpty())
+                problems << QStringLiteral("No se pudo guardar la copia de la caché en la nube: %1").arg(failure);
+            m_syncReport.clear();
+            if (!unreadable.isEmpty())
+                ShowMessage(unreadable);
+            if (!problems.isEmpty()) {
+                const QString message = problems.join(QLatin1Char('\n'));
+                emit synchronisationFailed(message);
+                ShowMessage(message);
+            }
+            StepTrace::mark(QStringLiteral("hand-back"));
+            emit synchronisationFinished();
+        },
+        stop);
 }
 
 void TDataModuleMain::SaveSnapshotFile()
 {
+    const std::lock_guard<std::mutex> oneAtATime(m_snapshotFileMutex);
     FDSQLiteBackup->Backup(FDConnectionLocal, sPath + QStringLiteral("DB.db"), LocalEditsLeftOut(FDConnectionLocal));
 }
 
@@ -332,9 +343,14 @@ void TDataModuleMain::DownloadLastDB()
 
 void TDataModuleMain::UploadLastDB()
 {
+    uploadSnapshot(nullptr);
+}
+
+void TDataModuleMain::uploadSnapshot(const std::atomic<bool> *stop)
+{
     DoZip(sPath + QStringLiteral("DB.db"));
     const QByteArray bytes = ReadFileBytes(sPath + QStringLiteral("DB.zip"));
-    BlobClient client(AzureConnectionInfo);
+    BlobClient client(AzureConnectionInfo, [stop] { return stop && stop->load(); });
     client.putBlockBlob(SnapshotContainer, sPartitionKey, bytes,
                         {{QByteArrayLiteral("x-ms-blob-content-type"), QByteArrayLiteral("application/zip")}});
 }

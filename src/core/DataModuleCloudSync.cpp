@@ -26,6 +26,8 @@
 #include <QUuid>
 
 #include <memory>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -184,7 +186,14 @@ QString TDataModuleMain::GenRowOrderedDesc()
 void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList)
 {
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
-    const PullOutcome outcome = pullTable(TableName, dataSet, nullptr);
+    // A table the synchronisation under way has still to bring is not pulled twice: its pull is awaited,
+    // with the windows painted and its progress shown.
+    if (QThread::currentThread() == thread() && m_pendingPulls.contains(TableName.toUpper())) {
+        awaitPulls({TableName.toUpper()});
+        finishPull(dataSet, true, nullptr);
+        return;
+    }
+    const PullOutcome outcome = pullTable(TableName, nullptr);
     // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
     finishPull(dataSet, true, nullptr);
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
@@ -198,8 +207,7 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     }
 }
 
-TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, TDataSet *dataSet,
-                                                         const std::atomic<bool> *stop)
+TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const std::atomic<bool> *stop)
 {
     // Cloud rows coming in are no local edits, whoever asked for them (a script may).
     const LocalEditScope cloudRows(LocalEditScope::Exempt);
@@ -219,7 +227,6 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             return (after.isValid() ? own.andAlso(SyncStateTable::changedSince(after)) : own).text();
         };
 
-        const bool onMainThread = QThread::currentThread() == thread();
         const QDateTime requested = QDateTime::currentDateTimeUtc();
         std::optional<PagedTableReader> reader;
         reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
@@ -241,11 +248,9 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             try {
                 if (std::exchange(replaceRows, false))
                     writer.removeAll();
-                for (int i = 0; i < page->rows.size(); ++i) {
-                    if (onMainThread && dataSet)
-                        dataSet->setTag(i);
-                    addProgress(ProgressOwner::Synchronisation);
-                    writer.apply(page->rows.at(i));
+                for (const CloudRow &row : page->rows) {
+                    addProgress(ProgressOwner::Synchronisation, TableName);
+                    writer.apply(row);
                 }
             } catch (...) {
                 FDConnectionLocal->Rollback();
@@ -261,7 +266,6 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         outcome.complete = true;
     } catch (const CloudError &e) {
         outcome.failure = e.message();
-        outcome.storeUnreachable = e.httpStatus() == 0;
     } catch (const std::exception &e) {
         outcome.failure = QString::fromUtf8(e.what());
     }
@@ -269,38 +273,52 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
     outcome.unreadable = writer.unreadable();
     if (outcome.changed)
         m_cacheChanged = true;
+    endProgress(TableName);
     return outcome;
 }
 
-void TDataModuleMain::pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
+void TDataModuleMain::pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop)
 {
-    if (m_storeUnreachable) {
-        const QString reason = QStringLiteral("no se ha intentado: el almacenamiento en la nube no responde");
-        m_syncReport.addIncomplete(TableName, reason);
-        return;
+    std::vector<std::thread> pulls;
+    for (const auto &[name, dataSet] : tables) {
+        pulls.emplace_back([this, name, dataSet, stop] {
+            try {
+                pullForOpening(name, dataSet, stop);
+            } catch (const std::exception &e) {
+                // A table that cannot be read locally is left as it is; the others still come.
+                m_syncReport.addIncomplete(name, QString::fromUtf8(e.what()));
+                runOnMainThread([this, name] { pullDone(name); }, stop);
+            }
+        });
     }
-    const PullOutcome outcome = pullTable(TableName, dataSet, stop);
+    for (std::thread &pull : pulls)
+        pull.join();
+}
+
+void TDataModuleMain::pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
+{
+    const PullOutcome outcome = pullTable(TableName, stop);
     // The dataset was opened with the data: it is read again only when the pull changed the table.
-    finishPull(dataSet, outcome.changed, stop);
+    finishPull(dataSet, outcome.changed, stop, TableName);
     StepTrace::mark(QStringLiteral("pull ") + TableName);
     if (stop && stop->load())
         return;   // the work was stopped: nobody waits for its report
-    if (outcome.storeUnreachable)
-        m_storeUnreachable = true;
     if (!outcome.complete)
         m_syncReport.addIncomplete(TableName, outcome.failure);
     m_syncReport.addUnreadable(TableName, outcome.unreadable);
 }
 
-void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop)
+void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable)
 {
-    if (!dataSet)
-        return;
     runOnMainThread(
-        [dataSet, refresh] {
-            dataSet->setTag(-1);
-            if (refresh && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
-                dataSet->Refresh();
+        [this, openingTable, dataSet, refresh] {
+            if (dataSet) {
+                dataSet->setTag(-1);
+                if (refresh && dataSet->Active() && dataSet->State() == TDataSet::dsBrowse)
+                    dataSet->Refresh();
+            }
+            if (!openingTable.isEmpty())
+                pullDone(openingTable);
         },
         stop);
 }

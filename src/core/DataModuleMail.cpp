@@ -59,9 +59,10 @@ QString TDataModuleMain::SendEmailIndy(const QString &sTo, const QString &sSubje
 QString TDataModuleMain::SendEmailBrevane(const QString &sTo, const QString &sSubject, const QString &sBody,
                                           const QString &, const QString &sCC, const QString &sBCC)
 {
-    if (!ListSystemSettings || ListSystemSettings->isEmpty())
+    const QList<CloudRow> *settings = systemSettings();
+    if (!settings || settings->isEmpty())
         throw MailError(QStringLiteral("No hay dirección del servicio de correo: la configuración del sistema no se pudo leer."));
-    const QString url = ListFieldByName(*ListSystemSettings, QStringLiteral("SendFromURL"));
+    const QString url = ListFieldByName(*settings, QStringLiteral("SendFromURL"));
     return RelayPoster(url).post(sTo, sCC, sBCC, sSubject, sBody);
 }
 

@@ -16,13 +16,26 @@ long double scale(int digits)
 
 DecimalTotal::DecimalTotal(int Digits) : m_digits(Digits) {}
 
+__int128 DecimalTotal::units(double Value) const
+{
+    const long double rounded = DecimalRoundDouble(Value, m_digits, RoundHalfAwayFromZero);
+    return static_cast<__int128>(std::roundl(rounded * scale(m_digits)));
+}
+
 void DecimalTotal::Add(double Value)
 {
     if (IsNanOrInfinite(Value))
         return;
-    const long double rounded = DecimalRoundDouble(Value, m_digits, RoundHalfAwayFromZero);
-    m_units += static_cast<__int128>(std::roundl(rounded * scale(m_digits)));
-    m_any = true;
+    m_units += units(Value);
+    ++m_count;
+}
+
+void DecimalTotal::Remove(double Value)
+{
+    if (IsNanOrInfinite(Value))
+        return;
+    m_units -= units(Value);
+    --m_count;
 }
 
 int DecimalTotal::Sign() const

@@ -15,11 +15,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QMutexLocker>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 TDataModuleMain *DataModuleMain = nullptr;
@@ -102,13 +105,26 @@ TDataModuleMain::TDataModuleMain(QObject *parent, const QString &appDir)
                            : cfg.ReadString(QStringLiteral("Mail"), QStringLiteral("CAFile"));
     TimerCron->start();
 
-    try {
-        TableClient client(AzureConnectionInfo);
-        ListSystemSettings = std::make_unique<QList<CloudRow>>(
-            client.queryEntities(CloudNames::SystemSettingsTable, QString(), 1000).rows);
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
+    // Read beside the rest of the start; its one reader, the mail relay, waits for it (systemSettings).
+    m_systemSettingsRead = std::async(std::launch::async, [settings = AzureConnectionInfo]() -> std::unique_ptr<QList<CloudRow>> {
+        try {
+            TableClient client(settings);
+            return std::make_unique<QList<CloudRow>>(client.queryEntities(CloudNames::SystemSettingsTable, QString(), 1000).rows);
+        } catch (const std::exception &e) {
+            qWarning("%s", e.what());
+            return nullptr;
+        }
+    });
+}
+
+QList<CloudRow> *TDataModuleMain::systemSettings()
+{
+    if (m_systemSettingsRead.valid()) {
+        std::unique_ptr<QList<CloudRow>> read = m_systemSettingsRead.get();
+        if (!ListSystemSettings)
+            ListSystemSettings = std::move(read);
     }
+    return ListSystemSettings.get();
 }
 
 TDataModuleMain::~TDataModuleMain()
@@ -146,13 +162,78 @@ void TDataModuleMain::setRowsSync(int rows)
 void TDataModuleMain::startProgress(ProgressOwner owner, const QString &table)
 {
     QMutexLocker locker(&m_progressMutex);
-    (owner == ProgressOwner::Synchronisation ? m_pullProgress : m_seedProgress) = {table, 0};
+    if (owner == ProgressOwner::Seeding) {
+        m_seedProgress = {table, 0};
+        return;
+    }
+    m_pullsRunning.append({table, 0});
+    m_pullProgress = m_pullsRunning.last();
 }
 
-void TDataModuleMain::addProgress(ProgressOwner owner)
+void TDataModuleMain::addProgress(ProgressOwner owner, const QString &table)
 {
     QMutexLocker locker(&m_progressMutex);
-    ++(owner == ProgressOwner::Synchronisation ? m_pullProgress : m_seedProgress).rows;
+    if (owner == ProgressOwner::Seeding) {
+        ++m_seedProgress.rows;
+        return;
+    }
+    for (SyncProgress &pull : m_pullsRunning) {
+        if (pull.table == table) {
+            ++pull.rows;
+            m_pullProgress = pull;
+        }
+    }
+}
+
+void TDataModuleMain::endProgress(const QString &table)
+{
+    QMutexLocker locker(&m_progressMutex);
+    m_pullsRunning.removeIf([&table](const SyncProgress &pull) { return pull.table == table; });
+    // Pulls run side by side: the progress goes on with one still running.
+    if (m_pullProgress.table == table && !m_pullsRunning.isEmpty())
+        m_pullProgress = m_pullsRunning.last();
+}
+
+void TDataModuleMain::awaitWork(const std::function<void()> &work)
+{
+    if (QThread::currentThread() != thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TDataModuleMain::awaitPulls(const QStringList &tables)
+{
+    const auto pending = [this, &tables] {
+        return std::any_of(tables.begin(), tables.end(), [this](const QString &table) { return m_pendingPulls.contains(table); });
+    };
+    while (pending()) {
+        QEventLoop loop;
+        m_pullWait = &loop;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TDataModuleMain::pullDone(const QString &table)
+{
+    m_pendingPulls.remove(table);
+    if (m_pullWait)
+        m_pullWait->quit();
 }
 
 void TDataModuleMain::runOnMainThread(const std::function<void()> &work, const std::atomic<bool> *stop)

@@ -10,18 +10,22 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class DataModuleUi;
 class QDate;
+class QEventLoop;
 class QThread;
 class QTimer;
 class ScriptEngine;
@@ -70,7 +74,7 @@ public:
     bool bOnExecute = false;
     bool bOnProcess = false;
     QList<CloudRow> ListSchemas;
-    std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation
+    std::unique_ptr<QList<CloudRow>> ListSystemSettings;   // absent when the read failed at creation (systemSettings)
     CloudSettings AzureConnectionInfo;
 
     // Synchronisation progress, written by the pulling thread and read by the main window's timer: the
@@ -287,25 +291,41 @@ private:
     // What one pull of a table did.
     struct PullOutcome {
         bool complete = false;
-        bool storeUnreachable = false;   // no answer from the store (cut, refused, timed out)
         bool changed = false;            // rows were written or removed
         QString failure;
         QList<SyncReport::UnreadableValue> unreadable;
     };
     enum class ProgressOwner { Synchronisation, Seeding };
 
-    void handBack();
+    // The end of the synchronisation after its pulls, on its own thread: saves, zips and uploads the
+    // cache, then tells the main thread.
+    void handBack(const std::atomic<bool> *stop);
+    // Restores "DB.db" into the connection when there is one; answers what is wrong with it, or empty.
+    QString restoreSnapshot();
+    void setAsideDamagedSnapshot(const QString &damage);
+    void uploadSnapshot(const std::atomic<bool> *stop);
     // D's "Timestamp" set without a change of the user's being heard.
     static void storeTimestamp(TDataSet *D, const QString &timestamp);
     // A cloud row into local table TableName as a pull applies it.
     void applyCloudRow(const QString &TableName, const CloudRow &row);
     bool claimsIds(const QString &sTable) const;
-    PullOutcome pullTable(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
-    // Pulls one table of the opening of the data into its report; tables after an unreachable store are
-    // not tried.
-    void pullInSequence(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
-    // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread.
-    void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop);
+    // Brings the cloud's changes of a table into its local table; the rows applied so far are the progress.
+    PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop);
+    // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
+    // report: none waits for another, so a store that does not answer holds the opening for one request
+    // limit, not one per table.
+    void pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop);
+    void pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
+    // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread; there the
+    // pull of openingTable by the opening of the data, if given, is done.
+    void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable = QString());
+    // Runs work on a thread of its own and waits for it, handling this thread's events meanwhile (user
+    // input excepted), so that windows stay painted and work handed to this thread runs; rethrows what
+    // work threw. Called from another thread, work runs there.
+    void awaitWork(const std::function<void()> &work);
+    // Handles the main thread's events (user input excepted) until the opening's pulls of tables are done.
+    void awaitPulls(const QStringList &tables);
+    void pullDone(const QString &table);
     void copyPartition(const QString &TableName, const QString &sFromPartition, const QString &sToPartition,
                        const std::atomic<bool> *stop);
     // Runs work on the main thread and waits for it; from another thread, nothing runs once *stop is set.
@@ -315,8 +335,12 @@ private:
     void stopWork(BackgroundWork &work);
     void stopSynchronisation();
     void startProgress(ProgressOwner owner, const QString &table);
-    void addProgress(ProgressOwner owner);
+    void addProgress(ProgressOwner owner, const QString &table = QString());
+    void endProgress(const QString &table);
     QList<QPair<QString, TFDTable *>> tableDataSets() const;
+    // ListSystemSettings once the read that creation started has ended; null when it failed (and nothing
+    // else was put there meanwhile).
+    QList<CloudRow> *systemSettings();
     QList<CloudRow> readSchemaRows(const QString &partition);
     // Waits, with the event loop running but no user input, until the seeding of the user's partition
     // started here has ended.
@@ -326,6 +350,7 @@ private:
     QString m_appDir;
     mutable QMutex m_progressMutex;
     SyncProgress m_pullProgress;
+    QList<SyncProgress> m_pullsRunning;
     SyncProgress m_seedProgress;
     // From the opening of the data to its hand-back; its pulls' report is collected for the hand-back.
     std::atomic<bool> m_synchronising{false};
@@ -334,9 +359,12 @@ private:
     BackgroundWork m_synchronisation;
     std::vector<std::unique_ptr<Seeding>> m_seedings;
     SyncReport m_syncReport;
-    std::atomic<bool> m_storeUnreachable{false};  // within the opening
     std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored
     bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
+    QSet<QString> m_pendingPulls;                 // tables the opening has still to pull (main thread)
+    QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
+    std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
+    std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;
     std::unique_ptr<WaitingCalls> m_waitingCalls; // single-row cloud work waited for in an event loop
     bool m_posting = false;                       // qAutomaticInvoices under way
     std::unique_ptr<DataModuleUi> m_ui;           // the window side; null in headless runs

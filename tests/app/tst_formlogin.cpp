@@ -3,6 +3,7 @@
 #include "LocalCloudStore.h"
 #include "DataModuleFixture.h"
 #include "DesktopSettings.h"
+#include "FaultProxy.h"
 #include "IniFile.h"
 #include "AttemptThrottle.h"
 #include "MemoryCredentialStore.h"
@@ -328,6 +329,37 @@ private slots:
             QCOMPARE(fixture.server(QStringLiteral("User")), QString());
             QVERIFY(fixture.store.passwords.isEmpty());
         }
+    }
+
+    // The window is painted while it signs in: its events are handled while the store is asked, and it
+    // closes once the sign-in is done.
+    void staysPaintedWhileSigningIn()
+    {
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("/SYSTEMUSERS()", 1, FaultProxy::Fault::Hold);
+        LoginFixture fixture;
+        fixture.module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        fixture.module->AzureConnectionInfo.requestTimeoutSeconds = 5;
+        QPointer<TFormLogin> login = fixture.open();
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login.data()));
+        QSignalSpy finished(login.data(), &QDialog::finished);
+        login->EditUser->setText(m_existing);
+        login->EditPass->setText(QStringLiteral("clave"));
+        login->TimerClave->stop();
+        bool signingIn = true;
+        bool paintedMeanwhile = false;
+        QTimer::singleShot(50, login.data(), [&] {
+            login->LabelInfo->setText(QStringLiteral("..."));
+            login->LabelInfo->repaint();
+            paintedMeanwhile = signingIn && proxy.holding();
+            proxy.release();
+        });
+        QTest::mouseClick(login->ButtonLogon, Qt::LeftButton);
+        signingIn = false;
+        QVERIFY(paintedMeanwhile);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(fixture.module->sWLUser, m_existing);
     }
 };
 

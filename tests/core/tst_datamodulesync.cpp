@@ -340,8 +340,9 @@ private slots:
         QCOMPARE(second.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO WHERE RowKey = 'mine'")), 1);
     }
 
-    // A store that stops answering ends the synchronisation at the request limit with a message; the
-    // tables after it are not tried, each for as long again.
+    // A store that stops answering one table's query ends the synchronisation at the request limit with a
+    // message naming that table. The other tables are pulled beside it meanwhile, none waiting for it, and
+    // no snapshot goes up.
     void frozenStoreEndsSynchronisation()
     {
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("frz"));
@@ -353,13 +354,17 @@ private slots:
         fixture->AzureConnectionInfo.tableEndpoint = proxy.url();
         fixture->AzureConnectionInfo.requestTimeoutSeconds = 2;
         QSignalSpy failed(fixture.module(), &TDataModuleMain::synchronisationFailed);
-        QVERIFY(fixture.signIn(user, QStringLiteral("pw")));
+        QVERIFY(fixture->Login(user, QStringLiteral("pw"), QString()));
+        QTRY_VERIFY(proxy.holding());
+        QTRY_VERIFY(proxy.requests("/PERIODICIDAD()") > 0 && proxy.requests("/CONCEPTOS()") > 0);
+        QVERIFY(proxy.holding());
+        QVERIFY(fixture.waitForSynchronisation());
         QCOMPARE(failed.size(), 1);
         const QString message = failed.first().first().toString();
         QVERIFY2(message.contains(QStringLiteral("DIARIO: El almacenamiento en la nube no respondió a tiempo")),
                  qPrintable(message));
-        QVERIFY(message.contains(QLatin1String("PERIODICIDAD: no se ha intentado")));
-        QCOMPARE(proxy.requests("/CONCEPTOS()"), 0);
+        QVERIFY2(!message.contains(QLatin1String("PERIODICIDAD")) && !message.contains(QLatin1String("CONCEPTOS")),
+                 qPrintable(message));
         QVERIFY(!hasSnapshot(user));
     }
 

@@ -1,7 +1,6 @@
 #include "UnitQDBFormListDiario.h"
 
-#include "DecimalTotal.h"
-#include "FieldValue.h"
+#include "DataSetFieldTotal.h"
 #include "FloatFormat.h"
 #include "ListLayout.h"
 #include "RecordMode.h"
@@ -32,6 +31,8 @@ TQDBFormListDiario::TQDBFormListDiario(QWidget *AOwner) : TQDBFormList(AOwner)
     wwDataGrid->ColumnByFieldName(QStringLiteral("Importe"))->setDisplayFormat(QStringLiteral("qMoneyTotal"));
     wwDataGrid->setFooterHeight(0);
 
+    m_total = new DataSetFieldTotal(QueryMaster, QStringLiteral("Importe"), this);
+    m_total->setObjectName(QStringLiteral("Total"));
     connect(QueryMaster, &TDataSet::AfterOpen, this, [this](TDataSet *DataSet) { QueryMasterAfterOpen(DataSet); });
     connect(QueryMaster, &TDataSet::AfterPost, this, [this](TDataSet *DataSet) { QueryMasterAfterPost(DataSet); });
     connect(
@@ -134,16 +135,8 @@ void TQDBFormListDiario::qUpdateFooter()
     if (!column)
         return;
     column->setFooterValue(QString());
-    const TField *amount = QueryMaster->Active() ? QueryMaster->FindField(QStringLiteral("Importe")) : nullptr;
-    if (!amount)
-        return;
     // The rows in view, that is those the filter lets through; entries without an amount count as nothing.
-    DecimalTotal total;
-    for (int row = 0; row < QueryMaster->RecordCount(); ++row) {
-        const StoredValue value = QueryMaster->storedValueAt(row, amount->Index());
-        if (!value.isNull())
-            total.Add(FieldValue::toFloat(amount->DataType(), value));
-    }
+    const DecimalTotal total = m_total->Total();
     if (total.IsEmpty())
         return;
     column->setFooterValue(FloatFormat::format(DataModuleMain->sMoneyTotalFormat, total.Value()));

@@ -2,6 +2,7 @@
 
 #include "UnitFrameList.h"
 
+class DataSetFieldTotal;
 class QTimer;
 
 // The journal list ("Mi diario contable"): its footer shows the total of "Importe" over the rows in view,
@@ -29,4 +30,8 @@ public:
     virtual void QueryMasterAfterOpen(TDataSet *DataSet);
     virtual void QueryMasterAfterPost(TDataSet *DataSet);
     virtual void QueryMasterAfterDelete(TDataSet *DataSet);
+
+private:
+    // The master query's total of "Importe", kept up to date row by row.
+    DataSetFieldTotal *m_total;
 };

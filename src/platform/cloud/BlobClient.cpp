@@ -50,9 +50,9 @@ CloudError refusal(const CurlSession::Response &response, const QString &operati
 } // namespace
 
 struct BlobClient::Impl {
-    explicit Impl(const CloudSettings &settings)
+    Impl(const CloudSettings &settings, std::function<bool()> cancelled)
         : endpoint(settings.blobEndpoint), signer(settings.accountName, settings.accountKey),
-          session(blobLimits(settings))
+          session(blobLimits(settings), std::move(cancelled))
     {
     }
 
@@ -81,7 +81,10 @@ struct BlobClient::Impl {
     CurlSession session;
 };
 
-BlobClient::BlobClient(const CloudSettings &settings) : d(new Impl(settings)) {}
+BlobClient::BlobClient(const CloudSettings &settings, std::function<bool()> cancelled)
+    : d(new Impl(settings, std::move(cancelled)))
+{
+}
 
 BlobClient::~BlobClient()
 {

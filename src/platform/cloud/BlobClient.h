@@ -6,11 +6,15 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 // Synchronous client of the blob service (SharedKey signing) over libcurl. Throws CloudError on
 // transport failures.
 class BlobClient {
 public:
-    explicit BlobClient(const CloudSettings &settings);
+    // cancelled is asked about once a second while a request runs; the request ends with CloudError soon
+    // after it answers true.
+    explicit BlobClient(const CloudSettings &settings, std::function<bool()> cancelled = {});
     ~BlobClient();
     BlobClient(const BlobClient &) = delete;
     BlobClient &operator=(const BlobClient &) = delete;

@@ -1,6 +1,9 @@
 #include "DateTimeText.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
+#include <type_traits>
 
 namespace {
 const QDate DayZero(1899, 12, 30);
@@ -95,6 +98,40 @@ bool isCanonical(QStringView text, const QTime &time)
 {
     return isMidnight(time) ? text.size() == 10 : text.size() == 23 && text[10] == QLatin1Char(' ');
 }
+
+bool parseIsoUtf16(QStringView text, QDate *date, QTime *time)
+{
+    qsizetype pos = 0;
+    int y = 0, m = 0, d = 0;
+    if (!readDigits(text, pos, 4, &y) || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &m)
+        || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &d))
+        return false;
+    *date = QDate(y, m, d);
+    if (!date->isValid())
+        return false;
+    if (pos == text.size()) {
+        *time = QTime(0, 0);
+        return true;
+    }
+    if (text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char('T'))
+        return false;
+    return readTime(text, pos + 1, time);
+}
+
+// A short text of any encoding as UTF-16 (dates are short and plain ASCII), for the readers above.
+template <typename Read> bool readAsUtf16(QAnyStringView text, Read read)
+{
+    return text.visit([&read](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            return read(view);
+        } else {
+            QVarLengthArray<char16_t, 32> units;
+            for (qsizetype i = 0; i < view.size(); ++i)
+                units.append(char16_t(uchar(view.data()[i])));
+            return read(QStringView(units.data(), units.size()));
+        }
+    });
+}
 }
 
 QString DateTimeText::toIso(const QDate &date, const QTime &time)
@@ -116,23 +153,9 @@ QString DateTimeText::toIso(const QDateTime &value)
     return toIso(value.date(), value.time());
 }
 
-bool DateTimeText::parseIso(QStringView text, QDate *date, QTime *time)
+bool DateTimeText::parseIso(QAnyStringView text, QDate *date, QTime *time)
 {
-    qsizetype pos = 0;
-    int y = 0, m = 0, d = 0;
-    if (!readDigits(text, pos, 4, &y) || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &m)
-        || !readChar(text, pos, QLatin1Char('-')) || !readDigits(text, pos, 2, &d))
-        return false;
-    *date = QDate(y, m, d);
-    if (!date->isValid())
-        return false;
-    if (pos == text.size()) {
-        *time = QTime(0, 0);
-        return true;
-    }
-    if (text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char('T'))
-        return false;
-    return readTime(text, pos + 1, time);
+    return readAsUtf16(text, [date, time](QStringView units) { return parseIsoUtf16(units, date, time); });
 }
 
 QString DateTimeText::normalizedIso(const QString &text)
@@ -144,11 +167,13 @@ QString DateTimeText::normalizedIso(const QString &text)
     return isCanonical(text, time) ? text : toIso(date, time);
 }
 
-bool DateTimeText::isNormalizedIso(QStringView text)
+bool DateTimeText::isNormalizedIso(QAnyStringView text)
 {
-    QDate date;
-    QTime time;
-    return parseIso(text, &date, &time) && isCanonical(text, time);
+    return readAsUtf16(text, [](QStringView units) {
+        QDate date;
+        QTime time;
+        return parseIsoUtf16(units, &date, &time) && isCanonical(units, time);
+    });
 }
 
 QString DateTimeText::toDisplay(const QDate &date, const QTime &time)

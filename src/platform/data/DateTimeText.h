@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -13,11 +14,11 @@ public:
     static QString toIso(const QDate &date, const QTime &time);
     static QString toIso(const QDateTime &value);
     // Reads "yyyy-MM-dd" optionally followed by ' ' or 'T', "hh:mm[:ss[.fff]]" and 'Z'.
-    static bool parseIso(QStringView text, QDate *date, QTime *time);
+    static bool parseIso(QAnyStringView text, QDate *date, QTime *time);
     // text itself when it already is in the form toIso writes, else that form; a null string when unreadable.
     static QString normalizedIso(const QString &text);
     // Whether text is in the form toIso writes.
-    static bool isNormalizedIso(QStringView text);
+    static bool isNormalizedIso(QAnyStringView text);
 
     // "dd/MM/yyyy" when the time of day is 00:00:00.000, else "dd/MM/yyyy hh:mm:ss".
     static QString toDisplay(const QDate &date, const QTime &time);

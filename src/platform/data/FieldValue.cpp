@@ -370,7 +370,7 @@ int FieldValue::compare(const StoredValue &left, const StoredValue &right)
     if (left.isBytes() && right.isBytes())
         return left.bytesView().compare(right.bytesView());
     if (left.isText() && right.isText())
-        return left.textView().compare(right.textView(), Qt::CaseInsensitive);
+        return QAnyStringView::compare(left.textView(), right.textView(), Qt::CaseInsensitive);
     return left.toString().compare(right.toString(), Qt::CaseInsensitive);
 }
 

@@ -129,8 +129,10 @@ public:
         const StoredValue value = m_operand.value(row);
         if (value.isNull())
             return false;
+        if (value.isUtf8())
+            return m_pattern.match(value.toString()).hasMatch();
         if (value.isText())
-            return m_pattern.match(value.textView()).hasMatch();
+            return m_pattern.match(value.utf16View()).hasMatch();
         return m_pattern.match(FieldValue::toText(m_operand.type, value)).hasMatch();
     }
 

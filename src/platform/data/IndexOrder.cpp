@@ -12,6 +12,19 @@
 
 namespace {
 // Appends a text as it sorts: case folded, accents dropped.
+void appendSortText(QStringView text, std::u16string &out);
+
+// A text kept in UTF-8: plain ASCII is folded where it is, anything else as UTF-16.
+void appendSortText(QByteArrayView utf8, std::u16string &out)
+{
+    if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
+        appendSortText(QStringView(QString::fromUtf8(utf8)), out);
+        return;
+    }
+    for (const char c : utf8)
+        out += c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : char16_t(c);
+}
+
 void appendSortText(QStringView text, std::u16string &out)
 {
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -99,8 +112,10 @@ void IndexOrder::sort(QVector<int> &records, const RecordStore &store) const
                 continue;
             }
             column.starts.push_back(column.texts.size());
-            if (value.isText())
-                appendSortText(value.textView(), column.texts);
+            if (value.isUtf8())
+                appendSortText(value.utf8View(), column.texts);
+            else if (value.isText())
+                appendSortText(value.utf16View(), column.texts);
             else if (!value.isNull())
                 appendSortText(value.toString(), column.texts);
         }

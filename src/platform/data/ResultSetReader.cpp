@@ -4,6 +4,7 @@
 #include "FieldValue.h"
 #include "TFDConnection.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,7 +26,7 @@ StoredValue::Kind nativeKind(TFieldType type)
 }
 }
 
-ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
+ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId, bool readRows)
 {
     const int first = leadingRowId ? 1 : 0;
     const int count = statement.columnCount() - first;
@@ -47,6 +48,8 @@ ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
     }
 
     m_records = RecordStore(count);
+    if (!readRows)
+        return;
     const SqlStatement::DatabaseHold hold(statement);
     while (statement.step()) {
         const int record = m_records.append();
@@ -57,6 +60,12 @@ ResultSetReader::ResultSetReader(SqlStatement &statement, bool leadingRowId)
     }
     for (const int c : undecided)
         decide(c);
+}
+
+bool ResultSetReader::kindsDeclared() const
+{
+    return std::none_of(m_defs.begin(), m_defs.end(),
+                        [](const TFieldDef &def) { return def.DataType == TFieldType::ftUnknown; });
 }
 
 void ResultSetReader::read(SqlStatement &statement, int column, int record, int field)
@@ -111,13 +120,14 @@ void ResultSetReader::read(SqlStatement &statement, int column, int record, int 
             return;
         }
         if (FieldValue::isDate(type)) {
-            m_records.setUtf8(record, field, statement.columnText(column));
-            const QStringView text = m_records.value(record, field).textView();
-            if (!DateTimeText::isNormalizedIso(text)) {
-                const QString iso = DateTimeText::normalizedIso(text.toString());
-                if (!iso.isNull())
-                    m_records.setText(record, field, iso);
-            }
+            const QByteArrayView text = statement.columnText(column);
+            const QString iso = DateTimeText::isNormalizedIso(QUtf8StringView(text))
+                                    ? QString()
+                                    : DateTimeText::normalizedIso(QString::fromUtf8(text));
+            if (iso.isNull())
+                m_records.setUtf8(record, field, text);
+            else
+                m_records.setText(record, field, iso);
             return;
         }
         break;

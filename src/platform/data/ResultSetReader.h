@@ -14,13 +14,16 @@ class SqlStatement;
 // "_1", "_2"... appended. Values take their kind's stored form as FieldValue::fromStorage gives it.
 class ResultSetReader {
 public:
-    // With leadingRowId the first result column is the rowid of each record, not a field.
-    ResultSetReader(SqlStatement &statement, bool leadingRowId);
+    // With leadingRowId the first result column is the rowid of each record, not a field. Without
+    // readRows only the field definitions are made (kinds that need a value stay ftUnknown).
+    ResultSetReader(SqlStatement &statement, bool leadingRowId, bool readRows = true);
 
     const QVector<TFieldDef> &fieldDefs() const { return m_defs; }
     const QStringList &tableNames() const { return m_tables; }    // per field; empty for expressions
     const QStringList &originNames() const { return m_origins; }  // per field; the table's column name
     RecordStore takeRecords() { return std::move(m_records); }
+    // Whether every field's kind came from its column's declared type.
+    bool kindsDeclared() const;
 
 private:
     // The column's value of the current row into a field of a record.

@@ -44,6 +44,13 @@ StoredValue::StoredValue(const QVariant &value)
     }
 }
 
+QAnyStringView StoredValue::textView() const
+{
+    if (isUtf8())
+        return QUtf8StringView(utf8View());
+    return utf16View();
+}
+
 bool StoredValue::isIntegral() const
 {
     return m_kind == Kind::Integer || m_kind == Kind::LargeInt || (m_kind == Kind::Other && FieldValue::isIntegral(*m_other));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArrayView>
 #include <QStringView>
 #include <QVariant>
@@ -7,7 +8,8 @@
 // One value of a record in its field kind's stored form (see FieldValue), read where it is kept: texts
 // and bytes point into the dataset's records (or into the variant a view was made of) and stay valid
 // until the records are replaced or the dataset closes. Integer is an int, LargeInt a qlonglong; Other
-// is any variant that none of the kinds holds.
+// is any variant that none of the kinds holds. A text is kept in UTF-16, or in UTF-8 as read from the
+// database.
 class StoredValue {
 public:
     enum class Kind : quint8 { Null, Integer, LargeInt, Float, Boolean, Text, Bytes, Other };
@@ -25,7 +27,11 @@ public:
     bool isFloating() const;   // double or float
     bool isNumeric() const { return isIntegral() || isFloating(); }
 
-    QStringView textView() const { return isText() ? QStringView(m_text, m_size) : QStringView(); }
+    QAnyStringView textView() const;
+    // A text kept in UTF-8, and the units of either form (empty for the other form).
+    bool isUtf8() const { return isText() && m_utf8; }
+    QByteArrayView utf8View() const { return isUtf8() ? QByteArrayView(m_bytes, m_size) : QByteArrayView(); }
+    QStringView utf16View() const { return isText() && !m_utf8 ? QStringView(m_text, m_size) : QStringView(); }
     QByteArrayView bytesView() const { return isBytes() ? QByteArrayView(m_bytes, m_size) : QByteArrayView(); }
 
     // The conversions a QVariant holding the value makes.
@@ -50,4 +56,5 @@ private:
     };
     qsizetype m_size = 0;
     Kind m_kind = Kind::Null;
+    bool m_utf8 = false;   // a text in m_bytes
 };

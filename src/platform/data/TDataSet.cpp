@@ -60,16 +60,21 @@ void TDataSet::Open()
 {
     if (Active() || !fireBefore(&TDataSet::BeforeOpen))
         return;
+    m_recordsPending = false;
     openData();
     m_state = dsBrowse;
     m_modified = false;
-    const std::optional<DataError> filterError = reapplyFilter();
-    m_cursor = m_visible.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_visible.isEmpty();
+    std::optional<DataError> filterError;
+    if (!m_recordsPending) {
+        filterError = reapplyFilter();
+        m_cursor = m_visible.isEmpty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_visible.isEmpty();
+    }
     notifyStateChanged();
     notifyRecordsChanged();
     notifyDataChanged(nullptr);
+    emit VisibleRecordsReset();
     emit AfterOpen(this);
     emit AfterScroll(this);
     if (filterError)
@@ -81,6 +86,7 @@ void TDataSet::Close()
     if (!Active() || !fireBefore(&TDataSet::BeforeClose))
         return;
     m_state = dsInactive;
+    m_recordsPending = false;
     m_records = RecordStore();
     m_order.clear();
     m_visible.clear();
@@ -93,6 +99,7 @@ void TDataSet::Close()
     notifyStateChanged();
     notifyRecordsChanged();
     notifyDataChanged(nullptr);
+    emit VisibleRecordsReset();
     emit AfterClose(this);
 }
 
@@ -102,11 +109,41 @@ void TDataSet::setData(const QVector<TFieldDef> &defs, RecordStore records)
     takeRecords(std::move(records));
 }
 
+void TDataSet::setDeferredData(const QVector<TFieldDef> &defs)
+{
+    if (m_filtered) {
+        setData(defs, readDeferredRecords());
+        return;
+    }
+    setFieldsFrom(defs);
+    takeRecords(RecordStore(int(defs.size())));
+    m_recordsPending = true;
+}
+
+RecordStore TDataSet::readDeferredRecords()
+{
+    return RecordStore(FieldCount());
+}
+
+void TDataSet::readPendingRecords()
+{
+    // A read that fails leaves the dataset open and empty, as an opening that read nothing.
+    m_recordsPending = false;
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    takeRecords(readDeferredRecords());
+    rebuildVisible();
+    m_cursor = m_visible.isEmpty() ? -1 : 0;
+    m_eof = m_visible.isEmpty();
+}
+
 void TDataSet::resetRecords(RecordStore records)
 {
+    m_recordsPending = false;
     takeRecords(std::move(records));
     rebuildVisible();
     notifyRecordsChanged();
+    emit VisibleRecordsReset();
     scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
 }
 
@@ -120,6 +157,7 @@ void TDataSet::takeRecords(RecordStore records)
 
 QVector<QVector<QVariant>> TDataSet::recordValues() const
 {
+    ensureRecords();
     QVector<QVector<QVariant>> values;
     values.reserve(m_order.size());
     for (const int record : m_order)
@@ -220,6 +258,7 @@ void TDataSet::setIndexFieldNames(const QString &names)
         m_indexOrder.reset();
         return;
     }
+    ensureRecords();
     if (!checkBrowseMode())
         return;
     std::unique_ptr<IndexOrder> order = names.trimmed().isEmpty() ? nullptr : std::make_unique<IndexOrder>(names, *m_fields);
@@ -237,12 +276,14 @@ void TDataSet::setFilter(const QString &filter)
     if (filter == m_filter)
         return;
     if (Active() && m_filtered) {
+        ensureRecords();
         if (!checkBrowseMode())
             return;
         // A wrong text throws here and leaves the previous filter in force.
         applyFilter(filter);
         m_filter = filter;
         notifyRecordsChanged();
+        emit VisibleRecordsReset();
         scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
         return;
     }
@@ -257,11 +298,13 @@ void TDataSet::setFiltered(bool filtered)
         m_filtered = filtered;
         return;
     }
+    ensureRecords();
     if (!checkBrowseMode())
         return;
     applyFilter(filtered ? m_filter : QString());
     m_filtered = filtered;
     notifyRecordsChanged();
+    emit VisibleRecordsReset();
     scrollTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
 }
 
@@ -287,6 +330,7 @@ void TDataSet::scrollTo(int position, bool bof, bool eof)
 void TDataSet::First()
 {
     checkActive();
+    ensureRecords();
     if (checkBrowseMode())
         moveTo(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
 }
@@ -294,6 +338,7 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     checkActive();
+    ensureRecords();
     if (checkBrowseMode())
         moveTo(int(m_visible.size()) - 1, m_visible.isEmpty(), true);
 }
@@ -311,6 +356,7 @@ void TDataSet::Prior()
 int TDataSet::MoveBy(int distance)
 {
     checkActive();
+    ensureRecords();
     if (distance == 0 || !checkBrowseMode())
         return 0;
     if (m_visible.isEmpty()) {
@@ -327,6 +373,7 @@ int TDataSet::MoveBy(int distance)
 void TDataSet::setRecNo(int recNo)
 {
     checkActive();
+    ensureRecords();
     if (!m_visible.isEmpty() && checkBrowseMode())
         moveTo(qBound(0, recNo - 1, int(m_visible.size()) - 1), false, false);
 }
@@ -334,6 +381,7 @@ void TDataSet::setRecNo(int recNo)
 void TDataSet::Edit()
 {
     checkActive();
+    ensureRecords();
     if (m_state == dsEdit || m_state == dsInsert)
         return;
     if (IsEmpty()) {
@@ -361,6 +409,7 @@ void TDataSet::Append()
 void TDataSet::insertRecord(bool append)
 {
     checkActive();
+    ensureRecords();
     if (!checkBrowseMode() || !fireBefore(&TDataSet::BeforeInsert))
         return;
     // An inserted record goes before the current one; it keeps that place when posted.
@@ -431,29 +480,34 @@ bool TDataSet::postChanges()
             throw DataError(QStringLiteral("El campo '%1' debe tener un valor").arg(field->DisplayLabel()));
     }
     const int recordIndex = currentRecord();
+    const bool inserted = m_state == dsInsert;
     Record record = recordAt(recordIndex);
-    postRecord(record, m_state == dsInsert ? nullptr : &m_editBackup);
+    postRecord(record, inserted ? nullptr : &m_editBackup);
     storeRecord(recordIndex, record);
-    m_editBackup = Record();
+    const Record before = std::exchange(m_editBackup, Record());
     m_modified = false;
     setState(dsBrowse);
+    bool shown = true;
     if (m_indexOrder) {
         // The posted record takes its place in the index's order, unless the filter now hides it.
         rebuildVisible();
         const int position = int(m_visible.indexOf(recordIndex));
+        shown = position >= 0;
         notifyRecordsChanged();
-        if (position >= 0)
+        if (shown)
             scrollTo(position, false, false);
         else
             scrollTo(qMin(m_cursor, int(m_visible.size()) - 1), m_visible.isEmpty(), m_visible.isEmpty());
     } else if (m_filterExpression && !m_filterExpression->matches(m_records, recordIndex)) {
         // The posted record no longer passes the filter.
+        shown = false;
         m_visible.remove(m_cursor);
         notifyRecordsChanged();
         scrollTo(qMin(m_cursor, int(m_visible.size()) - 1), m_visible.isEmpty(), m_visible.isEmpty());
     } else {
         notifyDataChanged(nullptr);
     }
+    emit VisibleRecordChanged(inserted ? nullptr : &before.values, shown ? &record.values : nullptr);
     emit AfterPost(this);
     return true;
 }
@@ -491,7 +545,8 @@ void TDataSet::Delete()
     if (!fireBefore(&TDataSet::BeforeDelete))
         return;
     const bool editing = m_state == dsEdit;
-    deleteRecord(editing ? m_editBackup : recordAt(currentRecord()));
+    const Record deleted = editing ? m_editBackup : recordAt(currentRecord());
+    deleteRecord(deleted);
     removeRecordAt(m_cursor);
     m_editBackup = Record();
     m_modified = false;
@@ -502,6 +557,7 @@ void TDataSet::Delete()
     m_eof = wasLast;
     notifyRecordsChanged();
     notifyDataChanged(nullptr);
+    emit VisibleRecordChanged(&deleted.values, nullptr);
     emit AfterDelete(this);
     emit AfterScroll(this);
 }
@@ -509,11 +565,17 @@ void TDataSet::Delete()
 void TDataSet::Refresh()
 {
     checkActive();
-    if (!checkBrowseMode())
+    // Records not read yet are read as they then are.
+    if (m_recordsPending || !checkBrowseMode())
         return;
     const QVariant identity = m_cursor >= 0 ? recordIdentity(currentRecord()) : QVariant();
     const int previous = m_cursor;
     refreshData();
+    if (m_recordsPending) {
+        // Read at once, so that the current record is found again among them.
+        m_recordsPending = false;
+        takeRecords(readDeferredRecords());
+    }
     const std::optional<DataError> filterError = reapplyFilter();
     int position = -1;
     if (identity.isValid()) {
@@ -528,6 +590,7 @@ void TDataSet::Refresh()
     m_bof = m_eof = m_visible.isEmpty();
     notifyRecordsChanged();
     notifyDataChanged(nullptr);
+    emit VisibleRecordsReset();
     if (filterError)
         throw *filterError;
 }
@@ -576,6 +639,7 @@ int TDataSet::findRecord(const QString &keyFields, const QVariant &keyValues, TL
         values = keyValues.toList();
     if (names.isEmpty() || values.size() != names.size())
         throw DataError(QStringLiteral("El número de valores no corresponde a los campos '%1'").arg(keyFields));
+    ensureRecords();
 
     const Qt::CaseSensitivity sensitivity = options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool partial = options.testFlag(loPartialKey);
@@ -605,9 +669,10 @@ int TDataSet::findRecord(const QString &keyFields, const QVariant &keyValues, TL
                 const TFieldType type = fields.at(i)->DataType();
                 const bool inPlace = stored.isText() && !FieldValue::isDate(type);
                 const QString converted = inPlace ? QString() : FieldValue::toText(type, stored);
-                const QStringView text = inPlace ? stored.textView() : QStringView(converted);
+                const QAnyStringView text = inPlace ? stored.textView() : QAnyStringView(converted);
                 const QString wanted = key.toString();
-                all = partial ? text.startsWith(wanted, sensitivity) : text.compare(wanted, sensitivity) == 0;
+                all = partial ? text.toString().startsWith(wanted, sensitivity)
+                              : QAnyStringView::compare(text, wanted, sensitivity) == 0;
             } else {
                 all = FieldValue::compare(stored, key) == 0;
             }
@@ -663,11 +728,13 @@ void TDataSet::EnableControls()
 
 StoredValue TDataSet::storedValue(int fieldIndex) const
 {
+    ensureRecords();
     return storedValueAt(m_cursor, fieldIndex);
 }
 
 StoredValue TDataSet::storedValueAt(int row, int fieldIndex) const
 {
+    ensureRecords();
     if (row < 0 || row >= m_visible.size() || fieldIndex < 0 || fieldIndex >= m_records.fieldCount())
         return StoredValue();
     return m_records.value(m_visible.at(row), fieldIndex);

@@ -22,6 +22,8 @@ class IndexOrder;
 // state machine of edit, insert, post and cancel, and the events of a Delphi dataset as signals.
 // A Before... handler may throw EAbort to abandon the operation silently.
 // Subclasses load the records (openData) and write posted or deleted ones (postRecord, deleteRecord).
+// A subclass may open with its fields alone (setDeferredData): the records are then read the first time
+// anything looks at them, so an open dataset that nobody reads costs nothing.
 class TDataSet : public QObject {
     Q_OBJECT
     Q_CLASSINFO("DefaultProperty", "FieldValues")
@@ -59,12 +61,12 @@ public:
     bool Active() const { return m_state != dsInactive; }
     void setActive(bool active);
     TDataSetState State() const { return m_state; }
-    int RecordCount() const { return int(m_visible.size()); }
-    int RecNo() const { return m_cursor + 1; }   // 1-based; 0 without records
+    int RecordCount() const { return int(visible().size()); }
+    int RecNo() const { return (ensureRecords(), m_cursor + 1); }   // 1-based; 0 without records
     void setRecNo(int recNo);
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_visible.isEmpty(); }
+    bool Eof() const { return (ensureRecords(), m_eof); }
+    bool Bof() const { return (ensureRecords(), m_bof); }
+    bool IsEmpty() const { return visible().isEmpty(); }
     bool Modified() const { return m_modified; }
     QString Filter() const { return m_filter; }
     void setFilter(const QString &filter);          // throws DataError when filtering and the text is wrong
@@ -139,6 +141,13 @@ signals:
     void DataChanged(TField *field);   // nullptr: the whole record changed or another record became current
     void UpdateRecord();               // a post begins: linked controls write their pending edits
     void RecordsChanged();             // records were added, removed, reordered, or fields changed
+    // For observers that keep a figure over the visible records up to date, never held back: one
+    // posted record's stored values as they were and as they are among the visible records (before
+    // null: it was not among them; after null: it is no longer), sent before AfterPost and AfterDelete.
+    // Edits in progress are not sent.
+    void VisibleRecordChanged(const QVector<QVariant> *before, const QVector<QVariant> *after);
+    // The visible records changed as a whole: opened, closed, read again or filtered.
+    void VisibleRecordsReset();
 
 protected:
     // Fills the field definitions and records through setData; throws DataError.
@@ -150,20 +159,33 @@ protected:
     virtual QVariant recordIdentity(int record) const;
     // Loads again for Refresh; openData unless the records live only here.
     virtual void refreshData();
+    // The records that setDeferredData left to be read; throws DataError.
+    virtual RecordStore readDeferredRecords();
     // Drops the data kept by openData when the dataset closes.
     virtual void closeData();
 
     // The records' field count must be the definitions'.
     void setData(const QVector<TFieldDef> &defs, RecordStore records);
+    // From openData: the fields now, the records (readDeferredRecords) when first needed. A filtered
+    // dataset reads them at once, so that a filter the records reject fails the opening.
+    void setDeferredData(const QVector<TFieldDef> &defs);
     // Replaces the records of an active dataset in browse state; the cursor goes to the first.
     void resetRecords(RecordStore records);
-    const RecordStore &records() const { return m_records; }
+    const RecordStore &records() const { return (ensureRecords(), m_records); }
     // Every record's values, in the records' order.
     QVector<QVector<QVariant>> recordValues() const;
     void checkInactive() const;
     void checkActive() const;
 
 private:
+    // Reads the records that opening left to be read, as the opening would have.
+    void ensureRecords() const
+    {
+        if (m_recordsPending)
+            const_cast<TDataSet *>(this)->readPendingRecords();
+    }
+    void readPendingRecords();
+    const QVector<int> &visible() const { return (ensureRecords(), m_visible); }
     bool fireBefore(void (TDataSet::*signal)(TDataSet *));
     bool checkBrowseMode();   // posts a pending edit; false when the post was abandoned
     bool postChanges();
@@ -196,6 +218,7 @@ private:
     RecordStore m_records;
     QVector<int> m_order;     // indexes into m_records of the records, in their order
     QVector<int> m_visible;   // indexes into m_records of the records that pass the filter, in order
+    bool m_recordsPending = false;   // open, the records not read yet (setDeferredData)
     int m_cursor = -1;        // position in m_visible
     bool m_bof = true;
     bool m_eof = true;

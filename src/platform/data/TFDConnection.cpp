@@ -10,10 +10,15 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <sqlite3.h>
 
 namespace {
+// Pages a backup copies while it holds the connection.
+constexpr int BackupPagesAtATime = 256;
+
 // A database file opened for one backup or restore.
 class DatabaseFile {
 public:
@@ -34,17 +39,20 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName)
+// Copies source into destination; with betweenSteps, a few pages at a time, calling it between two steps.
+void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName,
+                  const std::function<void()> &betweenSteps = {})
 {
     sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
     if (!backup)
         throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination)));
-    const int rc = sqlite3_backup_step(backup, -1);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(backup, betweenSteps ? BackupPagesAtATime : -1)) == SQLITE_OK)
+        betweenSteps();
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::spanish(rc, QString::fromUtf8(sqlite3_errstr(rc)))));
-}
-}
+}}
 
 TFDConnection::TFDConnection(QObject *parent) : QObject(parent) {}
 
@@ -269,7 +277,13 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         auto guard = lock();
         sqlite3 *source = openedHandle();
         const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        copyDatabase(destination.handle(), source, fileName);
+        // A few pages at a time, letting others use the connection in between: its changes meanwhile
+        // reach the copy, made through the same connection.
+        copyDatabase(destination.handle(), source, fileName, [&guard] {
+            guard.unlock();
+            std::this_thread::yield();
+            guard.lock();
+        });
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
@@ -300,7 +314,7 @@ QString TFDConnection::IntegrityProblem()
 {
     auto guard = lock();
     try {
-        SqlStatement check = Prepare(QStringLiteral("PRAGMA integrity_check(1)"));
+        SqlStatement check = Prepare(QStringLiteral("PRAGMA quick_check(1)"));
         const QString answer = check.step() ? check.column(0).toString() : QString();
         return answer == QLatin1String("ok") ? QString() : answer;
     } catch (const DataError &error) {

@@ -104,8 +104,9 @@ public:
     // by its owner only.
     void BackupToFile(const QString &fileName, const QString &sqlOnCopy = QString());
     void RestoreFromFile(const QString &fileName);
-    // The first problem SQLite's integrity check finds in the database, or the error that stopped the
-    // check; empty when the database is sound.
+    // The first problem SQLite's quick integrity check finds in the database (every page and record read,
+    // without matching each index against its table, which takes several times as long), or the error that
+    // stopped the check; empty when the database is sound.
     QString IntegrityProblem();
 
     // Names, in upper case, of the tables and views that SQL prepared under a LocalEditScope (or run by a

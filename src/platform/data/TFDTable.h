@@ -3,7 +3,8 @@
 #include "TFDRdbmsDataSet.h"
 
 // All rows of one table of the connection, in rowid order; posts and deletes write to the table,
-// finding each row by its rowid (kept, not a field).
+// finding each row by its rowid (kept, not a field). Opening reads the table's columns; its rows are read
+// when first looked at, as they then are.
 class TFDTable : public TFDRdbmsDataSet {
     Q_OBJECT
     Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
@@ -18,6 +19,7 @@ protected:
     void postRecord(Record &record, const Record *before) override;
     void deleteRecord(const Record &record) override;
     QVariant recordIdentity(int record) const override;
+    RecordStore readDeferredRecords() override;
 
 private:
     QString m_tableName;

@@ -73,6 +73,21 @@ private slots:
         QCOMPARE(diario->FieldByName(QStringLiteral("RowKey"))->AsString(), QStringLiteral("k1"));
     }
 
+    // Opening reads the columns; the rows are read when first looked at, as the table then is, and stay
+    // until a Refresh. A column added in between waits for the next opening.
+    void tableReadsItsRowsWhenFirstLookedAt()
+    {
+        TFDTable *diario = table(QStringLiteral("DIARIO"));
+        m_connection->ExecSQL(QStringLiteral("INSERT INTO DIARIO(RowKey, Concepto) VALUES ('k9', 'Después');"
+                                             "ALTER TABLE DIARIO ADD COLUMN Nota MEMO"));
+        QCOMPARE(diario->RecordCount(), 4);
+        QCOMPARE(diario->GetFieldNames(), QStringList({"RowKey", "Concepto", "Importe", "Fecha", "Creado"}));
+        diario->Last();
+        QCOMPARE(diario->FieldByName(QStringLiteral("Concepto"))->AsString(), QStringLiteral("Después"));
+        m_connection->ExecSQL(QStringLiteral("DELETE FROM DIARIO WHERE RowKey = 'k9'"));
+        QCOMPARE(diario->RecordCount(), 4);
+    }
+
     void tablePostsInsertsUpdatesAndDeletes()
     {
         TFDTable *diario = table(QStringLiteral("DIARIO"));
@@ -105,6 +120,7 @@ private slots:
     void tableUpdateOfAVanishedRowFails()
     {
         TFDTable *diario = table(QStringLiteral("DIARIO"));
+        QCOMPARE(diario->FieldByName(QStringLiteral("RowKey"))->AsString(), QStringLiteral("k1"));
         m_connection->ExecSQL(QStringLiteral("DELETE FROM DIARIO WHERE RowKey = 'k1'"));
         diario->Edit();
         set(diario, "Concepto", QStringLiteral("x"));
