@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CredentialStore.h"
+#include "LookedWindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,12 +20,15 @@ class TTabItem;
 
 // The main window: a ribbon of actions over the tabs that hold the list windows, and the display of the
 // background synchronisation. It signs the user in right after it is first shown.
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public LookedWindow {
     Q_OBJECT
 public:
     // credentials: where the sign-in window remembers the password (the desktop's store when none is given).
     explicit TMainForm(std::unique_ptr<CredentialStore> credentials = nullptr, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    TTabControl *lookTabs() override { return TabControlContainer; }
+    QLabel *lookBackground() override { return ImagenFondo; }
 
     QTabWidget *TabControlRibbon;
     QFrame *Line1;

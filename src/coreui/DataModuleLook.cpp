@@ -4,6 +4,7 @@
 // A window's components are those TForm::Components lists. A window exposes its key handler by deriving
 // from TKeyDownSource and setting OnKeyDown; the look copies it to the window's controls.
 #include "DataModuleWidgets.h"
+#include "LookedWindow.h"
 
 #include "TDateEdit.h"
 #include "TFDTable.h"
@@ -68,8 +69,8 @@ public:
             m_keyDown = source->OnKeyDown;
     }
 
-    void applyToMainWindow(QWidget *window);
-    void applyToListWindow(QWidget *window);
+    void applyToMainWindow(LookedWindow &window);
+    void applyToListWindow(const LookedWindow::Header &parts);
     void wire(QObject *component);
 
 private:
@@ -87,24 +88,24 @@ TField *WindowLook::setting(const char *name) const
     return m_module.Configuracion->FieldByName(QLatin1String(name));
 }
 
-void WindowLook::applyToMainWindow(QWidget *window)
+void WindowLook::applyToMainWindow(LookedWindow &window)
 {
     if (DataModuleWidgets::ScreenScale() > 1) {
-        if (auto *tabs = window->findChild<TTabControl *>(QStringLiteral("TabControlContainer")))
+        if (TTabControl *tabs = window.lookTabs())
             tabs->setImages(m_module.cxImageListButtons32x32);
     }
     TField *background = setting("ImagenFondo");
-    if (auto *image = window->findChild<QLabel *>(QStringLiteral("ImagenFondo")))
+    if (QLabel *image = window.lookBackground())
         m_module.qBlob2Canvas(background, image);
 }
 
-void WindowLook::applyToListWindow(QWidget *window)
+void WindowLook::applyToListWindow(const LookedWindow::Header &parts)
 {
     // Each value is applied as soon as it is read, so a missing settings column stops the rest.
-    auto *logo = window->findChild<QLabel *>(QStringLiteral("UniImageLogo"));
-    auto *header = window->findChild<TRectangle *>(QStringLiteral("ImageFondo"));
-    auto *panel = window->findChild<QWidget *>(QStringLiteral("UniPanelLogo"));
-    auto *label = window->findChild<QLabel *>(QStringLiteral("LabelInfo"));
+    QLabel *logo = parts.logo;
+    TRectangle *header = parts.background;
+    QWidget *panel = parts.panel;
+    QLabel *label = parts.caption;
     if (!logo || !header || !panel || !label)
         return;
     m_module.qBlob2Canvas(setting("ImagenCabecera"), logo);
@@ -220,11 +221,11 @@ void WindowLook::wire(QObject *component)
 void DataModuleWidgets::SetMainConfig(QObject *ParentControl)
 {
     WindowLook look(m_module, ParentControl);
-    auto *window = qobject_cast<QWidget *>(ParentControl);
-    if (window && window == MainForm)
-        look.applyToMainWindow(window);
-    if (window && ParentControl->inherits("TQDBFormList"))
-        look.applyToListWindow(window);
+    if (auto *window = dynamic_cast<LookedWindow *>(ParentControl)) {
+        if (ParentControl == MainForm)
+            look.applyToMainWindow(*window);
+        look.applyToListWindow(window->lookHeader());
+    }
     for (QObject *component : TForm::Components(ParentControl))
         look.wire(component);
 }

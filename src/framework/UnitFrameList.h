@@ -2,6 +2,7 @@
 
 #include "CloudWriteResult.h"
 #include "EntryCheck.h"
+#include "LookedWindow.h"
 #include "RecordMode.h"
 #include "ScriptCallReceiver.h"
 #include "TClientDataSet.h"
@@ -50,7 +51,7 @@ class TwwListBox;
 // the export menu. A list window that does not live in a tab of the main window (its form style is
 // still stay-on-top) is a selection pop-up: "Seleccionar" (or a double click) hands the value of the
 // field TagString of the current row to the control TagObject, sets ModalResult to mrOk and closes.
-class TQDBFormList : public TForm, public ScriptCallReceiver {
+class TQDBFormList : public TForm, public ScriptCallReceiver, public LookedWindow {
     Q_OBJECT
     Q_PROPERTY(QString sSQLEdit MEMBER sSQLEdit)
     Q_PROPERTY(QString sSQL MEMBER sSQL)
@@ -160,6 +161,8 @@ public:
     Q_INVOKABLE bool DataSetAction(const QString &sAction);
     // The script hook: a changed field of the edited row, or a TStringList ScriptCallList as Sender.
     Q_INVOKABLE void DataSourceMasterDataChange(QObject *Sender, TField *Field) override;
+    // The header the look in the settings applies to.
+    Header lookHeader() override { return {UniImageLogo, ImageFondo, UniPanelLogo, LabelInfo}; }
     // The value of a field of the row under the grid cursor; an invalid variant when there is no such field.
     Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
     Q_INVOKABLE void SetPrimaryKeys(const QString &sPrimaryKeys);

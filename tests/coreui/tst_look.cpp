@@ -1,5 +1,6 @@
 #include "DataModuleFixture.h"
 #include "DataModuleWidgets.h"
+#include "LookedWindow.h"
 #include "TDateEdit.h"
 #include "TFDConnection.h"
 #include "TFDTable.h"
@@ -25,9 +26,21 @@
 #include <QTest>
 #include <QTimer>
 
-// Stand-ins for windows of the application, recognised by their class names.
-class TQDBFormList : public QWidget {
+// Stand-ins for windows of the application: they hand over the parts they are given by name.
+class TQDBFormList : public QWidget, public LookedWindow {
     Q_OBJECT
+public:
+    Header lookHeader() override
+    {
+        return {findChild<QLabel *>(QStringLiteral("UniImageLogo")), findChild<TRectangle *>(QStringLiteral("ImageFondo")),
+                findChild<QWidget *>(QStringLiteral("UniPanelLogo")), findChild<QLabel *>(QStringLiteral("LabelInfo"))};
+    }
+};
+class MainWindow : public QWidget, public LookedWindow {
+    Q_OBJECT
+public:
+    TTabControl *lookTabs() override { return findChild<TTabControl *>(QStringLiteral("TabControlContainer")); }
+    QLabel *lookBackground() override { return findChild<QLabel *>(QStringLiteral("ImagenFondo")); }
 };
 class TQDBFormListDiario : public TQDBFormList {
     Q_OBJECT
@@ -365,7 +378,7 @@ private slots:
     void mainWindowBackground()
     {
         LookFixture f;
-        QWidget window;
+        MainWindow window;
         auto *background = make<QLabel>(&window, QStringLiteral("ImagenFondo"));
         background->hide();
         f.set(QStringLiteral("ImagenFondo"), png(30, 20));
@@ -418,7 +431,7 @@ private slots:
             return;
         }
         LookFixture f;
-        QWidget window;
+        MainWindow window;
         const QList<TImageList *> small = {f->cxImageListNav32x32, f->cxImageListMain32x32,
                                            f->cxImageListPreview32x32, f->cxImageListButtons16x16};
         const QList<TImageList *> large = {f->cxImageListNav64x64, f->cxImageListMain64x64,
