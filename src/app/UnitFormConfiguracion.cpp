@@ -709,13 +709,7 @@ void TFormConfiguracion::QueryCamposBeforePost(TDataSet *)
 
 CloudWriteResult TFormConfiguracion::writeDefinition(const QString &operation)
 {
-    CloudWriteResult result;
-    try {
-        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), operation);
-    } catch (const std::exception &error) {
-        result.reason = QString::fromUtf8(error.what());
-    }
-    return result;
+    return DataModuleMain->WriteEntityTold(QueryCampos, QStringLiteral("CAMPOS"), operation);
 }
 
 QString TFormConfiguracion::definitionFailure(const CloudWriteResult &result)
@@ -831,12 +825,8 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
     } catch (const std::exception &error) {
         failed(QString::fromUtf8(error.what()), QString());
     }
-    CloudWriteResult definition;
-    try {
-        definition = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
-    } catch (const std::exception &error) {
-        definition.reason = QString::fromUtf8(error.what());
-    }
+    CloudWriteResult definition =
+        DataModuleMain->WriteEntityTold(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("INSERT"));
     // The key was made for this definition, so another row under it is an earlier try's.
     if (definition.outcome == CloudWriteResult::ChangedElsewhere)
         definition = replaceEarlierDefinition(*definition.current);
@@ -873,12 +863,8 @@ CloudWriteResult TFormConfiguracion::replaceEarlierDefinition(const CloudRow &ea
                                                {earlier.value(CloudNames::RowKey)});
     QueryCampos->FieldByName(CloudNames::Timestamp)
         ->setAsString(CloudValueConverter::lengthenTimestamp(earlier.value(CloudNames::Timestamp)));
-    CloudWriteResult result;
-    try {
-        result = DataModuleMain->WriteEntity(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
-    } catch (const std::exception &error) {
-        result.reason = QString::fromUtf8(error.what());
-    }
+    CloudWriteResult result =
+        DataModuleMain->WriteEntityTold(QueryCampos, QStringLiteral("CAMPOS"), QStringLiteral("UPDATE"));
     if (!result.written()) {
         if (result.reason.isEmpty())
             result.reason = result.message();

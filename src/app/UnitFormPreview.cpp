@@ -514,13 +514,7 @@ bool TFormPreview::modelFitsTheStore()
 CloudWriteResult TFormPreview::writeModel(const QString &operation, bool earlierCopy)
 {
     const auto write = [this](const QString &as) {
-        CloudWriteResult result;
-        try {
-            result = DataModuleMain->WriteEntity(QueryInforme, QStringLiteral("INFORMES"), as);
-        } catch (const std::exception &error) {
-            result.reason = QString::fromUtf8(error.what());
-        }
-        return result;
+        return DataModuleMain->WriteEntityTold(QueryInforme, QStringLiteral("INFORMES"), as);
     };
     CloudWriteResult result = write(operation);
     if (earlierCopy && result.outcome == CloudWriteResult::ChangedElsewhere) {

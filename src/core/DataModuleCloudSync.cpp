@@ -331,6 +331,19 @@ bool TDataModuleMain::SaveEntities(TDataSet *D, const QString &sTable, const QSt
     return result.written();
 }
 
+CloudWriteResult TDataModuleMain::WriteEntityTold(TDataSet *D, const QString &sTable, const QString &sOperation)
+{
+    try {
+        return WriteEntity(D, sTable, sOperation);
+    } catch (const WaitingCalls::Abandoned &) {
+        throw;
+    } catch (const std::exception &error) {
+        CloudWriteResult result;
+        result.reason = QString::fromUtf8(error.what());
+        return result;
+    }
+}
+
 CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
     StoreLimits::check(D);

@@ -122,6 +122,9 @@ public:
     // or deleted meanwhile is taken into the cache as the cloud now holds it. The request runs off this
     // thread while its event loop keeps running, and ends within about 15 s.
     CloudWriteResult WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation);
+    // WriteEntity for windows: an error it raises comes back as a result not written, with the error as its
+    // reason. WaitingCalls::Abandoned is still raised: the data module is going away.
+    CloudWriteResult WriteEntityTold(TDataSet *D, const QString &sTable, const QString &sOperation);
     // The row of cloud table sTable with those keys; none when there is no such row. Raises CloudError.
     std::optional<CloudRow> ReadCloudRow(const QString &sTable, const QString &sPartition, const QString &sRowKey);
     // Every row of cloud table sTable that the query filter sFilter selects, read like ReadCloudRow.

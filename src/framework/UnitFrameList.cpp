@@ -27,7 +27,6 @@
 #include "TImageList.h"
 #include "UnitDataModuleMain.h"
 #include "UnitQDBForm.h"
-#include "WaitingCalls.h"
 
 #include <optional>
 #include <QAction>
@@ -792,15 +791,7 @@ bool TQDBFormList::assignKey(TField *key, CloudWriteResult &result)
 
 CloudWriteResult TQDBFormList::writeToCloud(const QString &operation)
 {
-    try {
-        return DataModuleMain->WriteEntity(ClientDataSetMaster, sTabla, operation);
-    } catch (const WaitingCalls::Abandoned &) {
-        throw;
-    } catch (const std::exception &error) {
-        CloudWriteResult result;
-        result.reason = QString::fromUtf8(error.what());
-        return result;
-    }
+    return DataModuleMain->WriteEntityTold(ClientDataSetMaster, sTabla, operation);
 }
 
 void TQDBFormList::settleRefusedRow(RecordMode mode, const CloudWriteResult &result)
