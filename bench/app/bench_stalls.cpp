@@ -6,8 +6,9 @@
 //  - a second device's sign-in with the snapshot, then the journal list opened, a search run and cleared,
 //    a new entry ("Crear", "Aceptar") and the posting of due scheduled entries.
 // Each path's total time is given too. Medians of the runs (the machine is shared).
-// Usage: bench_stalls [--rows 100k] [--runs 3] [--due 200], with the services.env of scripts/services.sh
-// sourced; QT_QPA_PLATFORM defaults to offscreen.
+// Usage: bench_stalls [--rows 100k] [--runs 3] [--due 200] [--user NAME], with the services.env of
+// scripts/services.sh sourced; QT_QPA_PLATFORM defaults to offscreen. --user names a user an earlier run
+// seeded, with one row count.
 #include "BenchJournal.h"
 #include "BenchOptions.h"
 #include "BenchSeries.h"
@@ -172,13 +173,15 @@ int main(int argc, char *argv[])
     try {
         CloudTestEnvironment::ensureTemplate();
         for (const int rows : options.rows) {
-            const QString user = LocalCloudStore::uniqueName(QStringLiteral("stall"));
-            CloudTestEnvironment::addUser(user, Password);
-            out << "seeding " << rows << " journal rows..." << Qt::endl;
-            QList<CloudRow> journal;
-            for (int i = 0; i < rows; ++i)
-                journal << BenchJournal::cloudRow(user, i);
-            TableBatchWriter(LocalCloudStore::settings()).insert(QStringLiteral("DIARIO"), journal);
+            const QString user = options.user.isEmpty() ? LocalCloudStore::uniqueName(QStringLiteral("stall")) : options.user;
+            if (options.user.isEmpty()) {
+                CloudTestEnvironment::addUser(user, Password);
+                out << "seeding " << rows << " journal rows for " << user << "..." << Qt::endl;
+                QList<CloudRow> journal;
+                for (int i = 0; i < rows; ++i)
+                    journal << BenchJournal::cloudRow(user, i);
+                TableBatchWriter(LocalCloudStore::settings()).insert(QStringLiteral("DIARIO"), journal);
+            }
             results.clear();
             order.clear();
             for (int run = 0; run < options.runs; ++run) {

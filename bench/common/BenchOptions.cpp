@@ -31,6 +31,8 @@ BenchOptions BenchOptions::parse(const QStringList &arguments, const QList<int> 
             }
         } else if (argument == QLatin1String("--runs") && i + 1 < arguments.size()) {
             options.runs = qMax(1, arguments.at(++i).toInt());
+        } else if (argument == QLatin1String("--user") && i + 1 < arguments.size()) {
+            options.user = arguments.at(++i);
         } else if (rest) {
             *rest << argument;
         }

@@ -395,9 +395,7 @@ void measure(int rows, int runs, const QString &seeded)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList rest;
-    const BenchOptions options = BenchOptions::parse(app.arguments(), {20000, 80000}, 5, &rest);
-    const QString seeded = rest.size() >= 2 && rest.at(0) == QLatin1String("--user") ? rest.at(1) : QString();
+    const BenchOptions options = BenchOptions::parse(app.arguments(), {20000, 80000}, 5);
     if (!LocalCloudStore::settings().isComplete()) {
         out << "The local cloud store is not configured (source the services.env of scripts/services.sh)" << Qt::endl;
         return 2;
@@ -405,7 +403,7 @@ int main(int argc, char *argv[])
     try {
         CloudTestEnvironment::ensureTemplate();
         for (const int rows : options.rows)
-            measure(rows, options.runs, seeded);
+            measure(rows, options.runs, options.user);
     } catch (const std::exception &e) {
         out << "failed: " << e.what() << Qt::endl;
         return 1;
