@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -181,6 +182,9 @@ int main(int argc, char *argv[])
                 for (int i = 0; i < rows; ++i)
                     journal << BenchJournal::cloudRow(user, i);
                 TableBatchWriter(LocalCloudStore::settings()).insert(QStringLiteral("DIARIO"), journal);
+                // A pull starts a little before the last complete one; rows written long before a sign-in
+                // are outside that overlap, as they are here after this wait.
+                QThread::sleep(31);
             }
             results.clear();
             order.clear();
