@@ -140,12 +140,14 @@ void secondDevice(const QString &user, int due, int run)
 
     // Due scheduled entries in the cloud, posted by the data module's periodic timer, which reads them
     // fresh from there.
+    // Keys of their own in each process too, as a user may be reused.
+    static const QString batch = LocalCloudStore::uniqueName(QStringLiteral("due"));
     QList<CloudRow> dueEntries;
     const QString dueDate = QDate::currentDate().addMonths(-1).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000Z");
     for (int i = 0; i < due; ++i) {
         CloudRow entry;
         entry.setColumn(QStringLiteral("PartitionKey"), user);
-        entry.setColumn(QStringLiteral("RowKey"), QStringLiteral("due%1-%2").arg(run).arg(i, 5, 10, QLatin1Char('0')));
+        entry.setColumn(QStringLiteral("RowKey"), QStringLiteral("%1-%2-%3").arg(batch).arg(run).arg(i, 5, 10, QLatin1Char('0')));
         entry.setColumn(QStringLiteral("Fecha"), dueDate, QStringLiteral("Edm.DateTime"));
         entry.setColumn(QStringLiteral("Periodicidad"), QStringLiteral("Mensual"));
         entry.setColumn(QStringLiteral("CONCEPTOSConcepto"), QStringLiteral("Cuota"));

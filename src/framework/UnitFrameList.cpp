@@ -996,7 +996,13 @@ void TQDBFormList::wwSearchBoxTyping(QObject *)
 void TQDBFormList::TimerDelaySearchTimer(QObject *)
 {
     TimerDelaySearch->stop();
-    DataModuleMain->qSearchSQL(QueryMaster, sSQLEdit, wwSearchBox->text(), QString());
+    const QString text = wwSearchBox->text();
+    // A search cleared goes back to the rows it started from, read again only when the data changed since.
+    if (text.isEmpty() && QueryMaster->ReopenOnKeptRows())
+        return;
+    if (!text.isEmpty())
+        QueryMaster->KeepRowsAside();
+    DataModuleMain->qSearchSQL(QueryMaster, sSQLEdit, text, QString());
 }
 
 void TQDBFormList::SpeedButtonConfigurarClick(QObject *)

@@ -250,6 +250,51 @@ private slots:
         QCOMPARE(list->QueryMaster->RecordCount(), 5);
     }
 
+    // Clearing the search shows the rows it started from as the cache holds them now, also when they
+    // changed while the search was shown.
+    void clearedSearch_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"C1 Panadería", "C2 Pan 50% dto", "C3 O'Neil", "C4 Banco", "C5 "};
+        QTest::newRow("nothing changed") << QString() << all;
+        QTest::newRow("a row added") << "INSERT INTO CUENTAS (PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES (:u, 'r6', 'C6', 'Caja')"
+                                     << all + QStringList{"C6 Caja"};
+        QTest::newRow("a row deleted") << "DELETE FROM CUENTAS WHERE ID_CUENTAS = 'C4'"
+                                       << QStringList{"C1 Panadería", "C2 Pan 50% dto", "C3 O'Neil", "C5 "};
+        QTest::newRow("a value changed") << "UPDATE CUENTAS SET Descripcion = 'Tarjeta' WHERE ID_CUENTAS = 'C5'"
+                                         << QStringList{"C1 Panadería", "C2 Pan 50% dto", "C3 O'Neil", "C4 Banco", "C5 Tarjeta"};
+        QTest::newRow("a column added") << "ALTER TABLE CUENTAS ADD COLUMN Nota TEXT" << all;
+    }
+    void clearedSearch()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, shown);
+        ToolsUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        const auto rows = [&list] {
+            QStringList result;
+            TDataSet *query = list->QueryMaster;
+            for (query->First(); !query->Eof(); query->Next())
+                result << query->FieldByName(QStringLiteral("ID_CUENTAS"))->AsString() + QLatin1Char(' ')
+                              + query->FieldByName(QStringLiteral("Descripcion"))->AsString();
+            return result;
+        };
+        QSignalSpy opened(list->QueryMaster, &TDataSet::AfterOpen);
+        QTest::keyClicks(list->wwSearchBox, QStringLiteral("pan"));
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(rows(), QStringList({"C1 Panadería", "C2 Pan 50% dto"}));
+
+        if (!change.isEmpty())
+            user.module()->FDConnectionLocal->ExecSQL(change, change.contains(QLatin1String(":u")) ? QVariantList{user.user()} : QVariantList{});
+        QTest::keyClick(list->wwSearchBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list->wwSearchBox, Qt::Key_Backspace);
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(rows(), shown);
+        QCOMPARE(list->QueryMaster->FindField(QStringLiteral("Nota")) != nullptr, change.contains(QLatin1String("Nota")));
+    }
+
     // A click on a title sorts by that column, a second click reverses it, another title sorts that column;
     // the sorted title shows its arrow; dragging a title does not sort.
     void titleSorting()

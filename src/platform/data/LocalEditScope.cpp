@@ -18,13 +18,8 @@ LocalEditScope::~LocalEditScope()
     t_scope = m_outer;
 }
 
-QString LocalEditScope::notedName(int action, const char *first, const char *second, const char *database,
-                                  const char *trigger)
+const char *LocalEditScope::writtenName(int action, const char *first, const char *second)
 {
-    const bool noting = trigger || (t_scope && t_scope->m_mode == Noted);
-    if (!noting || (database && qstrcmp(database, "main") != 0))
-        return QString();
-    const char *name = nullptr;
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -33,17 +28,24 @@ QString LocalEditScope::notedName(int action, const char *first, const char *sec
     case SQLITE_DROP_TABLE:
     case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_VIEW:
-        name = first;
-        break;
+        return first;
     case SQLITE_ALTER_TABLE:
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER:
-        name = second;   // the table the index or trigger belongs to
-        break;
+        return second;   // the table the index or trigger belongs to
     default:
-        return QString();
+        return nullptr;
     }
+}
+
+QString LocalEditScope::notedName(int action, const char *first, const char *second, const char *database,
+                                  const char *trigger)
+{
+    const bool noting = trigger || (t_scope && t_scope->m_mode == Noted);
+    if (!noting || (database && qstrcmp(database, "main") != 0))
+        return QString();
+    const char *name = writtenName(action, first, second);
     // SQLite's own tables change with every definition; the object defined is noted instead.
     if (!name || qstrnicmp(name, "sqlite_", 7) == 0)
         return QString();

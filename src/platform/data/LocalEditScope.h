@@ -20,6 +20,8 @@ public:
     // action asked about writes and that is to be noted now; empty when nothing is to be noted.
     static QString notedName(int action, const char *first, const char *second, const char *database,
                              const char *trigger);
+    // The table or view an authorizer action writes rows or the definition of; null for other actions.
+    static const char *writtenName(int action, const char *first, const char *second);
 
 private:
     Mode m_mode;

@@ -85,6 +85,8 @@ void TDataSet::Close()
 {
     if (!Active() || !fireBefore(&TDataSet::BeforeClose))
         return;
+    if (m_state == dsBrowse && !m_recordsPending)
+        closingRecords(m_records);
     m_state = dsInactive;
     m_recordsPending = false;
     m_records = RecordStore();
@@ -101,6 +103,10 @@ void TDataSet::Close()
     notifyDataChanged(nullptr);
     emit VisibleRecordsReset();
     emit AfterClose(this);
+}
+
+void TDataSet::closingRecords(RecordStore &)
+{
 }
 
 void TDataSet::setData(const QVector<TFieldDef> &defs, RecordStore records)

@@ -163,6 +163,8 @@ protected:
     virtual RecordStore readDeferredRecords();
     // Drops the data kept by openData when the dataset closes.
     virtual void closeData();
+    // The records of a dataset closing from browse state, before they are dropped; they may be taken.
+    virtual void closingRecords(RecordStore &records);
 
     // The records' field count must be the definitions'.
     void setData(const QVector<TFieldDef> &defs, RecordStore records);

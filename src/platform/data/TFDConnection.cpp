@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <filesystem>
 #include <functional>
@@ -115,9 +116,14 @@ sqlite3 *TFDConnection::openedHandle()
             m_db = nullptr;
             throw DataError(message);
         }
+        {
+            QMutexLocker versions(&m_versionsMutex);
+            ++m_database;
+        }
         SqlStatementLimits::install(m_db);
         RestrictedSqlScope::install(m_db);
         sqlite3_set_authorizer(m_db, &TFDConnection::authorize, this);
+        sqlite3_update_hook(m_db, &TFDConnection::rowChanged, this);
     }
     return m_db;
 }
@@ -127,13 +133,67 @@ int TFDConnection::authorize(void *connection, int action, const char *first, co
 {
     const int verdict = RestrictedSqlScope::authorize(action, first, second);
     if (verdict == SQLITE_OK) {
+        auto *self = static_cast<TFDConnection *>(connection);
         if (const QString name = LocalEditScope::notedName(action, first, second, database, trigger); !name.isEmpty()) {
-            auto *self = static_cast<TFDConnection *>(connection);
             QMutexLocker edited(&self->m_editedMutex);
             self->m_edited.insert(name.toUpper());
         }
+        if (action == SQLITE_READ) {
+            QMutexLocker versions(&self->m_versionsMutex);
+            if (self->m_readNotes && first)
+                self->m_readNotes->insert(QByteArray(first).toUpper());
+        } else if (action == SQLITE_CREATE_VIEW || action == SQLITE_DROP_VIEW) {
+            // What a view reads is noted by its tables; a view defined again changes every stamp.
+            QMutexLocker versions(&self->m_versionsMutex);
+            ++self->m_database;
+        } else if (action != SQLITE_INSERT && action != SQLITE_UPDATE) {
+            if (const char *table = LocalEditScope::writtenName(action, first, second))
+                self->tableChanged(table);
+        }
     }
     return verdict;
+}
+
+void TFDConnection::rowChanged(void *connection, int, const char *, const char *table, long long)
+{
+    static_cast<TFDConnection *>(connection)->tableChanged(table);
+}
+
+void TFDConnection::tableChanged(const char *table)
+{
+    const QByteArray name = QByteArray(table).toUpper();
+    QMutexLocker versions(&m_versionsMutex);
+    ++m_tableVersions[name];
+}
+
+SqlStatement TFDConnection::Prepare(const QString &sql, DataStamp &stamp)
+{
+    auto guard = lock();
+    QSet<QByteArray> read;
+    {
+        QMutexLocker versions(&m_versionsMutex);
+        m_readNotes = &read;
+    }
+    const auto stopNoting = qScopeGuard([this] {
+        QMutexLocker versions(&m_versionsMutex);
+        m_readNotes = nullptr;
+    });
+    SqlStatement statement(openedHandle(), sql);
+    stamp = DataStamp();
+    for (const QByteArray &table : std::as_const(read))
+        stamp.tables.insert(table, 0);
+    stamp = Restamp(stamp);
+    return statement;
+}
+
+TFDConnection::DataStamp TFDConnection::Restamp(const DataStamp &earlier) const
+{
+    QMutexLocker versions(&m_versionsMutex);
+    DataStamp stamp;
+    stamp.database = m_database;
+    for (auto it = earlier.tables.cbegin(); it != earlier.tables.cend(); ++it)
+        stamp.tables.insert(it.key(), m_tableVersions.value(it.key()));
+    return stamp;
 }
 
 QStringList TFDConnection::LocallyEditedTables() const
@@ -307,6 +367,10 @@ void TFDConnection::RestoreFromFile(const QString &fileName)
     auto guard = lock();
     sqlite3 *destination = openedHandle();
     const DatabaseFile source(fileName, SQLITE_OPEN_READONLY);
+    {
+        QMutexLocker versions(&m_versionsMutex);
+        ++m_database;   // first: a restore that fails half-way has changed the database too
+    }
     copyDatabase(destination, source.handle(), fileName);
 }
 

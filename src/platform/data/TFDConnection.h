@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -109,6 +111,18 @@ public:
     // stopped the check; empty when the database is sound.
     QString IntegrityProblem();
 
+    // What the rows of a SELECT depend on: the database, its views, and the tables the statement reads, each
+    // with a version that counts changes to its rows and definition. Equal stamps give equal rows.
+    struct DataStamp {
+        quint64 database = 0;
+        QMap<QByteArray, quint64> tables;   // upper-case name, version
+        bool operator==(const DataStamp &) const = default;
+    };
+    // Prepares sql, its stamp in stamp; hold lock() until the rows are read for the stamp to match them.
+    SqlStatement Prepare(const QString &sql, DataStamp &stamp);
+    // The stamp now of the same tables as earlier.
+    DataStamp Restamp(const DataStamp &earlier) const;
+
     // Names, in upper case, of the tables and views that SQL prepared under a LocalEditScope (or run by a
     // trigger) wrote since the database was opened.
     QStringList LocallyEditedTables() const;
@@ -126,10 +140,20 @@ private:
     void execEach(const QString &sql, const std::function<void(SqlStatement &, int)> &bind);
     void endTransaction(const char *sql);
 
+    static void rowChanged(void *connection, int action, const char *database, const char *table, long long row);
+    void tableChanged(const char *table);
+
     mutable std::recursive_mutex m_mutex;
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;   // StartTransaction holds one extra level of m_mutex until Commit or Rollback
     // The authorizer runs wherever SQLite prepares, also where m_mutex is not held.
     mutable QMutex m_editedMutex;
     QSet<QString> m_edited;
+    // Versions of tables, counted by SQLite's row hook and by the authorizer for definitions and deletes
+    // (a DELETE without WHERE empties a table without the hook); m_database counts openings and restores
+    // and changes of views. m_readNotes collects the tables the statement Prepare prepares reads.
+    mutable QMutex m_versionsMutex;
+    QHash<QByteArray, quint64> m_tableVersions;
+    quint64 m_database = 0;
+    QSet<QByteArray> *m_readNotes = nullptr;
 };

@@ -89,10 +89,7 @@ void TFDQuery::Open(const QString &sql)
 
 void TFDQuery::ExecSQL()
 {
-    QVariantMap values;
-    for (const TFDParam *param : std::as_const(m_params))
-        values.insert(param->Name(), param->Value());
-    requireConnection()->ExecSQLNamed(m_sql, values);
+    requireConnection()->ExecSQLNamed(m_sql, ParamValues());
 }
 
 TFDParam *TFDQuery::Params(int index) const
@@ -124,11 +121,67 @@ void TFDQuery::SetParam(const QString &name, const QVariant &value)
     ParamByName(name)->setValue(value);
 }
 
+QVariantMap TFDQuery::ParamValues() const
+{
+    QVariantMap values;
+    for (const TFDParam *param : m_params)
+        values.insert(param->Name(), param->Value());
+    return values;
+}
+
+void TFDQuery::KeepRowsAside()
+{
+    m_keepOnClose = !m_kept && Active();
+}
+
+void TFDQuery::closingRecords(RecordStore &records)
+{
+    if (!m_keepOnClose)
+        return;
+    m_keepOnClose = false;
+    m_kept = KeptRows{m_sql, ParamValues(), m_readStamp, FieldDefs(), std::move(records),
+                      m_updateTable, m_columns, m_keyColumns, m_keyFields, m_updateProblem};
+}
+
+bool TFDQuery::ReopenOnKeptRows()
+{
+    m_keepOnClose = false;
+    std::optional<KeptRows> kept = std::exchange(m_kept, std::nullopt);
+    if (!kept || !Connection() || !(Connection()->Restamp(kept->stamp) == kept->stamp))
+        return false;
+    Close();
+    setSQL(kept->sql);
+    for (auto it = kept->params.begin(); it != kept->params.end(); ++it) {
+        if (TFDParam *param = FindParam(it.key()))
+            param->setValue(it.value());
+    }
+    m_reopening = &*kept;
+    try {
+        Open();
+    } catch (...) {
+        m_reopening = nullptr;
+        throw;
+    }
+    m_reopening = nullptr;
+    return Active();
+}
+
 void TFDQuery::openData()
 {
+    if (m_reopening) {
+        closeData();
+        m_updateTable = m_reopening->updateTable;
+        m_columns = m_reopening->columns;
+        m_keyColumns = m_reopening->keyColumns;
+        m_keyFields = m_reopening->keyFields;
+        m_updateProblem = m_reopening->updateProblem;
+        m_readStamp = m_reopening->stamp;
+        setData(m_reopening->defs, std::move(m_reopening->records));
+        return;
+    }
     TFDConnection *connection = requireConnection();
     auto lock = connection->lock();
-    SqlStatement statement = connection->Prepare(m_sql);
+    SqlStatement statement = connection->Prepare(m_sql, m_readStamp);
     for (int i = 1; i <= statement.parameterCount(); ++i) {
         if (const TFDParam *param = FindParam(statement.parameterName(i).mid(1)))
             statement.bind(i, param->Value());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TFDConnection.h"
 #include "TFDRdbmsDataSet.h"
 #include "TStringList.h"
 
 #include <QList>
+
+#include <optional>
 
 class TFDParam;
 
@@ -32,8 +35,16 @@ public:
     Q_INVOKABLE TFDParam *FindParam(const QString &name) const;     // nullptr when absent
     Q_INVOKABLE TFDParam *ParamByName(const QString &name) const;   // throws DataError when absent
     Q_INVOKABLE void SetParam(const QString &name, const QVariant &value);
+    QVariantMap ParamValues() const;   // by name
 
     QString UpdateTable() const { return m_updateTable; }   // empty for a read-only result
+
+    // The rows shown now are kept aside when the query next closes, with the text and parameters they were
+    // read with, unless rows are kept already. A search goes back to the rows it started from so.
+    void KeepRowsAside();
+    // Reopens on the rows kept aside, with their text and parameters, when no table they were read from has
+    // changed since (TFDConnection::DataStamp); true when it did. The kept rows are let go either way.
+    bool ReopenOnKeptRows();
 
 protected:
     void openData() override;
@@ -41,6 +52,7 @@ protected:
     void deleteRecord(const Record &record) override;
     QVariant recordIdentity(int record) const override;
     void closeData() override;
+    void closingRecords(RecordStore &records) override;
 
 private:
     void checkWritable(bool needsKey) const;   // throws DataError
@@ -54,4 +66,21 @@ private:
     QStringList m_keyColumns;  // primary key columns of m_updateTable
     QVector<int> m_keyFields;  // the fields holding them
     QString m_updateProblem;   // why rows cannot be updated or deleted, when they cannot
+    TFDConnection::DataStamp m_readStamp;   // what the rows read depend on, as they were read
+
+    struct KeptRows {
+        QString sql;
+        QVariantMap params;
+        TFDConnection::DataStamp stamp;
+        QVector<TFieldDef> defs;
+        RecordStore records;
+        QString updateTable;
+        QStringList columns;
+        QStringList keyColumns;
+        QVector<int> keyFields;
+        QString updateProblem;
+    };
+    bool m_keepOnClose = false;
+    std::optional<KeptRows> m_kept;
+    KeptRows *m_reopening = nullptr;   // the rows openData takes instead of reading
 };
