@@ -22,9 +22,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -183,7 +185,7 @@ QString TDataModuleMain::GenRowOrderedDesc()
     return key + guid;
 }
 
-void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList)
+void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList, const std::function<void()> &read)
 {
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
     // A table the synchronisation under way has still to bring is not pulled twice: its pull is awaited,
@@ -191,11 +193,43 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     if (QThread::currentThread() == thread() && m_pendingPulls.contains(TableName.toUpper())) {
         awaitPulls({TableName.toUpper()});
         finishPull(dataSet, true, nullptr);
+        if (read)
+            read();
         return;
     }
-    const PullOutcome outcome = pullTable(TableName, nullptr);
-    // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
-    finishPull(dataSet, true, nullptr);
+    PullOutcome outcome;
+    if (read && !FDConnectionLocal->InTransaction()) {
+        // The cache is read while the store answers, and read again only when the pull changed rows. A
+        // transaction of this thread would hold the cache from the pull, which then runs first.
+        std::exception_ptr pullError;
+        std::promise<void> asked;
+        std::thread pull([&] {
+            try {
+                outcome = pullTable(TableName, nullptr, [&asked] { asked.set_value(); });
+            } catch (...) {
+                pullError = std::current_exception();
+            }
+        });
+        asked.get_future().wait();
+        try {
+            read();
+        } catch (...) {
+            pull.join();
+            throw;
+        }
+        pull.join();
+        if (pullError)
+            std::rethrow_exception(pullError);
+        finishPull(dataSet, true, nullptr);
+        if (outcome.changed)
+            read();
+    } else {
+        outcome = pullTable(TableName, nullptr);
+        // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
+        finishPull(dataSet, true, nullptr);
+        if (read)
+            read();
+    }
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
     // lower bound where it was, and the next synchronisation brings the rest.
     if (m_synchronising) {
@@ -207,8 +241,16 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     }
 }
 
-TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const std::atomic<bool> *stop)
+TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const std::atomic<bool> *stop,
+                                                       const std::function<void()> &asked)
 {
+    // Told once, also when the pull fails before asking.
+    bool told = false;
+    const auto tell = [&] {
+        if (asked && !std::exchange(told, true))
+            asked();
+    };
+    const auto tellAtEnd = qScopeGuard(tell);
     // Cloud rows coming in are no local edits, whoever asked for them (a script may).
     const LocalEditScope cloudRows(LocalEditScope::Exempt);
     // A table that does not exist locally fails here, before anything is fetched.
@@ -230,6 +272,7 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         const QDateTime requested = QDateTime::currentDateTimeUtc();
         std::optional<PagedTableReader> reader;
         reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+        tell();
         std::optional<TableClient::QueryResult> page = reader->next();
         // The store's time at the first answer.
         const QDateTime started = page && page->serverTime.isValid() ? page->serverTime : requested;

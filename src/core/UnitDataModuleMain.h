@@ -111,7 +111,10 @@ public:
 
     // Cloud table synchronisation.
     Q_INVOKABLE QString GenRowOrderedDesc();
-    void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr);
+    // Pulls the changes of cloud table TableName into the cache and reads TableList (its dataset when null)
+    // again. read, when given, reads what shows the table: it runs while the store answers and again when
+    // the pull changed rows, so that it shows the table as it now is.
+    void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr, const std::function<void()> &read = {});
     // True when the row is written (see WriteEntity); false when it is not; raises CloudError when that is
     // not known.
     Q_INVOKABLE bool SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation);
@@ -313,7 +316,8 @@ private:
     void applyCloudRow(const QString &TableName, const CloudRow &row);
     bool claimsIds(const QString &sTable) const;
     // Brings the cloud's changes of a table into its local table; the rows applied so far are the progress.
-    PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop);
+    // asked, when given, is called once the store has been asked and the cache is not held by the pull.
+    PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop, const std::function<void()> &asked = {});
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
     // limit, not one per table.

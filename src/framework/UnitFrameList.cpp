@@ -911,10 +911,11 @@ void TQDBFormList::ActionList1Execute(QObject *)
 
 void TQDBFormList::ActionRefrescarExecute(QObject *)
 {
-    DataModuleMain->QueryEntities(sTabla, pDataSetToUpdate);
-    QueryMaster->Close();
-    QueryMaster->setSQL(sSQL);
-    QueryMaster->Open();
+    DataModuleMain->QueryEntities(sTabla, pDataSetToUpdate, [this] {
+        QueryMaster->Close();
+        QueryMaster->setSQL(sSQL);
+        QueryMaster->Open();
+    });
 }
 
 void TQDBFormList::QueryMasterBeforeOpen(TDataSet *)

@@ -298,6 +298,12 @@ void TFDConnection::StartTransaction()
     m_inTransaction = true;
 }
 
+bool TFDConnection::InTransaction()
+{
+    auto guard = lock();
+    return m_inTransaction;
+}
+
 void TFDConnection::Commit()
 {
     endTransaction("COMMIT");

@@ -100,6 +100,7 @@ public:
     void StartTransaction();
     void Commit();
     void Rollback();
+    bool InTransaction();   // whether this thread is in one (another's is waited for)
 
     // Online backup, catalog main to main. Throws DataError on failure; a backup to a file replaces the
     // file only once it is complete, runs sqlOnCopy (when given) on the copy before that, and is readable
