@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -347,9 +348,11 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
         // reach the copy, made through the same connection.
         copyDatabase(destination.handle(), source, fileName, [&guard] {
             guard.unlock();
-            std::this_thread::yield();
+            // Long enough for a thread waiting on the lock to take it: a yield alone hands it back here.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
             guard.lock();
         });
+        guard.unlock();   // the rest is the copy's own
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
