@@ -198,9 +198,10 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
         return;
     }
     PullOutcome outcome;
-    if (read && !FDConnectionLocal->InTransaction()) {
-        // The cache is read while the store answers, and read again only when the pull changed rows. A
-        // transaction of this thread would hold the cache from the pull, which then runs first.
+    // The cache is read while the store answers, and read again only when the pull changed rows. A
+    // transaction of this thread would hold the cache from the pull, which then runs first.
+    const bool readMeanwhile = read && !FDConnectionLocal->InTransaction();
+    if (readMeanwhile) {
         std::exception_ptr pullError;
         std::promise<void> asked;
         std::thread pull([&] {
@@ -220,16 +221,13 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
         pull.join();
         if (pullError)
             std::rethrow_exception(pullError);
-        finishPull(dataSet, true, nullptr);
-        if (outcome.changed)
-            read();
     } else {
         outcome = pullTable(TableName, nullptr);
-        // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
-        finishPull(dataSet, true, nullptr);
-        if (read)
-            read();
     }
+    // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
+    finishPull(dataSet, true, nullptr);
+    if (read && (!readMeanwhile || outcome.changed))
+        read();
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
     // lower bound where it was, and the next synchronisation brings the rest.
     if (m_synchronising) {

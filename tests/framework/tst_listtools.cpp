@@ -60,14 +60,24 @@ public:
     }
 };
 
-// The accounts of the list's rows, in their order.
-QStringList ids(TQDBFormList *list)
+// The values of fields of the list's rows, in their order, each row's joined by a blank.
+QStringList rowValues(TQDBFormList *list, const QStringList &fields)
 {
     QStringList result;
     TDataSet *query = list->QueryMaster;
-    for (query->First(); !query->Eof(); query->Next())
-        result << query->FieldByName(QStringLiteral("ID_CUENTAS"))->AsString();
+    for (query->First(); !query->Eof(); query->Next()) {
+        QStringList values;
+        for (const QString &field : fields)
+            values << query->FieldByName(field)->AsString();
+        result << values.join(QLatin1Char(' '));
+    }
     return result;
+}
+
+// The accounts of the list's rows, in their order.
+QStringList ids(TQDBFormList *list)
+{
+    return rowValues(list, {QStringLiteral("ID_CUENTAS")});
 }
 
 QStringList sorted(QStringList list)
@@ -274,12 +284,7 @@ private slots:
         QVERIFY(user.signedIn());
         std::unique_ptr<TQDBFormListPrueba> list(user.openList());
         const auto rows = [&list] {
-            QStringList result;
-            TDataSet *query = list->QueryMaster;
-            for (query->First(); !query->Eof(); query->Next())
-                result << query->FieldByName(QStringLiteral("ID_CUENTAS"))->AsString() + QLatin1Char(' ')
-                              + query->FieldByName(QStringLiteral("Descripcion"))->AsString();
-            return result;
+            return rowValues(list.get(), {QStringLiteral("ID_CUENTAS"), QStringLiteral("Descripcion")});
         };
         QSignalSpy opened(list->QueryMaster, &TDataSet::AfterOpen);
         QTest::keyClicks(list->wwSearchBox, QStringLiteral("pan"));

@@ -139,8 +139,7 @@ void TFDQuery::closingRecords(RecordStore &records)
     if (!m_keepOnClose)
         return;
     m_keepOnClose = false;
-    m_kept = KeptRows{m_sql, ParamValues(), m_readStamp, FieldDefs(), std::move(records),
-                      m_updateTable, m_columns, m_keyColumns, m_keyFields, m_updateProblem};
+    m_kept = KeptRows{m_sql, ParamValues(), m_readStamp, FieldDefs(), std::move(records), m_target};
 }
 
 bool TFDQuery::ReopenOnKeptRows()
@@ -169,12 +168,7 @@ bool TFDQuery::ReopenOnKeptRows()
 void TFDQuery::openData()
 {
     if (m_reopening) {
-        closeData();
-        m_updateTable = m_reopening->updateTable;
-        m_columns = m_reopening->columns;
-        m_keyColumns = m_reopening->keyColumns;
-        m_keyFields = m_reopening->keyFields;
-        m_updateProblem = m_reopening->updateProblem;
+        m_target = m_reopening->target;
         m_readStamp = m_reopening->stamp;
         setData(m_reopening->defs, std::move(m_reopening->records));
         return;
@@ -194,53 +188,53 @@ void TFDQuery::openData()
     for (const QString &table : reader.tableNames()) {
         if (table.isEmpty())
             continue;
-        if (m_updateTable.isEmpty()) {
-            m_updateTable = table;
-        } else if (table.compare(m_updateTable, Qt::CaseInsensitive) != 0) {
-            m_updateTable.clear();
+        if (m_target.table.isEmpty()) {
+            m_target.table = table;
+        } else if (table.compare(m_target.table, Qt::CaseInsensitive) != 0) {
+            m_target.table.clear();
             break;
         }
     }
-    if (m_updateTable.isEmpty()) {
-        m_updateProblem = QStringLiteral("la consulta no toma sus columnas de una sola tabla");
+    if (m_target.table.isEmpty()) {
+        m_target.problem = QStringLiteral("la consulta no toma sus columnas de una sola tabla");
     } else {
         for (int i = 0; i < reader.fieldDefs().size(); ++i)
-            m_columns << (reader.tableNames().at(i).isEmpty() ? QString() : reader.originNames().at(i));
-        SqlStatement info = connection->Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(TFDConnection::QuoteName(m_updateTable)));
+            m_target.columns << (reader.tableNames().at(i).isEmpty() ? QString() : reader.originNames().at(i));
+        SqlStatement info = connection->Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(TFDConnection::QuoteName(m_target.table)));
         QMap<int, QString> key;
         while (info.step()) {
             if (info.column(5).toInt() > 0)
                 key.insert(info.column(5).toInt(), info.column(1).toString());
         }
-        m_keyColumns = key.values();
-        for (const QString &column : std::as_const(m_keyColumns)) {
+        m_target.keyColumns = key.values();
+        for (const QString &column : std::as_const(m_target.keyColumns)) {
             int field = -1;
-            for (int i = 0; i < m_columns.size() && field < 0; ++i) {
-                if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            for (int i = 0; i < m_target.columns.size() && field < 0; ++i) {
+                if (m_target.columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
                     field = i;
             }
             if (field < 0) {
-                m_updateProblem = QStringLiteral("la consulta no incluye la clave primaria de la tabla %1").arg(m_updateTable);
+                m_target.problem = QStringLiteral("la consulta no incluye la clave primaria de la tabla %1").arg(m_target.table);
                 break;
             }
-            m_keyFields << field;
+            m_target.keyFields << field;
         }
-        if (m_keyColumns.isEmpty())
-            m_updateProblem = QStringLiteral("la tabla %1 no tiene clave primaria").arg(m_updateTable);
+        if (m_target.keyColumns.isEmpty())
+            m_target.problem = QStringLiteral("la tabla %1 no tiene clave primaria").arg(m_target.table);
     }
     setData(reader.fieldDefs(), reader.takeRecords());
 }
 
 void TFDQuery::checkWritable(bool needsKey) const
 {
-    if (m_updateTable.isEmpty() || (needsKey && !m_updateProblem.isEmpty()))
-        throw DataError(QStringLiteral("No se pueden guardar los cambios de la consulta: %1").arg(m_updateProblem));
+    if (m_target.table.isEmpty() || (needsKey && !m_target.problem.isEmpty()))
+        throw DataError(QStringLiteral("No se pueden guardar los cambios de la consulta: %1").arg(m_target.problem));
 }
 
 QVariantList TFDQuery::keyValues(const Record &record) const
 {
     QVariantList values;
-    for (const int field : m_keyFields)
+    for (const int field : m_target.keyFields)
         values << record.values.at(field);
     return values;
 }
@@ -248,30 +242,26 @@ QVariantList TFDQuery::keyValues(const Record &record) const
 void TFDQuery::postRecord(Record &record, const Record *before)
 {
     checkWritable(before != nullptr);
-    writeRecord(m_updateTable, m_columns, record, before, m_keyColumns, before ? keyValues(*before) : QVariantList());
+    writeRecord(m_target.table, m_target.columns, record, before, m_target.keyColumns, before ? keyValues(*before) : QVariantList());
 }
 
 void TFDQuery::deleteRecord(const Record &record)
 {
     checkWritable(true);
-    deleteRow(m_updateTable, m_keyColumns, keyValues(record));
+    deleteRow(m_target.table, m_target.keyColumns, keyValues(record));
 }
 
 QVariant TFDQuery::recordIdentity(int record) const
 {
-    if (!m_updateProblem.isEmpty())
+    if (!m_target.problem.isEmpty())
         return QVariant();
     QVariantList values;
-    for (const int field : m_keyFields)
+    for (const int field : m_target.keyFields)
         values << records().value(record, field).toVariant();
     return values;
 }
 
 void TFDQuery::closeData()
 {
-    m_updateTable.clear();
-    m_columns.clear();
-    m_keyColumns.clear();
-    m_keyFields.clear();
-    m_updateProblem.clear();
+    m_target = UpdateTarget();
 }

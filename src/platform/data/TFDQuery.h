@@ -37,7 +37,7 @@ public:
     Q_INVOKABLE void SetParam(const QString &name, const QVariant &value);
     QVariantMap ParamValues() const;   // by name
 
-    QString UpdateTable() const { return m_updateTable; }   // empty for a read-only result
+    QString UpdateTable() const { return m_target.table; }   // empty for a read-only result
 
     // The rows shown now are kept aside when the query next closes, with the text and parameters they were
     // read with, unless rows are kept already. A search goes back to the rows it started from so.
@@ -61,11 +61,15 @@ private:
     QString m_sql;
     TStringList *m_lines;
     QList<TFDParam *> m_params;
-    QString m_updateTable;
-    QStringList m_columns;     // per field, its column in m_updateTable; empty when not from it
-    QStringList m_keyColumns;  // primary key columns of m_updateTable
-    QVector<int> m_keyFields;  // the fields holding them
-    QString m_updateProblem;   // why rows cannot be updated or deleted, when they cannot
+    // Where posts and deletes of the rows go.
+    struct UpdateTarget {
+        QString table;
+        QStringList columns;     // per field, its column in table; empty when not from it
+        QStringList keyColumns;  // primary key columns of table
+        QVector<int> keyFields;  // the fields holding them
+        QString problem;         // why rows cannot be updated or deleted, when they cannot
+    };
+    UpdateTarget m_target;
     TFDConnection::DataStamp m_readStamp;   // what the rows read depend on, as they were read
 
     struct KeptRows {
@@ -74,11 +78,7 @@ private:
         TFDConnection::DataStamp stamp;
         QVector<TFieldDef> defs;
         RecordStore records;
-        QString updateTable;
-        QStringList columns;
-        QStringList keyColumns;
-        QVector<int> keyFields;
-        QString updateProblem;
+        UpdateTarget target;
     };
     bool m_keepOnClose = false;
     std::optional<KeptRows> m_kept;
