@@ -173,6 +173,7 @@ void TDataModuleMain::setAsideDamagedSnapshot(const QString &damage)
 
 void TDataModuleMain::stopSynchronisation()
 {
+    stopLatePulls();
     stopWork(m_synchronisation);
     // A stopped synchronisation hands nothing back: its report goes with it.
     m_synchronising = false;

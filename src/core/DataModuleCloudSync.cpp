@@ -21,10 +21,13 @@
 #include "WaitingCalls.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QHash>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
+#include <chrono>
 
 #include <future>
 #include <memory>
@@ -38,6 +41,8 @@ const int PageSize = 1000;
 // The next pull starts this much before the store's time at the start of the last complete one: rows
 // written while that pull ran, or stamped by a clock slightly behind, come again and are applied again.
 const int WatermarkOverlapSeconds = 30;
+// How long a window that reads a table waits for the store's changes before it shows the cache.
+const std::chrono::milliseconds FirstPaintWait(200);
 
 // Local columns of a table: name as declared and field kind, looked up without regard to case.
 struct LocalColumns {
@@ -185,49 +190,130 @@ QString TDataModuleMain::GenRowOrderedDesc()
     return key + guid;
 }
 
-void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList, const std::function<void()> &read)
+void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList, const std::function<void()> &read,
+                                    QObject *reader, const std::function<void()> &changedLater)
 {
+    const auto started = std::chrono::steady_clock::now();
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
-    // A table the synchronisation under way has still to bring is not pulled twice: its pull is awaited,
-    // with the windows painted and its progress shown.
-    if (QThread::currentThread() == thread() && m_pendingPulls.contains(TableName.toUpper())) {
+    const bool mainThread = QThread::currentThread() == thread();
+    const auto late = std::find_if(m_latePulls.begin(), m_latePulls.end(), [&TableName](const auto &pull) {
+        return pull->table.compare(TableName, Qt::CaseInsensitive) == 0;
+    });
+    // A table is not pulled twice: a window reads the cache and hears of the changes of a pull gone on in
+    // the background; other callers await the pull, with the windows painted and its progress shown.
+    if (mainThread && late != m_latePulls.end() && read && reader) {
+        read();
+        (*late)->readers.emplace_back(reader, changedLater);
+        return;
+    }
+    if (mainThread && PullPending(TableName)) {
         awaitPulls({TableName.toUpper()});
         finishPull(dataSet, true, nullptr);
         if (read)
             read();
         return;
     }
-    PullOutcome outcome;
     // The cache is read while the store answers, and read again only when the pull changed rows. A
     // transaction of this thread would hold the cache from the pull, which then runs first.
-    const bool readMeanwhile = read && !FDConnectionLocal->InTransaction();
-    if (readMeanwhile) {
-        std::exception_ptr pullError;
-        std::promise<void> asked;
-        std::thread pull([&] {
-            try {
-                outcome = pullTable(TableName, nullptr, [&asked] { asked.set_value(); });
-            } catch (...) {
-                pullError = std::current_exception();
-            }
-        });
-        asked.get_future().wait();
-        try {
+    if (!read || FDConnectionLocal->InTransaction()) {
+        const PullOutcome outcome = pullTable(TableName, nullptr);
+        finishPull(dataSet, true, nullptr);
+        if (read)
             read();
-        } catch (...) {
-            pull.join();
-            throw;
-        }
-        pull.join();
-        if (pullError)
-            std::rethrow_exception(pullError);
-    } else {
-        outcome = pullTable(TableName, nullptr);
+        reportPull(TableName, outcome);
+        return;
     }
+    auto pull = std::make_shared<TablePull>();
+    pull->table = TableName;
+    std::future<void> asked = pull->asked.get_future();
+    startWork(pull->work, [this, pull] {
+        try {
+            pull->outcome = pullTable(pull->table, &pull->work.stop, [&pull] { pull->asked.set_value(); });
+        } catch (...) {
+            pull->error = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(pull->mutex);
+            pull->done = true;
+        }
+        pull->ended.notify_all();
+        QMetaObject::invokeMethod(this, [this, pull] { latePullEnded(pull); }, Qt::QueuedConnection);
+    });
+    const auto ended = [&pull](std::optional<std::chrono::steady_clock::time_point> until) {
+        std::unique_lock<std::mutex> lock(pull->mutex);
+        const auto done = [&pull] { return pull->done; };
+        if (!until) {
+            pull->ended.wait(lock, done);
+            return true;
+        }
+        return pull->ended.wait_until(lock, *until, done);
+    };
+    asked.wait();
+    try {
+        read();
+    } catch (...) {
+        ended(std::nullopt);
+        stopWork(pull->work);
+        throw;
+    }
+    // Past the first paint's wait the window shows the cache, and the pull's changes follow.
+    if (mainThread && reader && !ended(started + FirstPaintWait)) {
+        pull->dataSet = dataSet;
+        pull->readers.emplace_back(reader, changedLater);
+        m_pendingPulls.insert(TableName.toUpper());
+        m_latePulls.push_back(pull);
+        return;
+    }
+    ended(std::nullopt);
+    stopWork(pull->work);
+    if (pull->error)
+        std::rethrow_exception(pull->error);
     // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
     finishPull(dataSet, true, nullptr);
-    if (read && (!readMeanwhile || outcome.changed))
+    if (pull->outcome.changed)
         read();
+    reportPull(TableName, pull->outcome);
+}
+
+void TDataModuleMain::latePullEnded(const std::shared_ptr<TablePull> &pull)
+{
+    const auto late = std::find(m_latePulls.begin(), m_latePulls.end(), pull);
+    // A pull awaited where it started, or one stopped, has nothing left to tell.
+    if (late == m_latePulls.end() || pull->work.stop)
+        return;
+    m_latePulls.erase(late);
+    stopWork(pull->work);
+    pullDone(pull->table.toUpper());
+    if (pull->error) {
+        try {
+            std::rethrow_exception(pull->error);
+        } catch (const std::exception &e) {
+            ShowMessage(QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    finishPull(pull->dataSet, true, nullptr);
+    if (pull->outcome.changed) {
+        for (const auto &[reader, changedLater] : pull->readers) {
+            if (reader && changedLater)
+                changedLater();
+        }
+    }
+    reportPull(pull->table, pull->outcome);
+}
+
+void TDataModuleMain::stopLatePulls()
+{
+    for (const std::shared_ptr<TablePull> &pull : std::exchange(m_latePulls, {})) {
+        stopWork(pull->work);
+        m_pendingPulls.remove(pull->table.toUpper());
+    }
+    if (m_pullWait)
+        m_pullWait->quit();
+}
+
+void TDataModuleMain::reportPull(const QString &TableName, const PullOutcome &outcome)
+{
     // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
     // lower bound where it was, and the next synchronisation brings the rest.
     if (m_synchronising) {

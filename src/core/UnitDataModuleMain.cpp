@@ -131,6 +131,7 @@ TDataModuleMain::~TDataModuleMain()
 {
     // Background work stops at its next safe point before anything it uses goes.
     m_waitingCalls->stopAll();
+    stopLatePulls();
     stopWork(m_synchronisation);
     for (const auto &seeding : m_seedings)
         stopWork(seeding->work);

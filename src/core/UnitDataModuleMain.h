@@ -16,6 +16,8 @@
 #include <QVariant>
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -113,8 +115,13 @@ public:
     Q_INVOKABLE QString GenRowOrderedDesc();
     // Pulls the changes of cloud table TableName into the cache and reads TableList (its dataset when null)
     // again. read, when given, reads what shows the table: it runs while the store answers and again when
-    // the pull changed rows, so that it shows the table as it now is.
-    void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr, const std::function<void()> &read = {});
+    // the pull changed rows, so that it shows the table as it now is. With a reader, on the main thread, a
+    // pull that outlasts the first paint's wait goes on in the background, and one already going on there
+    // is not asked again; once it has changed rows, changedLater runs there, while reader lives.
+    void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr, const std::function<void()> &read = {},
+                       QObject *reader = nullptr, const std::function<void()> &changedLater = {});
+    // Whether a pull of TableName is still to end: the opening's, or one gone on in the background (main thread).
+    bool PullPending(const QString &TableName) const { return m_pendingPulls.contains(TableName.toUpper()); }
     // True when the row is written (see WriteEntity); false when it is not; raises CloudError when that is
     // not known.
     Q_INVOKABLE bool SaveEntities(TDataSet *D, const QString &sTable, const QString &sOperation);
@@ -301,6 +308,21 @@ private:
         QString failure;
         QList<SyncReport::UnreadableValue> unreadable;
     };
+    // A pull of a table that a window reads the cache alongside; one that outlasts the first paint's wait
+    // goes on in the background, and the window hears of its changes when it ends.
+    struct TablePull {
+        QString table;
+        BackgroundWork work;
+        std::promise<void> asked;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        PullOutcome outcome;
+        std::exception_ptr error;
+        // Once late, on the main thread: the dataset to read again, and the windows to tell of changed rows.
+        QPointer<TDataSet> dataSet;
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> readers;
+    };
     enum class ProgressOwner { Synchronisation, Seeding };
 
     // The end of the synchronisation after its pulls, on its own thread: saves, zips and uploads the
@@ -323,6 +345,11 @@ private:
     // limit, not one per table.
     void pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop);
     void pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop);
+    // A pull gone on in the background has ended: its dataset and window see its rows.
+    void latePullEnded(const std::shared_ptr<TablePull> &pull);
+    void stopLatePulls();
+    // Unreadable values of a pull of its own are shown; during the synchronisation they go to its report.
+    void reportPull(const QString &TableName, const PullOutcome &outcome);
     // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread; there the
     // pull of openingTable by the opening of the data, if given, is done.
     void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable = QString());
@@ -368,7 +395,8 @@ private:
     SyncReport m_syncReport;
     std::atomic<bool> m_cacheChanged{false};      // since the snapshot was restored
     bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
-    QSet<QString> m_pendingPulls;                 // tables the opening has still to pull (main thread)
+    QSet<QString> m_pendingPulls;                 // tables the opening or a late pull has still to pull (main thread)
+    std::vector<std::shared_ptr<TablePull>> m_latePulls;   // main thread
     QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
     std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
     std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;

@@ -30,6 +30,7 @@
 
 #include <optional>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -50,6 +51,8 @@ const bool Registered = (TQDBFormList::RegisterClass<TQDBFormList>(), true);
 
 // How often a close asked for during a script run is tried again until the run has unwound.
 constexpr int CloseAfterRunMsecs = 50;
+// How often a list in the middle of something looks again whether it can show rows pulled meanwhile.
+constexpr int PulledRowsRetryMs = 200;
 
 // Images of the navigation image list.
 constexpr int ImageCrear = 0, ImageModificar = 1, ImageEliminar = 2, ImageCopiar = 3, ImageRefrescar = 4,
@@ -911,11 +914,29 @@ void TQDBFormList::ActionList1Execute(QObject *)
 
 void TQDBFormList::ActionRefrescarExecute(QObject *)
 {
-    DataModuleMain->QueryEntities(sTabla, pDataSetToUpdate, [this] {
-        QueryMaster->Close();
-        QueryMaster->setSQL(sSQL);
-        QueryMaster->Open();
-    });
+    DataModuleMain->QueryEntities(sTabla, pDataSetToUpdate, [this] { readRows(); }, this, [this] { showPulledRows(); });
+}
+
+void TQDBFormList::readRows()
+{
+    QueryMaster->Close();
+    QueryMaster->setSQL(sSQL);
+    QueryMaster->Open();
+}
+
+void TQDBFormList::showPulledRows()
+{
+    const bool busy = m_writing || QueryMaster->State() != TDataSet::dsBrowse || !PanelContainer->isEnabled()
+                      || (pFormEdit && pFormEdit->isVisible()) || QApplication::activeModalWidget();
+    if (busy) {
+        QTimer::singleShot(PulledRowsRetryMs, this, [this] { showPulledRows(); });
+        return;
+    }
+    const QString text = wwSearchBox->text();
+    if (text.isEmpty())
+        readRows();
+    else
+        DataModuleMain->qSearchSQL(QueryMaster, sSQLEdit, text, QString());
 }
 
 void TQDBFormList::QueryMasterBeforeOpen(TDataSet *)

@@ -238,6 +238,11 @@ private:
     void takeCurrentRow(const CloudRow &current, bool keepChanges);
     // Shows the record window again with the edit buffer, in the mode it had, after a failed write.
     void offerRowAgain(RecordMode mode);
+    // The list's rows read from the cache.
+    void readRows();
+    // A pull that went on after the list was shown changed rows: the list shows them, with its search,
+    // once it is not in the middle of an edit or a dialog.
+    void showPulledRows();
 
     // The pending script call: a ScriptCallList's text, or a changed field.
     QString m_pendingCallText;

@@ -124,9 +124,20 @@ public:
         cache()->ExecSQL(QStringLiteral("INSERT INTO DIARIO (PartitionKey, RowKey, Importe) VALUES (?, ?, ?)"),
             {m_user, rowKey, amount});
     }
+    // A list window, once the pull it started has ended and its rows show.
     template <typename T> T *open() const
     {
-        return static_cast<T *>(TFormRegistry::Create(QString::fromLatin1(T::staticMetaObject.className()), nullptr));
+        return caughtUp(static_cast<T *>(TFormRegistry::Create(QString::fromLatin1(T::staticMetaObject.className()), nullptr)));
+    }
+    TQDBFormList *open(const QString &className) const
+    {
+        return caughtUp(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+    }
+    template <typename T> static T *caughtUp(T *list)
+    {
+        if (list && !QTest::qWaitFor([list] { return !DataModuleMain->PullPending(list->sTabla); }, 20000))
+            qWarning("the list's pull did not end");
+        return list;
     }
 
 private:
@@ -299,7 +310,7 @@ private slots:
         QFETCH(QStringList, columns);
         EntityUser user;
         QVERIFY(user.signedIn());
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         QVERIFY(list);
         QCOMPARE(list->windowTitle(), caption);
         QCOMPARE(list->findChild<QLabel *>(QStringLiteral("LabelInfo"))->text(), caption);
@@ -352,7 +363,7 @@ private slots:
         QFETCH(QString, search);
         EntityUser user;
         QVERIFY(user.signedIn());
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         auto *edit = qobject_cast<TwwComboEdit *>(TForm::FindComponent(list->pFormEdit, combo));
         QVERIFY(edit);
         QCOMPARE(edit->DataField(), field);
@@ -397,7 +408,8 @@ private slots:
         for (int i = 0; i < amounts.size(); ++i)
             user.addCachedEntry(QStringLiteral("r%1").arg(i), amounts.at(i));
         user.cache()->ExecSQL(QStringLiteral("COMMIT"));
-        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        // Looked at before any event is handled.
+        std::unique_ptr<TQDBFormListDiario> list(TForm::Create<TQDBFormListDiario>(nullptr));
         TwwDataGrid *grid = list->wwDataGrid;
         TwwColumn *importe = grid->ColumnByFieldName(QStringLiteral("Importe"));
         // Off until the list has been put in place.
@@ -564,7 +576,7 @@ private slots:
         user.addCloudRow(QStringLiteral("CUENTAS"), QStringLiteral("c2"), {{"ID_CUENTAS", "Caja"}});
         user.addCloudRow(QStringLiteral("DIARIO"), QStringLiteral("j1"),
             {{"ID_DIARIO", "0001"}, {"Fecha:Edm.DateTime", "2026-12-05T00:00:00.000Z"}, {"Importe:Edm.Double", "5.0"}});
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
         if (auto *record = journalRecord(list.get()))
             record->CheckBoxContinuo->setChecked(false);
@@ -624,7 +636,7 @@ private slots:
         QFETCH(QString, control);
         EntityUser user;
         QVERIFY(user.signedIn());
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
         QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
         QTest::keyClick(list->pFormEdit->windowHandle(), '1');
@@ -729,6 +741,7 @@ private slots:
         QCOMPARE(journalRecord(list.get())->LabelFecha->text(), QStringLiteral("Próxima fecha:"));
 
         list->ActionRefrescar->trigger();
+        EntityUser::caughtUp(list.get());
         QCOMPARE(cached(QStringLiteral("DIARIOPROGRAMADO")), 1);
         QCOMPARE(gridText(list->wwDataGrid, 0, QStringLiteral("CONCEPTOSDetalle")), QStringLiteral("Alquiler"));
 
@@ -912,7 +925,7 @@ private slots:
         EntityUser user;
         QVERIFY(user.signedIn());
         user.copyTemplateRows({QStringLiteral("SCRIPTS")});
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         QVERIFY(user.startNewRowWithScript(list.get()));
         auto *cancel
             = qobject_cast<QAbstractButton *>(TForm::FindComponent(list->pFormEdit, QStringLiteral("ButtonCancelar")));
@@ -1003,7 +1016,7 @@ private slots:
         EntityUser user;
         QVERIFY(user.signedIn());
         user.copyTemplateRows({QStringLiteral("SCRIPTS"), QStringLiteral("CONCEPTOS")});
-        std::unique_ptr<TQDBFormList> list(qobject_cast<TQDBFormList *>(TFormRegistry::Create(className, nullptr)));
+        std::unique_ptr<TQDBFormList> list(user.open(className));
         QVERIFY(user.startNewRowWithScript(list.get()));
         if (!control.isEmpty()) {
             auto *widget = qobject_cast<QWidget *>(TForm::FindComponent(list->pFormEdit, control));

@@ -391,6 +391,68 @@ private slots:
         QCOMPARE(user.module().messages().size(), 2);
     }
 
+    // A list whose pull the store is slow to answer shows the cache at once; the pull's rows follow when it
+    // ends, once no record window is open, also in a second list of the table that does not ask again; a
+    // list closed or a module gone meanwhile leaves nothing behind.
+    void slowPullShowsTheCacheFirst_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("record window open") << "edit";
+        QTest::newRow("second list") << "second";
+        QTest::newRow("list closed") << "close";
+        QTest::newRow("module gone") << "sign out";
+    }
+    void slowPullShowsTheCacheFirst()
+    {
+        QFETCH(QString, meanwhile);
+        // Made first, so that the module goes while the pull is held.
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        CloudRow other;
+        other.setColumn(QStringLiteral("PartitionKey"), user.user());
+        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
+        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
+        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other));
+        proxy.failAt("GET /devstoreaccount1/CUENTAS()", 1, FaultProxy::Fault::Hold);
+        TDataModuleMain *module = user.module().module();
+        module->AzureConnectionInfo.tableEndpoint = proxy.url();
+
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(proxy.holding());
+        QVERIFY(module->PullPending(QStringLiteral("CUENTAS")));
+        const QStringList before{"C1|Antes"};
+        const QStringList after{"C1|Antes", "C9|Nueva"};
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), before);
+        if (meanwhile == QLatin1String("sign out"))
+            return;
+        if (meanwhile == QLatin1String("close"))
+            list.reset();
+        TQDBFormPrueba *record = list ? recordOf(list.get()) : nullptr;
+        if (meanwhile == QLatin1String("edit"))
+            QVERIFY(startAction(list.get(), list->DataSetEdit1));
+        std::unique_ptr<TQDBFormListPrueba> second(meanwhile == QLatin1String("second") ? user.openList() : nullptr);
+        if (second)
+            QCOMPARE(SignedInUser::gridAccounts(second.get()), before);
+        proxy.release();
+        QTRY_VERIFY(!module->PullPending(QStringLiteral("CUENTAS")));
+        QCOMPARE(user.cachedAccounts(), after);
+        QCOMPARE(proxy.requests("GET /devstoreaccount1/CUENTAS()"), 1);
+        if (second)
+            QTRY_COMPARE(SignedInUser::gridAccounts(second.get()), after);
+        if (!list)
+            return;
+        if (record->isVisible()) {
+            QTest::qWait(300);
+            QCOMPARE(SignedInUser::gridAccounts(list.get()), before);
+            QVERIFY(press(list.get(), record->ButtonCancelar));
+        }
+        QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), after);
+        QVERIFY(user.module().messages().isEmpty());
+    }
+
     // The record window's events and the changes of the written row reach the list's script.
     void scriptHearsTheRecordWindow()
     {
