@@ -17,9 +17,17 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 // Pages a backup copies while it holds the connection.
 constexpr int BackupPagesAtATime = 256;
+// How long a backup waits at most between two steps for a waiting thread to take the connection.
+constexpr std::chrono::milliseconds BackupHandOverLimit(5);
 
 // A database file opened for one backup or restore.
 class DatabaseFile {
@@ -40,6 +48,20 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// Writes what the system holds of the file to the disk.
+void syncToDisk(const QString &fileName)
+{
+    QFile file(fileName);
+    bool synced = file.open(QIODevice::ReadWrite);
+#ifdef Q_OS_WIN
+    synced = synced && _commit(file.handle()) == 0;
+#else
+    synced = synced && ::fsync(file.handle()) == 0;
+#endif
+    if (!synced)
+        throw DataError(QStringLiteral("No se puede escribir la base de datos %1: %2").arg(fileName, file.errorString()));
+}
 
 // Copies source into destination; with betweenSteps, a few pages at a time, calling it between two steps.
 void copyDatabase(sqlite3 *destination, sqlite3 *source, const QString &fileName,
@@ -98,7 +120,13 @@ void TFDConnection::Close()
 
 std::unique_lock<std::recursive_mutex> TFDConnection::lock() const
 {
-    return std::unique_lock<std::recursive_mutex>(m_mutex);
+    std::unique_lock<std::recursive_mutex> guard(m_mutex, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        ++m_waiting;
+        guard.lock();
+        --m_waiting;
+    }
+    return guard;
 }
 
 sqlite3 *TFDConnection::handle()
@@ -341,21 +369,30 @@ void TFDConnection::BackupToFile(const QString &fileName, const QString &sqlOnCo
             throw DataError(QStringLiteral("No se puede escribir la base de datos %1: %2").arg(fileName, created.errorString()));
     }
     try {
+        const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // A new file needs no journal, and it reaches the disk once, whole, below: no step waits for the
+        // disk while it holds the connection.
+        if (sqlite3_exec(destination.handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
         auto guard = lock();
         sqlite3 *source = openedHandle();
-        const DatabaseFile destination(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // A few pages at a time, letting others use the connection in between: its changes meanwhile
         // reach the copy, made through the same connection.
-        copyDatabase(destination.handle(), source, fileName, [&guard] {
+        copyDatabase(destination.handle(), source, fileName, [this, &guard] {
             guard.unlock();
-            // Long enough for a thread waiting on the lock to take it: a yield alone hands it back here.
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            // A thread waiting for the connection takes it before the next step: released alone, the lock
+            // often comes straight back here before the waiting thread has woken up.
+            const auto until = std::chrono::steady_clock::now() + BackupHandOverLimit;
+            while (m_waiting.load() > 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             guard.lock();
         });
         guard.unlock();   // the rest is the copy's own
         if (!sqlOnCopy.isEmpty()
             && sqlite3_exec(destination.handle(), sqlOnCopy.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DataError(QStringLiteral("Copia de %1: %2").arg(fileName, SqliteMessage::of(destination.handle())));
+        syncToDisk(part);
     } catch (...) {
         QFile::remove(part);
         throw;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 struct sqlite3;
@@ -145,6 +146,7 @@ private:
     void tableChanged(const char *table);
 
     mutable std::recursive_mutex m_mutex;
+    mutable std::atomic<int> m_waiting{0};   // threads blocked in lock()
     sqlite3 *m_db = nullptr;
     bool m_inTransaction = false;   // StartTransaction holds one extra level of m_mutex until Commit or Rollback
     // The authorizer runs wherever SQLite prepares, also where m_mutex is not held.
