@@ -196,15 +196,16 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
     const auto started = std::chrono::steady_clock::now();
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
     const bool mainThread = QThread::currentThread() == thread();
-    const auto late = std::find_if(m_latePulls.begin(), m_latePulls.end(), [&TableName](const auto &pull) {
-        return pull->table.compare(TableName, Qt::CaseInsensitive) == 0;
-    });
     // A table is not pulled twice: a window reads the cache and hears of the changes of a pull gone on in
     // the background; other callers await the pull, with the windows painted and its progress shown.
-    if (mainThread && late != m_latePulls.end() && read && reader) {
-        read();
-        (*late)->readers.emplace_back(reader, changedLater);
-        return;
+    if (mainThread && read && reader) {
+        for (const std::shared_ptr<TablePull> &late : m_latePulls) {
+            if (late->table.compare(TableName, Qt::CaseInsensitive) == 0) {
+                read();
+                late->readers.emplace_back(reader, changedLater);
+                return;
+            }
+        }
     }
     if (mainThread && PullPending(TableName)) {
         awaitPulls({TableName.toUpper()});
