@@ -21,6 +21,7 @@
 #include "WaitingCalls.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QScopeGuard>
@@ -193,7 +194,7 @@ QString TDataModuleMain::GenRowOrderedDesc()
 void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList, const std::function<void()> &read,
                                     QObject *reader, const std::function<void()> &changedLater)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const QDeadlineTimer firstPaint(FirstPaintWait);
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
     const bool mainThread = QThread::currentThread() == thread();
     // A table is not pulled twice: a window reads the cache and hears of the changes of a pull gone on in
@@ -233,39 +234,25 @@ void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableLis
         } catch (...) {
             pull->error = std::current_exception();
         }
-        {
-            const std::lock_guard<std::mutex> lock(pull->mutex);
-            pull->done = true;
-        }
-        pull->ended.notify_all();
         QMetaObject::invokeMethod(this, [this, pull] { latePullEnded(pull); }, Qt::QueuedConnection);
     });
-    const auto ended = [&pull](std::optional<std::chrono::steady_clock::time_point> until) {
-        std::unique_lock<std::mutex> lock(pull->mutex);
-        const auto done = [&pull] { return pull->done; };
-        if (!until) {
-            pull->ended.wait(lock, done);
-            return true;
-        }
-        return pull->ended.wait_until(lock, *until, done);
-    };
     asked.wait();
     try {
         read();
     } catch (...) {
-        ended(std::nullopt);
+        pull->work.thread->wait();
         stopWork(pull->work);
         throw;
     }
     // Past the first paint's wait the window shows the cache, and the pull's changes follow.
-    if (mainThread && reader && !ended(started + FirstPaintWait)) {
+    if (mainThread && reader && !pull->work.thread->wait(firstPaint)) {
         pull->dataSet = dataSet;
         pull->readers.emplace_back(reader, changedLater);
         m_pendingPulls.insert(TableName.toUpper());
         m_latePulls.push_back(pull);
         return;
     }
-    ended(std::nullopt);
+    pull->work.thread->wait();
     stopWork(pull->work);
     if (pull->error)
         std::rethrow_exception(pull->error);

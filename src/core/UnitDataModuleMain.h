@@ -16,7 +16,6 @@
 #include <QVariant>
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
@@ -314,10 +313,7 @@ private:
         QString table;
         BackgroundWork work;
         std::promise<void> asked;
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        PullOutcome outcome;
+        PullOutcome outcome;   // with error, read once the thread has finished
         std::exception_ptr error;
         // Once late, on the main thread: the dataset to read again, and the windows to tell of changed rows.
         QPointer<TDataSet> dataSet;

@@ -145,10 +145,7 @@ sqlite3 *TFDConnection::openedHandle()
             m_db = nullptr;
             throw DataError(message);
         }
-        {
-            QMutexLocker versions(&m_versionsMutex);
-            ++m_database;
-        }
+        databaseChanged();
         SqlStatementLimits::install(m_db);
         RestrictedSqlScope::install(m_db);
         sqlite3_set_authorizer(m_db, &TFDConnection::authorize, this);
@@ -173,8 +170,7 @@ int TFDConnection::authorize(void *connection, int action, const char *first, co
                 self->m_readNotes->insert(QByteArray(first).toUpper());
         } else if (action == SQLITE_CREATE_VIEW || action == SQLITE_DROP_VIEW) {
             // What a view reads is noted by its tables; a view defined again changes every stamp.
-            QMutexLocker versions(&self->m_versionsMutex);
-            ++self->m_database;
+            self->databaseChanged();
         } else if (action != SQLITE_INSERT && action != SQLITE_UPDATE) {
             if (const char *table = LocalEditScope::writtenName(action, first, second))
                 self->tableChanged(table);
@@ -186,6 +182,12 @@ int TFDConnection::authorize(void *connection, int action, const char *first, co
 void TFDConnection::rowChanged(void *connection, int, const char *, const char *table, long long)
 {
     static_cast<TFDConnection *>(connection)->tableChanged(table);
+}
+
+void TFDConnection::databaseChanged()
+{
+    QMutexLocker versions(&m_versionsMutex);
+    ++m_database;
 }
 
 void TFDConnection::tableChanged(const char *table)
@@ -413,10 +415,7 @@ void TFDConnection::RestoreFromFile(const QString &fileName)
     auto guard = lock();
     sqlite3 *destination = openedHandle();
     const DatabaseFile source(fileName, SQLITE_OPEN_READONLY);
-    {
-        QMutexLocker versions(&m_versionsMutex);
-        ++m_database;   // first: a restore that fails half-way has changed the database too
-    }
+    databaseChanged();   // first: a restore that fails half-way has changed the database too
     copyDatabase(destination, source.handle(), fileName);
 }
 

@@ -144,6 +144,7 @@ private:
 
     static void rowChanged(void *connection, int action, const char *database, const char *table, long long row);
     void tableChanged(const char *table);
+    void databaseChanged();   // every stamp changes
 
     mutable std::recursive_mutex m_mutex;
     mutable std::atomic<int> m_waiting{0};   // threads blocked in lock()
