@@ -10,6 +10,7 @@
 #include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
 #include "StoreLimits.h"
+#include "SyncStateTable.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
 #include "TFDConnection.h"
@@ -652,13 +653,18 @@ QStringList TFormConfiguracion::columnsOf(const QString &tabla) const
 {
     TFDConnection *connection = DataModuleMain->FDConnectionLocal;
     auto lock = connection->lock();
-    QStringList columns = connection->GetFieldNames(tabla);
+    // The table's schema names its columns; a local column it does not name is a removed field's, left behind.
+    QStringList columns;
+    bool described = false;
     for (const CloudRow &schema : DataModuleMain->ListSchemas) {
         if (schema.value(CloudNames::RowKey).toUpper() == tabla.toUpper()) {
+            described = true;
             for (const CloudColumn &column : schema.columns)
                 columns << column.name;
         }
     }
+    if (!described)
+        columns = connection->GetFieldNames(tabla);
     SqlStatement defined = connection->Prepare(QStringLiteral("SELECT Campo FROM CAMPOS WHERE Tabla = ?"));
     defined.bind(1, tabla);
     while (defined.step())
@@ -837,13 +843,21 @@ void TFormConfiguracion::addField(const QString &tabla, const QString &campo, co
         QueryCampos->FieldByName(CloudNames::RowKey)->Clear();
         failed(definition.reason.isEmpty() ? QStringLiteral("la nube no lo aceptó") : definition.reason, undoSchema());
     }
-    // An earlier addition, or the sign-in from the cloud schema, may have made the column already.
-    if (localColumnType(tabla, campo) == SchemaColumnType::forColumn(campo, word))
+    // An earlier addition, the sign-in from the cloud schema, or the field's removal may have left the column.
+    const QString leftType = localColumnType(tabla, campo);
+    if (leftType == SchemaColumnType::forColumn(campo, word))
         return;
     try {
-        DataModuleMain->FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] ADD COLUMN [")
-                                                   + campo + QStringLiteral("] ")
-                                                   + SchemaColumnType::forColumn(campo, word) + QLatin1Char(' '));
+        TFDConnection *connection = DataModuleMain->FDConnectionLocal;
+        auto lock = connection->lock();
+        // A removed field's column of another type makes way; its values come again from the cloud.
+        if (!leftType.isEmpty())
+            connection->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] DROP COLUMN [") + campo
+                                + QLatin1Char(']'));
+        connection->ExecSQL(QStringLiteral("ALTER TABLE [") + tabla + QStringLiteral("] ADD COLUMN [") + campo
+                            + QStringLiteral("] ") + SchemaColumnType::forColumn(campo, word) + QLatin1Char(' '));
+        if (!leftType.isEmpty())
+            SyncStateTable(connection).markUnfilled(tabla, {campo});
     } catch (const std::exception &error) {
         QString undone = undoSchema();
         const QString definitionUndone = cloudFailure([this] {

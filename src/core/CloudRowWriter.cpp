@@ -41,7 +41,7 @@ CloudWriteResult CloudRowWriter::write(const QString &table, Operation operation
     try {
         TableClient client(m_settings, m_stopped);
         answer = operation == Operation::Insert ? client.insert(table, row)
-                                                : client.replace(table, row, EntityTag::forTimestamp(version));
+                                                : client.merge(table, row, EntityTag::forTimestamp(version));
     } catch (const CloudError &error) {
         if (!error.answerLost())
             return outcome(CloudWriteResult::NotWritten, error.message());

@@ -7,7 +7,8 @@
 #include <functional>
 
 // Writes one row to a cloud table so that sending it again is always safe, and settles what became of it.
-// Updates and deletes (a "Deleted" = true update) hold only while the row is at the version it was read
+// Updates and deletes (a "Deleted" = true update) change the columns sent and keep the others the stored
+// row has (a field this device does not know); they hold only while the row is at the version it was read
 // at; a refusal that an earlier attempt may explain (409 on an insert, 412 on an update) and a lost answer
 // are settled by reading the row back: the row as sent counts as written, whoever wrote it.
 class CloudRowWriter {
@@ -21,8 +22,8 @@ public:
     // stopped: asked while a request runs; a stopped write ends as not known.
     explicit CloudRowWriter(const CloudSettings &settings, std::function<bool()> stopped = {});
 
-    // row: every column to store, the keys included, without "Timestamp". version: the Timestamp of the
-    // row as it was read (empty: any version).
+    // row: the keys and the columns to store, without "Timestamp". version: the Timestamp of the row as
+    // it was read (empty: any version).
     CloudWriteResult write(const QString &table, Operation operation, CloudRow row, const QString &version);
 
     // True when stored holds every column of sent with the same value (a missing column counts as empty).

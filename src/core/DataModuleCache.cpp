@@ -4,9 +4,8 @@
 #include "BlobClient.h"
 #include "CloudNames.h"
 #include "DataError.h"
-#include "FieldDefinitionCheck.h"
+#include "LocalTableSchema.h"
 #include "OwnerOnlyAccess.h"
-#include "SchemaColumnType.h"
 #include "StepTrace.h"
 #include "SyncStateTable.h"
 #include "TDataSet.h"
@@ -96,6 +95,10 @@ QString LocalEditsLeftOut(TFDConnection *connection)
 void TDataModuleMain::OpenQueries()
 {
     stopSynchronisation();
+    {
+        const std::lock_guard<std::mutex> oneAtATime(m_schemaMutex);
+        m_columnsLookedUp.clear();
+    }
     // The connection closes here, where its datasets live; the snapshot is fetched and restored on a
     // thread of its own, the windows painted meanwhile.
     FDConnectionLocal->Close();
@@ -278,33 +281,19 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
         schema = &templateRow;
     }
 
-    // Column names come from a cloud row: one that is no plain name does not reach the SQL.
-    QList<CloudColumn> columns;
-    for (const CloudColumn &column : schema->columns) {
-        if (FieldDefinitionCheck::IsPlainName(column.name))
-            columns << column;
-    }
     if (isNew) {
-        QString sql = QStringLiteral("CREATE TABLE ") + TFDConnection::QuoteName(TableName) + QStringLiteral("(\r\n");
-        for (const CloudColumn &column : std::as_const(columns))
-            sql += TFDConnection::QuoteName(column.name) + QLatin1Char(' ') + SchemaColumnType::forColumn(column.name, column.value)
-                   + QStringLiteral(",\r\n");
-        sql += QStringLiteral("PRIMARY KEY(`ROWKEY`))\r\n");
-        FDConnectionLocal->ExecSQL(sql);
+        LocalTableSchema::create(FDConnectionLocal, TableName, *schema);
         pDS->setTableName(TableName);
         m_cacheChanged = true;
         return;
     }
     pDS->setTableName(TableName);
     // The columns are read from the table's definition: opening the dataset would read all its rows.
-    const QStringList present = FDConnectionLocal->GetFieldNames(TableName);
-    for (const CloudColumn &column : std::as_const(columns)) {
-        if (!present.contains(column.name, Qt::CaseInsensitive)) {
-            FDConnectionLocal->ExecSQL(QStringLiteral("ALTER TABLE ") + TFDConnection::QuoteName(TableName)
-                                       + QStringLiteral(" ADD COLUMN \r\n") + TFDConnection::QuoteName(column.name) + QLatin1Char(' ')
-                                       + SchemaColumnType::forColumn(column.name, column.value) + QStringLiteral("\r\n"));
-            m_cacheChanged = true;
-        }
+    const QStringList added = LocalTableSchema::extend(FDConnectionLocal, TableName, *schema);
+    if (!added.isEmpty()) {
+        // Rows cached before the columns were known lack their values: the table's next pull brings them.
+        SyncStateTable(FDConnectionLocal).markUnfilled(TableName, added);
+        m_cacheChanged = true;
     }
     pDS->Close();
 }

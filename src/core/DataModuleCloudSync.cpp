@@ -7,6 +7,7 @@
 #include "CloudValueConverter.h"
 #include "DataError.h"
 #include "LocalEditScope.h"
+#include "LocalTableSchema.h"
 #include "PagedTableReader.h"
 #include "SchemaChange.h"
 #include "StepTrace.h"
@@ -42,6 +43,8 @@ const int PageSize = 1000;
 // The next pull starts this much before the store's time at the start of the last complete one: rows
 // written while that pull ran, or stamped by a clock slightly behind, come again and are applied again.
 const int WatermarkOverlapSeconds = 30;
+// Whole pulls of a table that keeps gaining columns while it is pulled, before the next pull is left to fill them.
+const int PullRounds = 3;
 // How long a window that reads a table waits for the store's changes before it shows the cache.
 const std::chrono::milliseconds FirstPaintWait(200);
 
@@ -63,13 +66,34 @@ struct LocalColumns {
 };
 
 // Applies cloud rows to one local table, one upsert or delete statement per row. A value that cannot be
-// read is stored as null and noted; a row never replaces a newer copy of itself.
+// read is stored as null and noted; a row never replaces a newer copy of itself, and the same copy only
+// while refilling (it then brings the values of columns the table gained since).
 class LocalRowWriter {
 public:
     LocalRowWriter(TFDConnection *connection, const QString &table)
         : m_connection(connection), m_table(table), m_columns(connection, table) {}
 
     int changes() const { return m_changes; }
+    // The table's columns read again (it may have gained some), and the mode of the rows applied next.
+    void prepare(bool refill)
+    {
+        m_columns = LocalColumns(m_connection, m_table);
+        m_upserts.clear();
+        m_refill = refill;
+    }
+    // Names of the rows' columns that the table has not (but "Deleted").
+    QStringList unknownColumns(const QList<CloudRow> &rows) const
+    {
+        QStringList unknown;
+        for (const CloudRow &row : rows) {
+            for (const CloudColumn &column : row.columns) {
+                if (column.name != QLatin1String("Deleted") && !m_columns.byUpperName.contains(column.name.toUpper())
+                    && !unknown.contains(column.name))
+                    unknown << column.name;
+            }
+        }
+        return unknown;
+    }
     const QList<SyncReport::UnreadableValue> &unreadable() const { return m_unreadable; }
 
     void apply(const CloudRow &row)
@@ -160,7 +184,8 @@ private:
             sql += QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(','));
             // Time stamps of 28 characters sort in time order: an older or the same copy changes nothing.
             if (!timestamp.isEmpty())
-                sql += QStringLiteral(" WHERE [%1].[%2] IS NULL OR excluded.[%2] > [%1].[%2]").arg(m_table, timestamp);
+                sql += QStringLiteral(" WHERE [%1].[%2] IS NULL OR excluded.[%2] %3 [%1].[%2]")
+                           .arg(m_table, timestamp, m_refill ? QStringLiteral(">=") : QStringLiteral(">"));
         }
         auto statement = std::make_unique<SqlStatement>(m_connection->Prepare(sql));
         return *m_upserts.emplace(signature, std::move(statement)).first->second;
@@ -171,6 +196,7 @@ private:
     LocalColumns m_columns;
     std::unique_ptr<SqlStatement> m_delete;
     std::map<QString, std::unique_ptr<SqlStatement>> m_upserts;
+    bool m_refill = false;
     int m_changes = 0;
     QList<SyncReport::UnreadableValue> m_unreadable;
 };
@@ -334,50 +360,65 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
     try {
         SyncStateTable state(FDConnectionLocal);
         state.create();
-        // Only a pull that completed moves the lower bound; without one the table comes whole.
-        QDateTime since = state.watermark(TableName, sPartitionKey);
         const auto filter = [this](const QDateTime &after) {
             const TableFilter own = TableFilter::equal(CloudNames::PartitionKey, sPartitionKey);
             return (after.isValid() ? own.andAlso(SyncStateTable::changedSince(after)) : own).text();
         };
+        // Columns the table gained after its rows came are filled by a whole pull; one that gains columns
+        // while it runs goes again, whole.
+        for (int round = 0; round < PullRounds; ++round) {
+            const QStringList unfilled = state.unfilled(TableName);
+            writer.prepare(!unfilled.isEmpty());
+            // Only a pull that completed moves the lower bound; without one the table comes whole.
+            QDateTime since = unfilled.isEmpty() ? state.watermark(TableName, sPartitionKey) : QDateTime();
 
-        const QDateTime requested = QDateTime::currentDateTimeUtc();
-        std::optional<PagedTableReader> reader;
-        reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
-        tell();
-        std::optional<TableClient::QueryResult> page = reader->next();
-        // The store's time at the first answer.
-        const QDateTime started = page && page->serverTime.isValid() ? page->serverTime : requested;
-        bool replaceRows = false;
-        if (since.isValid() && since > started) {
-            // A lower bound later than the store's own time did not come from it: the table comes whole,
-            // in place of its local rows.
-            since = QDateTime();
+            const QDateTime requested = QDateTime::currentDateTimeUtc();
+            std::optional<PagedTableReader> reader;
             reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
-            page = reader->next();
-            replaceRows = true;
-        }
-        for (; page; page = reader->next()) {
-            auto lock = FDConnectionLocal->lock();
-            FDConnectionLocal->StartTransaction();
-            try {
-                if (std::exchange(replaceRows, false))
-                    writer.removeAll();
-                for (const CloudRow &row : page->rows) {
-                    addProgress(ProgressOwner::Synchronisation, TableName);
-                    writer.apply(row);
-                }
-            } catch (...) {
-                FDConnectionLocal->Rollback();
-                throw;
+            tell();
+            std::optional<TableClient::QueryResult> page = reader->next();
+            // The store's time at the first answer.
+            const QDateTime started = page && page->serverTime.isValid() ? page->serverTime : requested;
+            bool replaceRows = false;
+            if (since.isValid() && since > started) {
+                // A lower bound later than the store's own time did not come from it: the table comes whole,
+                // in place of its local rows.
+                since = QDateTime();
+                reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+                page = reader->next();
+                replaceRows = true;
             }
-            FDConnectionLocal->Commit();
-            if (stopped())   // a safe point: the page is in
-                throw CloudError(QStringLiteral("Operación cancelada (consulta de la tabla %1)").arg(TableName));
+            for (; page; page = reader->next()) {
+                if (const QStringList unknown = writer.unknownColumns(page->rows);
+                    !unknown.isEmpty() && learnSchema({{TableName.toUpper(), unknown}}, false, stop))
+                    writer.prepare(!unfilled.isEmpty());
+                auto lock = FDConnectionLocal->lock();
+                FDConnectionLocal->StartTransaction();
+                try {
+                    if (std::exchange(replaceRows, false))
+                        writer.removeAll();
+                    for (const CloudRow &row : page->rows) {
+                        addProgress(ProgressOwner::Synchronisation, TableName);
+                        writer.apply(row);
+                    }
+                } catch (...) {
+                    FDConnectionLocal->Rollback();
+                    throw;
+                }
+                FDConnectionLocal->Commit();
+                if (stopped())   // a safe point: the page is in
+                    throw CloudError(QStringLiteral("Operación cancelada (consulta de la tabla %1)").arg(TableName));
+            }
+            if (!since.isValid())
+                m_cacheChanged = true;   // the snapshot gains the table's record
+            state.markFilled(TableName, unfilled);
+            if (state.unfilled(TableName).isEmpty()) {
+                state.setWatermark(TableName, sPartitionKey, started.addSecs(-WatermarkOverlapSeconds));
+                break;
+            }
         }
-        state.setWatermark(TableName, sPartitionKey, started.addSecs(-WatermarkOverlapSeconds));
-        if (!since.isValid())
-            m_cacheChanged = true;   // the snapshot gains the table's record
+        if (TableName.compare(QLatin1String("CAMPOS"), Qt::CaseInsensitive) == 0)
+            learnDefinedColumns(stop);
         outcome.complete = true;
     } catch (const CloudError &e) {
         outcome.failure = e.message();
@@ -390,6 +431,75 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
         m_cacheChanged = true;
     endProgress(TableName);
     return outcome;
+}
+
+bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, bool again, const std::atomic<bool> *stop)
+{
+    const std::lock_guard<std::mutex> oneAtATime(m_schemaMutex);
+    QHash<QString, QStringList> unseen;
+    for (auto table = wanted.cbegin(); table != wanted.cend(); ++table) {
+        const QSet<QString> &seen = m_columnsLookedUp[table.key().toUpper()];
+        for (const QString &column : table.value()) {
+            if (again || !seen.contains(column.toUpper()))
+                unseen[table.key().toUpper()] << column.toUpper();
+        }
+    }
+    if (unseen.isEmpty())
+        return false;
+    const QList<CloudRow> schemas =
+        TableClient(AzureConnectionInfo, [stop] { return stop && stop->load(); })
+            .queryEntities(CloudNames::SchemaTable, TableFilter::equal(CloudNames::PartitionKey, sPartitionKey).text(), PageSize)
+            .rows;
+    // A column the schema does not name (another program's) is not looked up again.
+    for (auto table = unseen.cbegin(); table != unseen.cend(); ++table) {
+        for (const QString &column : table.value())
+            m_columnsLookedUp[table.key()].insert(column);
+    }
+    SyncStateTable state(FDConnectionLocal);
+    const QStringList present = FDConnectionLocal->GetTableNames();
+    bool widened = false;
+    for (const auto &table : tableDataSets()) {
+        const CloudRow *schema = nullptr;
+        for (const CloudRow &row : schemas) {
+            if (row.value(CloudNames::RowKey).toUpper() == table.first)
+                schema = &row;
+        }
+        if (!schema || !present.contains(table.first))
+            continue;
+        const QStringList added = LocalTableSchema::extend(FDConnectionLocal, table.first, *schema);
+        // Values of the new columns may be in the cloud for rows cached before, or being applied now by a pull
+        // that does not know them: a whole pull brings them.
+        state.markUnfilled(table.first, added);
+        widened = widened || !added.isEmpty();
+    }
+    if (widened)
+        m_cacheChanged = true;
+    runOnMainThread([this, schemas] { ListSchemas = schemas; }, stop);
+    return widened;
+}
+
+void TDataModuleMain::learnDefinedColumns(const std::atomic<bool> *stop)
+{
+    QHash<QString, QStringList> missing;
+    {
+        auto lock = FDConnectionLocal->lock();
+        const QStringList present = FDConnectionLocal->GetTableNames();
+        QHash<QString, QStringList> columns;
+        SqlStatement definitions = FDConnectionLocal->Prepare(QStringLiteral("SELECT Tabla, Campo FROM CAMPOS"));
+        while (definitions.step()) {
+            const QString table = definitions.column(0).toString().toUpper();
+            const QString column = definitions.column(1).toString();
+            if (!present.contains(table, Qt::CaseInsensitive))
+                continue;
+            if (!columns.contains(table))
+                columns.insert(table, FDConnectionLocal->GetFieldNames(table));
+            if (!columns.value(table).contains(column, Qt::CaseInsensitive))
+                missing[table] << column;
+        }
+    }
+    // A definition new to this device: its column is looked up again, even when a row's value had it looked up.
+    if (!missing.isEmpty())
+        learnSchema(missing, true, stop);
 }
 
 void TDataModuleMain::pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop)
@@ -462,6 +572,10 @@ CloudWriteResult TDataModuleMain::WriteEntityTold(TDataSet *D, const QString &sT
 CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable, const QString &sOperation)
 {
     StoreLimits::check(D);
+    const QString word = sOperation.toUpper();
+    // A change of a row leaves alone the columns whose values this cache has not received yet, unless the
+    // user gave them one.
+    const QStringList unfilled = word == QLatin1String("INSERT") ? QStringList() : SyncStateTable(FDConnectionLocal).unfilled(sTable);
     CloudRow row;
     QString version;
     TFields *fields = D->Fields();
@@ -476,10 +590,11 @@ CloudWriteResult TDataModuleMain::WriteEntity(TDataSet *D, const QString &sTable
             version = field->AsString();
             continue;
         }
+        if ((field->IsNull() || field->AsString().isEmpty()) && unfilled.contains(name, Qt::CaseInsensitive))
+            continue;
         const CloudColumn column = CloudValueConverter::toCloud(name, field->Value(), field->DataType());
         row.setColumn(column.name, column.value, column.type);
     }
-    const QString word = sOperation.toUpper();
     CloudRowWriter::Operation operation;
     if (word == QLatin1String("INSERT"))
         operation = CloudRowWriter::Operation::Insert;

@@ -30,8 +30,8 @@ QString FieldDefinitionCheck::Refusal(const QString &tabla, const QString &campo
     if (!types.contains(tipo))
         return QStringLiteral("El tipo «%1» no existe. Elija uno de estos: %2.").arg(tipo, types.join(QStringLiteral(", ")));
     if (!IsPlainName(campo))
-        return QStringLiteral("«%1» no sirve como nombre de campo: empiece por una letra y use solo letras sin acentos, "
-                              "números y el guion bajo (_), sin espacios.")
+        return QStringLiteral("«%1» no sirve como nombre de campo: empiece por una letra y use solo letras, "
+                              "números y el guion bajo (_), sin espacios ni otros signos.")
             .arg(campo);
     if (campo.size() > MaxNameLength)
         return QStringLiteral("El nombre del campo es demasiado largo: como mucho %1 caracteres.").arg(MaxNameLength);
@@ -44,6 +44,6 @@ QString FieldDefinitionCheck::Refusal(const QString &tabla, const QString &campo
 
 bool FieldDefinitionCheck::IsPlainName(const QString &name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression identifier(QStringLiteral("^[\\p{L}_][\\p{L}\\p{Mn}\\p{Mc}\\p{Nd}_]*$"));
     return identifier.match(name).hasMatch();
 }

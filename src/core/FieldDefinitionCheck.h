@@ -11,6 +11,6 @@ public:
     // tables: the local tables; columns: the names tabla already has (compared without regard to case).
     static QString Refusal(const QString &tabla, const QString &campo, const QString &tipo, const QStringList &tables,
                            const QStringList &columns);
-    // A letter or "_", then letters, digits and "_" (ASCII only): what a column name may be.
+    // A letter (of any alphabet) or "_", then letters, their marks, digits and "_": what a column name may be.
     static bool IsPlainName(const QString &name);
 };

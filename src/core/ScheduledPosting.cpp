@@ -59,18 +59,6 @@ struct ScheduledPosting::LocalRow {
     }
     QVariant value(const QString &name) const { return values.value(indexOf(name)); }
     QString text(const QString &name) const { return value(name).toString(); }
-    // Every column but "Timestamp", as the cloud takes it.
-    CloudRow cloudRow() const
-    {
-        CloudRow row;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).name.compare(Timestamp, Qt::CaseInsensitive) == 0)
-                continue;
-            const CloudColumn column = CloudValueConverter::toCloud(columns.at(i).name, values.at(i), columns.at(i).kind);
-            row.setColumn(column.name, column.value, column.type);
-        }
-        return row;
-    }
 };
 
 ScheduledPosting::ScheduledPosting(TFDConnection *connection, const CloudSettings &settings, const QString &partition,
@@ -172,8 +160,12 @@ void ScheduledPosting::advance(const LocalRow &entry)
     const CloudColumn fechaFin = CloudValueConverter::toCloud(
         QStringLiteral("FechaFin"), DateTimeText::toIso(date.addDays(-1), time), TFieldType::ftDateTime);
 
-    CloudRow row = entry.cloudRow();
+    // Only the dates change: the entry's other columns stay as the cloud holds them.
+    CloudRow row;
+    row.setColumn(CloudNames::PartitionKey, m_partition);
+    row.setColumn(CloudNames::RowKey, entry.text(CloudNames::RowKey));
     QString version = entry.text(Timestamp);
+    CloudRow stored;   // the entry as a refused round read it from the cloud
     for (int round = 0; round < Rounds; ++round) {
         row.setColumn(fecha.name, fecha.value, fecha.type);
         if (ends)
@@ -181,7 +173,9 @@ void ScheduledPosting::advance(const LocalRow &entry)
         const CloudWriteResult result
             = mustBeSettled(CloudRowWriter(m_settings, m_stopped).write(Scheduled, CloudRowWriter::Operation::Update, row, version));
         if (result.written()) {
-            m_services.applyRow(Scheduled, withTimestamp(row, result.timestamp));
+            for (const CloudColumn &column : std::as_const(row.columns))
+                stored.setColumn(column.name, column.value, column.type);
+            m_services.applyRow(Scheduled, withTimestamp(stored, result.timestamp));
             return;
         }
         if (!result.current) {
@@ -202,8 +196,7 @@ void ScheduledPosting::advance(const LocalRow &entry)
             m_services.applyRow(Scheduled, current);
             return;
         }
-        row = current;
-        row.deleteColumn(Timestamp);
+        stored = current;
         version = current.value(Timestamp);
     }
     throw CloudError(QStringLiteral("otros dispositivos cambian a la vez el apunte periódico %1")

@@ -4,12 +4,49 @@
 #include "TFDConnection.h"
 
 const QString SyncStateTable::TableName = QStringLiteral("SYNCSTATE");
+const QString SyncStateTable::UnfilledTableName = QStringLiteral("SYNCUNFILLED");
 
 void SyncStateTable::create()
 {
     m_connection->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(TableName NVARCHAR(255) PRIMARY KEY, "
                                          "PartitionKey NVARCHAR(255), Watermark NVARCHAR(30))")
                               .arg(TableName));
+    m_connection->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(TableName NVARCHAR(255), ColumnName NVARCHAR(255), "
+                                         "PRIMARY KEY(TableName, ColumnName))")
+                              .arg(UnfilledTableName));
+}
+
+void SyncStateTable::markUnfilled(const QString &table, const QStringList &columns)
+{
+    if (columns.isEmpty())
+        return;
+    auto lock = m_connection->lock();
+    for (const QString &column : columns)
+        m_connection->ExecSQL(QStringLiteral("INSERT OR IGNORE INTO %1(TableName, ColumnName) VALUES (?, ?)").arg(UnfilledTableName),
+                              {table.toUpper(), column});
+    m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE upper(TableName) = ?").arg(TableName), {table.toUpper()});
+}
+
+QStringList SyncStateTable::unfilled(const QString &table) const
+{
+    auto lock = m_connection->lock();
+    if (!m_connection->GetTableNames().contains(UnfilledTableName))
+        return {};
+    SqlStatement columns = m_connection->Prepare(
+        QStringLiteral("SELECT ColumnName FROM %1 WHERE TableName = ? ORDER BY ColumnName").arg(UnfilledTableName));
+    columns.bind(1, table.toUpper());
+    QStringList names;
+    while (columns.step())
+        names << columns.column(0).toString();
+    return names;
+}
+
+void SyncStateTable::markFilled(const QString &table, const QStringList &columns)
+{
+    auto lock = m_connection->lock();
+    for (const QString &column : columns)
+        m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE TableName = ? AND ColumnName = ?").arg(UnfilledTableName),
+                              {table.toUpper(), column});
 }
 
 QString SyncStateTable::text(const QDateTime &moment)

@@ -6,6 +6,7 @@
 #include "CloudWriteResult.h"
 #include "SyncReport.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -336,6 +337,12 @@ private:
     // Brings the cloud's changes of a table into its local table; the rows applied so far are the progress.
     // asked, when given, is called once the store has been asked and the cache is not held by the pull.
     PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop, const std::function<void()> &asked = {});
+    // Reads the user's cloud schema when it may name columns of wanted (table, in upper case, and column names)
+    // not looked up before (or, with again, whether looked up or not), and gives the local tables the columns
+    // it names that they lack, marked unfilled. True when a table gained columns.
+    bool learnSchema(const QHash<QString, QStringList> &wanted, bool again, const std::atomic<bool> *stop);
+    // Field definitions pulled from another device whose local column is missing: their columns are added.
+    void learnDefinedColumns(const std::atomic<bool> *stop);
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
     // limit, not one per table.
@@ -395,6 +402,8 @@ private:
     std::vector<std::shared_ptr<TablePull>> m_latePulls;   // main thread
     QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
     std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
+    std::mutex m_schemaMutex;                     // one learnSchema at a time
+    QHash<QString, QSet<QString>> m_columnsLookedUp;   // learnSchema's, by table; cleared at each opening
     std::future<std::unique_ptr<QList<CloudRow>>> m_systemSettingsRead;
     std::unique_ptr<WaitingCalls> m_waitingCalls; // single-row cloud work waited for in an event loop
     bool m_posting = false;                       // qAutomaticInvoices under way

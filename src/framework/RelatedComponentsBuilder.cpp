@@ -1,6 +1,7 @@
 #include "RelatedComponentsBuilder.h"
 
 #include "DataError.h"
+#include "FieldDefinitionCheck.h"
 #include "FieldProperties.h"
 #include "ReadOnlyQuery.h"
 #include "TBindSourceDB.h"
@@ -31,7 +32,6 @@
 #include "UnitQFormHelpers.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QTimer>
@@ -121,8 +121,7 @@ QStringList RelatedComponentsBuilder::lines(const QString &text)
 
 void RelatedComponentsBuilder::checkName(const QString &name) const
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch())
+    if (!FieldDefinitionCheck::IsPlainName(name))
         throw std::invalid_argument(
             QStringLiteral("«%1» no es un nombre de componente válido").arg(name).toStdString());
     if (TForm::FindComponent(&m_form, name))

@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "MemoryCredentialStore.h"
 #include "ModalSteps.h"
+#include "SchemaColumnType.h"
 #include "StoreLimits.h"
 #include "TBindSourceDB.h"
 #include "TColorComboBox.h"
@@ -155,7 +156,7 @@ class TestFormConfiguracion : public QObject {
         }
         return QString();
     }
-    QString newFieldName() { return QStringLiteral("Propio%1").arg(++m_fieldNumber); }
+    QString newFieldName(const QString &prefix = QStringLiteral("Propio")) { return prefix + QString::number(++m_fieldNumber); }
     // Starts a new definition with the toolbar's "Crear" and fills it in.
     void startDefinition(TFormConfiguracion *window, const QString &tabla, const QString &campo, const QString &tipo,
                          const QString &etiqueta = QStringLiteral("Etiqueta"))
@@ -453,7 +454,7 @@ private slots:
         QVERIFY(logoFile.open(QIODevice::ReadOnly));
         const QByteArray logoBytes = logoFile.readAll();
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
-        proxy.failAt("PUT /devstoreaccount1/CONFIGURACION(", 1, FaultProxy::Fault::Reset);
+        proxy.failAt("MERGE /devstoreaccount1/CONFIGURACION(", 1, FaultProxy::Fault::Reset);
         const bool saved = savedWithPicture(
             [&](QWidget *modal) {
                 TFormConfiguracion *window = settingsWindow(modal);
@@ -465,7 +466,7 @@ private slots:
             },
             logo);
         cleanup();
-        QCOMPARE(proxy.requests("PUT /devstoreaccount1/CONFIGURACION("), 1);
+        QCOMPARE(proxy.requests("MERGE /devstoreaccount1/CONFIGURACION("), 1);
         QVERIFY2(messages().isEmpty(), qPrintable(messages().join(QLatin1Char('\n'))));
         QVERIFY(saved);
         const CloudRow row = settingsRow();
@@ -519,14 +520,17 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("localType");
         QTest::addColumn<QString>("controlClass");
-        QTest::newRow("Texto") << "Texto" << "string" << "NVARCHAR(255)" << "TwwEdit";
-        QTest::newRow("Número") << "Número" << "number" << "FLOAT" << "TwwEdit";
-        QTest::newRow("Fecha") << "Fecha" << "date" << "DATETIME" << "TwwCalendarEdit";
-        QTest::newRow("Sí/No") << "Sí/No" << "boolean" << "BIT" << "TwwCheckbox";
-        QTest::newRow("Imagen") << "Imagen" << "string" << "NVARCHAR(255)" << "TwwEdit";
-        QTest::newRow("Enlace") << "Enlace" << "string" << "NVARCHAR(255)" << "TwwEdit";
-        QTest::newRow("Memo") << "Memo" << "memo" << "MEMO" << "TMemo";
-        QTest::newRow("Firma") << "Firma" << "binary" << "BLOB" << "TSignaturePad";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Texto") << "Texto" << "string" << "NVARCHAR(255)" << "TwwEdit" << "Propio";
+        QTest::newRow("Número") << "Número" << "number" << "FLOAT" << "TwwEdit" << "Propio";
+        QTest::newRow("Fecha") << "Fecha" << "date" << "DATETIME" << "TwwCalendarEdit" << "Propio";
+        QTest::newRow("Sí/No") << "Sí/No" << "boolean" << "BIT" << "TwwCheckbox" << "Propio";
+        QTest::newRow("Imagen") << "Imagen" << "string" << "NVARCHAR(255)" << "TwwEdit" << "Propio";
+        QTest::newRow("Enlace") << "Enlace" << "string" << "NVARCHAR(255)" << "TwwEdit" << "Propio";
+        QTest::newRow("Memo") << "Memo" << "memo" << "MEMO" << "TMemo" << "Propio";
+        QTest::newRow("Firma") << "Firma" << "binary" << "BLOB" << "TSignaturePad" << "Propio";
+        QTest::newRow("Texto named with accents") << "Texto" << "string" << "NVARCHAR(255)" << "TwwEdit" << "Año_Teléfono";
+        QTest::newRow("Número named in Greek") << "Número" << "number" << "FLOAT" << "TwwEdit" << "Τιμή";
     }
     void addedFieldOfEachType()
     {
@@ -534,7 +538,8 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, localType);
         QFETCH(QString, controlClass);
-        const QString campo = newFieldName();
+        QFETCH(QString, name);
+        const QString campo = newFieldName(name);
         {
             TFormConfiguracion window;
             QVERIFY(window.wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"))->PickList().contains("CUENTAS"));
@@ -579,7 +584,8 @@ private slots:
         QTest::newRow("quote") << "CUENTAS" << "Nota'" << "Texto" << "Nota" << invalid;
         QTest::newRow("double quote") << "CUENTAS" << "No\"ta" << "Texto" << "Nota" << invalid;
         QTest::newRow("brackets") << "CUENTAS" << "[Nota]" << "Texto" << "Nota" << invalid;
-        QTest::newRow("accent") << "CUENTAS" << "Año" << "Texto" << "Nota" << invalid;
+        QTest::newRow("hyphen") << "CUENTAS" << "Año-1" << "Texto" << "Nota" << invalid;
+        QTest::newRow("symbol") << "CUENTAS" << "Nota€" << "Texto" << "Nota" << invalid;
         QTest::newRow("leading digit") << "CUENTAS" << "1Nota" << "Texto" << "Nota" << invalid;
         QTest::newRow("sql word") << "CUENTAS" << "Select" << "Texto" << "Nota" << reserved;
         QTest::newRow("row column") << "CUENTAS" << "rowkey" << "Texto" << "Nota" << reserved;
@@ -856,6 +862,38 @@ private slots:
         QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("DATETIME"));
         if (!connected)
             QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido eliminar el campo «%1»").arg(campo)));
+    }
+
+    // A field that was removed can be added again, of its former type or another; its local column, left
+    // behind by the removal, takes the new type.
+    void removedFieldAddedAgain_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("localType");
+        QTest::newRow("same type") << "Fecha" << "DATETIME";
+        QTest::newRow("another type") << "Número" << "FLOAT";
+    }
+    void removedFieldAddedAgain()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, localType);
+        const QString campo = newFieldName(QStringLiteral("Vuelve"));
+        TFormConfiguracion window;
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, QStringLiteral("Fecha"));
+        postDefinition(&window);
+        QVERIFY(window.QueryCampos->Locate(QStringLiteral("Campo"), campo));
+        window.Helpers->SpeedButton8->click();
+        QVERIFY(!localDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), QStringLiteral("DATETIME"));
+
+        startDefinition(&window, QStringLiteral("CUENTAS"), campo, tipo);
+        postDefinition(&window);
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(window.QueryCampos->State(), TDataSet::dsBrowse);
+        QVERIFY(schemaColumns(QStringLiteral("CUENTAS")).contains(campo + QLatin1Char('=') + SchemaColumnType::wordForFieldType(tipo)));
+        QVERIFY(cloudDefinitions().contains(campo));
+        QVERIFY(localDefinitions().contains(campo));
+        QCOMPARE(localColumnType(QStringLiteral("CUENTAS"), campo), localType);
     }
 
     // Removing a definition another device changed while this window showed it removes nothing unasked: the

@@ -121,10 +121,11 @@ class TestTwoDevices : public QObject {
         cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))->setAsString(id);
         return cuentas;
     }
-    // The table dataset standing on the row with that RowKey, read again.
+    // The table dataset standing on the row with that RowKey, opened again (with the columns the table has now).
     static TFDTable *standOn(TFDTable *table, const QString &rowKey)
     {
-        table->Refresh();
+        table->Close();
+        table->Open();
         return table->Locate(QStringLiteral("RowKey"), rowKey) ? table : nullptr;
     }
     static CloudWriteResult change(DataModuleFixture &device, const QString &rowKey, const QString &word,
@@ -194,8 +195,8 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QByteArray>("request");
         QTest::newRow("create") << "INSERT" << QByteArray("POST /devstoreaccount1/CUENTAS ");
-        QTest::newRow("update") << "UPDATE" << QByteArray("PUT /devstoreaccount1/CUENTAS(");
-        QTest::newRow("delete") << "DELETE" << QByteArray("PUT /devstoreaccount1/CUENTAS(");
+        QTest::newRow("update") << "UPDATE" << QByteArray("MERGE /devstoreaccount1/CUENTAS(");
+        QTest::newRow("delete") << "DELETE" << QByteArray("MERGE /devstoreaccount1/CUENTAS(");
     }
     void lostAnswerSettled()
     {
@@ -310,7 +311,7 @@ private slots:
         QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIOPROGRAMADO"), monthlyExpense(m_user)));
         QVERIFY(signInBoth());
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
-        const QByteArray advance("PUT /devstoreaccount1/DIARIOPROGRAMADO(");
+        const QByteArray advance("MERGE /devstoreaccount1/DIARIOPROGRAMADO(");
         (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
         bool inner = false;
         if (timing == QLatin1String("inside")) {
@@ -386,6 +387,116 @@ private slots:
         for (const CloudRow &row : (*m_a)->ListSchemas) {
             if (row.value(QStringLiteral("RowKey")) == QLatin1String("CUENTAS"))
                 QCOMPARE(row.value(QStringLiteral("DeA")), QStringLiteral("string"));
+        }
+    }
+
+    // A field another device adds ("Teléfono", a name beyond ASCII) reaches this device at its next pull,
+    // with the values its rows hold, whenever they were written; a write of a row never erases a value this
+    // device has not received, and clearing a value it holds clears it.
+    void fieldOfAnotherDevice_data()
+    {
+        QTest::addColumn<QString>("learnedBy");
+        QTest::addColumn<bool>("valueBefore");
+        QTest::newRow("its definition pulled") << "definition" << false;
+        QTest::newRow("a row's value pulled") << "value" << false;
+        QTest::newRow("a value the cache left out, then its definition") << "definition" << true;
+        QTest::newRow("a value the cache left out, then a new sign-in") << "sign-in" << true;
+    }
+    void fieldOfAnotherDevice()
+    {
+        QFETCH(QString, learnedBy);
+        QFETCH(bool, valueBefore);
+        const QString phone = QStringLiteral("Teléfono");
+        TableClient client(LocalCloudStore::settings());
+        CloudRow r1 = account(m_user, QStringLiteral("r1"), QStringLiteral("C1"), QStringLiteral("Banco"));
+        if (valueBefore)   // written by a program of the store's, before any device knew the field
+            r1.setColumn(phone, QStringLiteral("600 111 222"));
+        QVERIFY(client.insertEntity(QStringLiteral("CUENTAS"), r1));
+        QVERIFY(signInBoth());
+        QCOMPARE(m_a->count(QStringLiteral("SELECT COUNT(*) FROM CUENTAS WHERE Descripcion = 'Banco'")), 1);
+
+        // The other device adds the field and, when the row has no value yet, fills it.
+        QVERIFY((*m_b)->AlterSchema(QStringLiteral("CUENTAS"), phone, QStringLiteral("string"), QStringLiteral("INSERT")));
+        CloudRow definition;
+        definition.setColumn(QStringLiteral("PartitionKey"), m_user);
+        definition.setColumn(QStringLiteral("RowKey"), QStringLiteral("def-telefono"));
+        definition.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
+        definition.setColumn(QStringLiteral("Campo"), phone);
+        definition.setColumn(QStringLiteral("Tipo"), QStringLiteral("Texto"));
+        definition.setColumn(QStringLiteral("Etiqueta"), phone);
+        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), definition));
+        if (!valueBefore) {
+            CloudRow filled = cloudRow(QStringLiteral("CUENTAS"), m_user, QStringLiteral("r1"));
+            filled.setColumn(phone, QStringLiteral("600 111 222"));
+            filled.deleteColumn(QStringLiteral("Timestamp"));
+            QVERIFY(client.updateEntity(QStringLiteral("CUENTAS"), filled));
+        }
+
+        if (learnedBy == QLatin1String("definition")) {
+            (*m_a)->QueryEntities(QStringLiteral("CAMPOS"));
+            QVERIFY((*m_a)->FDConnectionLocal->GetFieldNames(QStringLiteral("CUENTAS")).contains(phone));
+            if (valueBefore) {
+                // Not received yet: changing the row leaves the value alone.
+                QVERIFY(change(*m_a, QStringLiteral("r1"), QStringLiteral("UPDATE"), QStringLiteral("Caja")).written());
+                QCOMPARE(cloudRow(QStringLiteral("CUENTAS"), m_user, QStringLiteral("r1")).value(phone), QStringLiteral("600 111 222"));
+            }
+            (*m_a)->QueryEntities(QStringLiteral("CUENTAS"));
+        } else if (learnedBy == QLatin1String("value")) {
+            (*m_a)->QueryEntities(QStringLiteral("CUENTAS"));
+        } else {
+            m_a.reset();
+            m_a = std::make_unique<DataModuleFixture>(m_dataA->path());
+            QVERIFY(m_a->signIn(m_user, Password, m_user));
+        }
+        QCOMPARE((*m_a)->FDConnectionLocal->ExecSQLScalar(QStringLiteral("SELECT [%1] FROM CUENTAS WHERE RowKey = 'r1'").arg(phone)).toString(),
+                 QStringLiteral("600 111 222"));
+
+        QVERIFY(change(*m_a, QStringLiteral("r1"), QStringLiteral("UPDATE"), QStringLiteral("Cuenta corriente")).written());
+        CloudRow stored = cloudRow(QStringLiteral("CUENTAS"), m_user, QStringLiteral("r1"));
+        QCOMPARE(stored.value(QStringLiteral("Descripcion")), QStringLiteral("Cuenta corriente"));
+        QCOMPARE(stored.value(phone), QStringLiteral("600 111 222"));
+
+        TFDTable *cuentas = standOn((*m_a)->Cuentas, QStringLiteral("r1"));
+        QVERIFY(cuentas);
+        cuentas->Edit();
+        cuentas->FieldByName(phone)->Clear();
+        QVERIFY((*m_a)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("UPDATE")).written());
+        cuentas->Post();
+        QCOMPARE(cloudRow(QStringLiteral("CUENTAS"), m_user, QStringLiteral("r1")).value(phone), QString());
+        QCOMPARE(m_a->messages(), QStringList());
+    }
+
+    // Columns of a row that a device does not hold (a field it does not know, another program's) stay in
+    // the cloud when the device changes, deletes or advances the row.
+    void unknownColumnsKept_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("account changed") << "CUENTAS";
+        QTest::newRow("account deleted") << "CUENTAS-DELETE";
+        QTest::newRow("scheduled entry advanced") << "DIARIOPROGRAMADO";
+    }
+    void unknownColumnsKept()
+    {
+        QFETCH(QString, table);
+        const bool scheduled = table == QLatin1String("DIARIOPROGRAMADO");
+        CloudRow row = scheduled ? monthlyExpense(m_user)
+                                 : account(m_user, QStringLiteral("r1"), QStringLiteral("C1"), QStringLiteral("Banco"));
+        row.setColumn(QStringLiteral("NotaExterna"), QStringLiteral("no borrar"));
+        const QString cloudTable = scheduled ? table : QStringLiteral("CUENTAS");
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(cloudTable, row));
+        QVERIFY(signInBoth());
+        if (scheduled)
+            (*m_a)->qAutomaticInvoices();
+        else
+            QVERIFY(change(*m_a, QStringLiteral("r1"), table.endsWith(QLatin1String("DELETE")) ? QStringLiteral("DELETE") : QStringLiteral("UPDATE"),
+                           QStringLiteral("Caja")).written());
+        const CloudRow stored = cloudRow(cloudTable, m_user, row.value(QStringLiteral("RowKey")));
+        QCOMPARE(stored.value(QStringLiteral("NotaExterna")), QStringLiteral("no borrar"));
+        if (scheduled) {
+            QVERIFY(stored.value(QStringLiteral("Fecha")).startsWith(nextMonth()));
+            QCOMPARE(stored.value(QStringLiteral("Importe")), QStringLiteral("-650.0"));
+        } else {
+            QCOMPARE(stored.value(QStringLiteral("Descripcion")), QStringLiteral("Caja"));
         }
     }
 

@@ -150,11 +150,22 @@ TableClient::WriteAnswer TableClient::insert(const QString &table, const CloudRo
 
 TableClient::WriteAnswer TableClient::replace(const QString &table, const CloudRow &row, const QByteArray &ifMatch)
 {
+    return write("PUT", table, row, ifMatch);
+}
+
+TableClient::WriteAnswer TableClient::merge(const QString &table, const CloudRow &row, const QByteArray &ifMatch)
+{
+    return write("MERGE", table, row, ifMatch);
+}
+
+TableClient::WriteAnswer TableClient::write(const QByteArray &verb, const QString &table, const CloudRow &row,
+                                            const QByteArray &ifMatch)
+{
     const QByteArray resource = tableName(table) + "(PartitionKey='"
                                 + keyLiteral(row.value(TableProperty::PartitionKey)) + "',RowKey='"
                                 + keyLiteral(row.value(TableProperty::RowKey)) + "')";
     const QString operation = QStringLiteral("actualización en la tabla %1").arg(table.toUpper());
-    return writeAnswer(d->send("PUT", resource, {}, EntityJsonWriter::write(row), operation, {"If-Match: " + ifMatch}));
+    return writeAnswer(d->send(verb, resource, {}, EntityJsonWriter::write(row), operation, {"If-Match: " + ifMatch}));
 }
 
 std::optional<CloudRow> TableClient::readEntity(const QString &table, const QString &partitionKey, const QString &rowKey)

@@ -47,6 +47,8 @@ public:
     // EntityTag; "*" for any): 412 when another version is stored, 404 when there is none. Throws
     // CloudError when no answer came.
     WriteAnswer replace(const QString &table, const CloudRow &row, const QByteArray &ifMatch);
+    // Merge Entity: like replace, but the stored row keeps the properties that row does not carry.
+    WriteAnswer merge(const QString &table, const CloudRow &row, const QByteArray &ifMatch);
     // The row with those keys; none when the table holds no such row. Throws like queryEntities.
     std::optional<CloudRow> readEntity(const QString &table, const QString &partitionKey, const QString &rowKey);
 
@@ -59,6 +61,8 @@ public:
     bool createTable(const QString &table);
 
 private:
+    WriteAnswer write(const QByteArray &verb, const QString &table, const CloudRow &row, const QByteArray &ifMatch);
+
     struct Impl;
     Impl *d;
 };

@@ -47,6 +47,7 @@ private slots:
     void writeVerdicts_data();
     void writeVerdicts();
     void conditionalReplace();
+    void mergeKeepsWhatItDoesNotCarry();
     void lostAnswerTold_data();
     void lostAnswerTold();
     void filterValuesMatchOnlyThemselves_data();
@@ -219,6 +220,36 @@ void TestTableClient::conditionalReplace()
     QCOMPARE(client.replace(m_table, row, EntityTag::forTimestamp(inserted.timestamp)).status, 412L);
     QCOMPARE(client.readEntity(m_table, QStringLiteral("versions"), rowKey)->value(QStringLiteral("Value")), QStringLiteral("2"));
     QCOMPARE(client.replace(m_table, keyedRow(QStringLiteral("versions"), QStringLiteral("none")), "*").status, 404L);
+}
+
+// A merge changes the properties it carries, names beyond ASCII among them, and keeps the others; it is
+// conditional on the version like a replace.
+void TestTableClient::mergeKeepsWhatItDoesNotCarry()
+{
+    TableClient client(m_settings);
+    const QString rowKey = QStringLiteral("merged");
+    const QString phone = QStringLiteral("Teléfono");
+    CloudRow row = keyedRow(QStringLiteral("merges"), rowKey);
+    row.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Caja"));
+    row.setColumn(phone, QStringLiteral("600 000 000"));
+    row.setColumn(QStringLiteral("Notas"), QStringLiteral("llamar"));
+    const TableClient::WriteAnswer inserted = client.insert(m_table, row);
+    QVERIFY(inserted.accepted());
+
+    CloudRow change = keyedRow(QStringLiteral("merges"), rowKey);
+    change.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Banco"));
+    change.setColumn(QStringLiteral("Notas"), QString());
+    const TableClient::WriteAnswer merged = client.merge(m_table, change, EntityTag::forTimestamp(inserted.timestamp));
+    QVERIFY(merged.accepted());
+    const CloudRow read = *client.readEntity(m_table, QStringLiteral("merges"), rowKey);
+    QCOMPARE(read.value(QStringLiteral("Descripcion")), QStringLiteral("Banco"));
+    QCOMPARE(read.value(phone), QStringLiteral("600 000 000"));
+    QCOMPARE(read.indexOf(QStringLiteral("Notas")) >= 0, true);
+    QCOMPARE(read.value(QStringLiteral("Notas")), QString());
+    QCOMPARE(read.value(QStringLiteral("Timestamp")), merged.timestamp);
+
+    QCOMPARE(client.merge(m_table, change, EntityTag::forTimestamp(inserted.timestamp)).status, 412L);
+    QCOMPARE(client.merge(m_table, keyedRow(QStringLiteral("merges"), QStringLiteral("none")), "*").status, 404L);
 }
 
 // A request that never left says so; one whose answer was cut after the store had it may have acted.
