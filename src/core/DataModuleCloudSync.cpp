@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
@@ -78,17 +79,21 @@ public:
     void prepare(bool refill)
     {
         m_columns = LocalColumns(m_connection, m_table);
+        m_knownNames.clear();
         m_upserts.clear();
         m_refill = refill;
     }
     // Names of the rows' columns that the table has not (but "Deleted").
-    QStringList unknownColumns(const QList<CloudRow> &rows) const
+    QStringList unknownColumns(const QList<CloudRow> &rows)
     {
         QStringList unknown;
         for (const CloudRow &row : rows) {
             for (const CloudColumn &column : row.columns) {
-                if (column.name != QLatin1String("Deleted") && !m_columns.byUpperName.contains(column.name.toUpper())
-                    && !unknown.contains(column.name))
+                if (m_knownNames.contains(column.name))
+                    continue;
+                if (column.name == QLatin1String("Deleted") || m_columns.byUpperName.contains(column.name.toUpper()))
+                    m_knownNames.insert(column.name);
+                else if (!unknown.contains(column.name))
                     unknown << column.name;
             }
         }
@@ -196,6 +201,7 @@ private:
     LocalColumns m_columns;
     std::unique_ptr<SqlStatement> m_delete;
     std::map<QString, std::unique_ptr<SqlStatement>> m_upserts;
+    QSet<QString> m_knownNames;   // names of cloud columns found among the table's, as the cloud spells them
     bool m_refill = false;
     int m_changes = 0;
     QList<SyncReport::UnreadableValue> m_unreadable;
