@@ -480,7 +480,11 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     }
     if (widened)
         m_cacheChanged = true;
-    runOnMainThread([this, schemas] { ListSchemas = schemas; }, stop);
+    // Not awaited from another thread: the main thread may be waiting for this pull.
+    if (QThread::currentThread() == thread())
+        ListSchemas = schemas;
+    else
+        QMetaObject::invokeMethod(this, [this, schemas] { ListSchemas = schemas; }, Qt::QueuedConnection);
     return widened;
 }
 

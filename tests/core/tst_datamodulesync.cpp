@@ -121,8 +121,8 @@ private slots:
             DataModuleFixture first(data.path());
             QVERIFY(first.signIn(user, QStringLiteral("pw")));
             QCOMPARE(first.count(QStringLiteral("SELECT COUNT(*) FROM DIARIO")), 3);
-            // The ten tables and the record of their synchronisation.
-            QCOMPARE(first->FDConnectionLocal->GetTableNames().size(), 11);
+            // The ten tables and the two of the record of their synchronisation.
+            QCOMPARE(first->FDConnectionLocal->GetTableNames().size(), 12);
             QVERIFY(!first->bOnExecute);
             QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("DB.db"))));
             QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("DB.zip"))));
@@ -571,7 +571,7 @@ private slots:
             const QStringList columns = again->FDConnectionLocal->GetFieldNames(QStringLiteral("DIARIO"));
             QVERIFY(columns.contains(QStringLiteral("Order")));
             QCOMPARE(columns.filter(QStringLiteral("TEXT")), QStringList());
-            QCOMPARE(again->FDConnectionLocal->GetTableNames().size(), 11);
+            QCOMPARE(again->FDConnectionLocal->GetTableNames().size(), 12);
         }
     }
 

@@ -66,7 +66,7 @@ private slots:
         QVERIFY(admin.waitForFinished(120000));
         QCOMPARE(admin.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(admin.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 11);   // the ten tables and the record of their synchronisation
+        QCOMPARE(lines.size(), 12);   // the ten tables and the two of the record of their synchronisation
         QVERIFY(lines.contains(QStringLiteral("PERIODICIDAD 8")));
 
         startSync(admin, QStringLiteral("mal"), data.path());
