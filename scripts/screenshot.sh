@@ -11,8 +11,8 @@
 # settings-system.png, settings-signature.png, settings-look.png and settings-fields.png: each page of the
 # settings window of a user with a mail account, a signature, a look and fields of their own. Last, a new user's
 # first session: the program starts again, the account is created in the sign-in window with the code that the
-# local mail relay received, an entry is typed into the journal and "Informe del diario" is captured
-# (new-account-report.png). Stops everything it started.
+# local mail relay received, an entry is typed into the journal and "Informe del diario", headed by the name
+# of the new account (its address), is captured (new-account-report.png). Stops everything it started.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -139,6 +139,10 @@ code=$(grep -o '[0-9]\{6\}' "$mail" | tail -n1)
 xdotool type --delay 25 "$code"
 xdotool key Return
 wait_for_sync "$work/restart"
+# The account is its own: its settings, which head its reports, name it by the address it signed up with.
+account=$(/usr/bin/python3 -c 'import sqlite3, sys
+print(sqlite3.connect(sys.argv[1]).execute("SELECT Nombre FROM CONFIGURACION").fetchone()[0])' "$work/data/DB.db")
+[ "$account" = "lucia.martin@correo.example" ] || { echo "The new account's settings name it \"$account\"" >&2; exit 1; }
 sleep 2
 main=$(xdotool search --onlyvisible --name '^Fondalia$' | head -n1)
 # "Mi diario contable", then "Crear": the date field has the focus, Enter moves on field by field (the counterparty,

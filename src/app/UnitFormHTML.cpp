@@ -12,6 +12,7 @@
 #include "TFields.h"
 #include "THtmlEditor.h"
 #include "TImageList.h"
+#include "TMessageBox.h"
 #include "TRibbonButton.h"
 #include "TRibbonPage.h"
 #include "TSpeedButton.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -42,6 +44,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -634,6 +637,23 @@ void TFormHTML::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (EditPara->text() == QLatin1String(" "))
         EditPara->clear();
+    // What the mail was opened with, once its body is in the editor.
+    if (!m_opened && !event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_opened)
+                m_opened = written();
+        });
+}
+
+void TFormHTML::closeEvent(QCloseEvent *event)
+{
+    if (!m_sent && m_opened && written() != *m_opened
+        && DataModuleMain->ShowMessage(QStringLiteral("¿Descartar el correo? Se perderá lo que ha escrito en él."),
+                                       TDataModuleMain::mkConfirmYesNo) != TMessageBox::mrYes) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 int TFormHTML::PointsToPixels(int points)
@@ -699,6 +719,18 @@ void TFormHTML::SetMassiveMode()
 QString TFormHTML::writtenBody()
 {
     return HtmlEditor->isHidden() ? MemoHTML->toPlainText() : GetHTML();
+}
+
+QStringList TFormHTML::written()
+{
+    QString body;
+    try {
+        body = writtenBody();
+    } catch (const std::runtime_error &) {
+        // The editor's page is gone, and the body with it.
+    }
+    return {EditPara->text(), EditCC->text(), EditBCC->text(), EditAsunto->text(),
+            attachmentPaths().join(QLatin1Char(';')), body};
 }
 
 void TFormHTML::TabControlRibbonChange()
@@ -828,6 +860,7 @@ void TFormHTML::ButtonEnviarClick()
         body = QStringLiteral("<div>") + body + QStringLiteral("</div>");
     DataModuleMain->SendEmailIndy(EditPara->text(), EditAsunto->text(), body, LabelAdjuntos->text(), EditCC->text(),
                                   EditBCC->text());
+    m_sent = true;
     close();
 }
 

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
@@ -194,6 +196,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // With anything written since the window showed, asks whether to discard the mail.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addAction(const char *name, const QString &text, int image, const QKeySequence &shortcut = {});
@@ -206,6 +210,9 @@ private:
     QString writtenBody();
     // The attached files as stored in the list (a streamed one with its "Stream" prefix).
     QStringList attachmentPaths() const;
+    // Recipients, copies, subject, attachments and body as they stand; an editor that stopped
+    // answering holds no body.
+    QStringList written();
     // Sends the shown row's merged mail to an address; throws what the sending throws.
     void sendMerged(const QString &sTo);
     void browseHtmlFile(bool save);
@@ -218,4 +225,6 @@ private:
     QWidget *m_mergeTarget = nullptr;   // what had the focus when the merge-field menu opened
     QString m_htmlFile;                 // the HTML file last opened or saved
     QString m_mergedBody;               // the body merged with the shown row
+    std::optional<QStringList> m_opened;   // what the window showed with (written())
+    bool m_sent = false;                   // closing after the mail went
 };

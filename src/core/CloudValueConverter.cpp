@@ -34,14 +34,14 @@ QVariant textToKind(const QString &text, TFieldType kind)
             return true;
         if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("f"))
             return false;
-        throw DataError(QStringLiteral("'%1' no es un valor booleano válido").arg(text));
+        throw FieldValue::unreadable(TFieldType::ftBoolean, text);
     }
     case TFieldType::ftFloat: {
         if (text.trimmed().isEmpty())
             return QVariant();
         double v = 0;
         if (!CloudValueConverter::readNumber(text, &v))
-            throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+            throw FieldValue::unreadable(TFieldType::ftFloat, text);
         return v;
     }
     case TFieldType::ftInteger:
@@ -52,7 +52,7 @@ QVariant textToKind(const QString &text, TFieldType kind)
         bool ok = false;
         const qlonglong v = text.trimmed().toLongLong(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+            throw FieldValue::unreadable(TFieldType::ftInteger, text);
         return v;
     }
     case TFieldType::ftDateTime:
@@ -137,7 +137,7 @@ QVariant CloudValueConverter::readDateTime(const QString &text)
     QDate date;
     QTime time;
     if (!DateTimeText::parseIso(t, &date, &time))
-        throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
+        throw FieldValue::unreadable(TFieldType::ftDateTime, text);
     if (date == zeroDate().date() && time == QTime(0, 0))
         return QVariant();
     return DateTimeText::toIso(date, time);
@@ -161,7 +161,7 @@ QVariant CloudValueConverter::toLocal(const QString &text, const QString &typeWo
     if (typeWord == TypeDouble || typeWord == TypeInt32) {
         double v = 0;
         if (!readNumber(text, &v))
-            throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+            throw FieldValue::unreadable(TFieldType::ftFloat, text);
         if (isDateKind(localKind))
             return readDateTime(DateTimeText::toIso(DateTimeText::fromDays(v)));
         if (localKind == TFieldType::ftString || localKind == TFieldType::ftMemo)

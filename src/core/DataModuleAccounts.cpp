@@ -142,11 +142,17 @@ QString TDataModuleMain::CreateAccount(const QString &sUser, const QString &sPas
     seeding.user = sUser;
     const std::atomic<bool> *stop = &seeding.work.stop;
     startWork(seeding.work, [this, sUser, stop] {
+        // The settings row names the new account by its user name, not as the template.
+        const std::function<void(CloudRow &)> ownSettings = [&sUser](CloudRow &row) {
+            row.setColumn(QStringLiteral("Nombre"), sUser);
+            row.setColumn(QStringLiteral("Email"), sUser);
+        };
         for (const QString &table : {QStringLiteral("CONFIGURACION"), CloudNames::SchemaTable, QStringLiteral("SCRIPTS"),
                                      QStringLiteral("INFORMES"), QStringLiteral("PERIODICIDAD")}) {
             if (stop->load())
                 return;
-            copyPartition(table, CloudNames::TemplateAccount, sUser, stop);
+            const bool settings = table == QLatin1String("CONFIGURACION");
+            copyPartition(table, CloudNames::TemplateAccount, sUser, stop, settings ? ownSettings : nullptr);
         }
         runOnMainThread([this] { bOnProcess = false; }, stop);
     });

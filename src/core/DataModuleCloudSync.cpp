@@ -734,7 +734,8 @@ void TDataModuleMain::CopyDataFromPartitions(const QString &TableName, const QSt
 }
 
 void TDataModuleMain::copyPartition(const QString &TableName, const QString &sFromPartition,
-                                    const QString &sToPartition, const std::atomic<bool> *stop)
+                                    const QString &sToPartition, const std::atomic<bool> *stop,
+                                    const std::function<void(CloudRow &)> &adjust)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
     runOnMainThread([this, TableName] { startProgress(ProgressOwner::Seeding, TableName); }, stop);
@@ -753,6 +754,8 @@ void TDataModuleMain::copyPartition(const QString &TableName, const QString &sFr
                     if (column.name == CloudNames::PartitionKey)
                         column.value = sToPartition;
                 }
+                if (adjust)
+                    adjust(row);
                 client.insertEntity(TableName, row);
                 addProgress(ProgressOwner::Seeding);
             }

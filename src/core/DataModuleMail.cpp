@@ -35,6 +35,10 @@ QString TDataModuleMain::SendEmailIndy(const QString &sTo, const QString &sSubje
     MailMessage message;
     message.fromName = setting("SMTPNombre")->AsString();
     message.fromAddress = setting("SMTPEmail")->AsString();
+    if (message.fromAddress.trimmed().isEmpty())
+        throw MailError(QStringLiteral("No hay ninguna dirección de remitente configurada. Escríbala en «Dirección de correo» "
+                                       "del apartado «Configuración email» de «Configuración general» (pestaña "
+                                       "«Sistema») y vuelva a enviar el correo."));
     message.to = MailMessage::splitAddresses(sTo);
     message.cc = MailMessage::splitAddresses(sCC);
     message.bcc = MailMessage::splitAddresses(sBCC);

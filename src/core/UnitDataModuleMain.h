@@ -363,8 +363,9 @@ private:
     // Handles the main thread's events (user input excepted) until the opening's pulls of tables are done.
     void awaitPulls(const QStringList &tables);
     void pullDone(const QString &table);
+    // adjust, when given, changes each row before it is inserted.
     void copyPartition(const QString &TableName, const QString &sFromPartition, const QString &sToPartition,
-                       const std::atomic<bool> *stop);
+                       const std::atomic<bool> *stop, const std::function<void(CloudRow &)> &adjust = {});
     // Runs work on the main thread and waits for it; from another thread, nothing runs once *stop is set.
     void runOnMainThread(const std::function<void()> &work, const std::atomic<bool> *stop);
     void startWork(BackgroundWork &work, std::function<void()> body);

@@ -932,8 +932,12 @@ void TQDBFormList::showPulledRows()
         QTimer::singleShot(PulledRowsRetryMs, this, [this] { showPulledRows(); });
         return;
     }
+    // The rows the list shows, read again: a search about to run reads them itself; every row after
+    // "Refrescar", else the search in force.
+    if (TimerDelaySearch->isActive())
+        return;
     const QString text = wwSearchBox->text();
-    if (text.isEmpty())
+    if (text.isEmpty() || QueryMaster->SQL() == sSQL)
         readRows();
     else
         DataModuleMain->qSearchSQL(QueryMaster, sSQLEdit, text, QString());

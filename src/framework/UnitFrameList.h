@@ -240,8 +240,8 @@ private:
     void offerRowAgain(RecordMode mode);
     // The list's rows read from the cache.
     void readRows();
-    // A pull that went on after the list was shown changed rows: the list shows them, with its search,
-    // once it is not in the middle of an edit or a dialog.
+    // A pull that went on after the list was shown changed rows: the list shows them, with the search in
+    // force if any, once it is not in the middle of an edit or a dialog.
     void showPulledRows();
 
     // The pending script call: a ScriptCallList's text, or a changed field.

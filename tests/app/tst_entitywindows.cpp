@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "MainWindowSignIn.h"
 #include "MemoryCredentialStore.h"
+#include "ModalSteps.h"
 #include "RecordActions.h"
 #include "TButton.h"
 #include "TCheckBox.h"
@@ -35,8 +36,10 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QLayout>
@@ -618,6 +621,101 @@ private slots:
                     entry.section(QLatin1Char('='), 1));
         }
         QCOMPARE(cloud(), before);
+    }
+
+    // An amount is written as the user's format reads it; a text that is no number in that format is refused
+    // when the edit is left and again when the entry is accepted, naming the field, and stays in the record
+    // window as typed while nothing reaches the cloud. (An empty amount and one beyond the largest are
+    // refusedEntries'.)
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("written");   // the cloud's amount; empty: refused
+        QTest::newRow("typed dot is the decimal comma") << "12.5" << false << "12.5";
+        QTest::newRow("pasted thousands dots") << "1.234,50" << true << "1234.5";
+        QTest::newRow("negative") << "-45,30" << false << "-45.3";
+        QTest::newRow("letters") << "12abc,5x" << false << "";
+        QTest::newRow("words") << "doce euros" << false << "";
+        QTest::newRow("middle minus") << "12-5" << false << "";
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, pasted);
+        QFETCH(QString, written);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        TQDBFormDiario *record = journalRecord(list.get());
+        record->CheckBoxContinuo->setChecked(false);
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        RecordActions::typeInto(record->wwCalendarEdit, QStringLiteral("05/12/2026"));
+        if (pasted) {
+            QApplication::clipboard()->setText(typed);
+            record->wwEditImporte->setFocus();
+            record->wwEditImporte->selectAll();
+            QTest::keyClick(record->wwEditImporte, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            RecordActions::typeInto(record->wwEditImporte, typed);
+        }
+        QStringList boxes;
+        ModalSteps steps({[&boxes](QWidget *box) {
+            boxes << static_cast<QMessageBox *>(box)->text();
+            box->close();
+        }});
+        QTest::mouseClick(record->ButtonAceptar, Qt::LeftButton);
+        if (!written.isEmpty()) {
+            QTRY_COMPARE(user.cloudRows(QStringLiteral("DIARIO")).size(), 1);
+            QCOMPARE(user.cloudRows(QStringLiteral("DIARIO")).first().value(QStringLiteral("Importe")), written);
+            QCOMPARE(boxes, QStringList());
+            QCOMPARE(user.module().messages(), QStringList());
+            return;
+        }
+        const QString refusal = QStringLiteral("«Importe»: «%1» no es un valor numérico válido").arg(typed);
+        QTRY_COMPARE(user.module().messages(), QStringList{refusal});
+        QCOMPARE(boxes, QStringList{refusal});
+        QTRY_VERIFY(record->isVisible());
+        QCOMPARE(record->wwEditImporte->text(), typed);
+        QVERIFY(user.cloudRows(QStringLiteral("DIARIO")).isEmpty());
+    }
+
+    // Cancelling a record never checks what was typed: Esc or "Cancelar" after a date that is no date
+    // closes the window without a word, and the next entry starts empty.
+    void cancelLeavesABadDate_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("Cancelar") << false;
+    }
+    void cancelLeavesABadDate()
+    {
+        QFETCH(bool, escape);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QTRY_VERIFY(list->pFormEdit->parentWidget() == list.get());
+        TQDBFormDiario *record = journalRecord(list.get());
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        RecordActions::typeInto(record->wwCalendarEdit, QStringLiteral("Resta"));
+        QStringList boxes;
+        ModalSteps steps({[&boxes](QWidget *box) {
+            boxes << static_cast<QMessageBox *>(box)->text();
+            box->close();
+        }});
+        if (escape)
+            QTest::keyClick(record->windowHandle(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(record->ButtonCancelar, Qt::LeftButton);
+        QTRY_VERIFY(!record->isVisible() && list->PanelContainer->isEnabled());
+        QCOMPARE(list->Tag(), 0);
+        QVERIFY(RecordActions::start(list.get(), list->DataSetInsert1));
+        QCOMPARE(record->wwCalendarEdit->text(), QString());
+        QVERIFY(RecordActions::press(list.get(), record->ButtonCancelar));
+        QCOMPARE(boxes.join(QLatin1Char('|')), QString());
+        QCOMPARE(user.module().messages(), QStringList());
+        QVERIFY(user.cloudRows(QStringLiteral("DIARIO")).isEmpty());
     }
 
     // The record window opens with the focus in the first control of its tab: the first keys typed go there.

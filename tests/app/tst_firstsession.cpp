@@ -38,6 +38,7 @@ class TestFirstSession : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_data;
+    QString m_user;
     std::unique_ptr<DataModuleFixture> m_module;
     std::unique_ptr<TMainForm> m_form;
 
@@ -62,10 +63,10 @@ private slots:
         CloudTestEnvironment::ensureTemplate();
         m_module = std::make_unique<DataModuleFixture>(m_data.path());
         m_form = std::make_unique<TMainForm>(std::make_unique<MemoryCredentialStore>());
-        const QString user = LocalCloudStore::uniqueName(QStringLiteral("nueva")) + QStringLiteral("@correo.es");
-        QVERIFY(MainWindowSignIn::createAccount(*m_form, user, QStringLiteral("clave")));
+        m_user = LocalCloudStore::uniqueName(QStringLiteral("nueva")) + QStringLiteral("@correo.es");
+        QVERIFY(MainWindowSignIn::createAccount(*m_form, m_user, QStringLiteral("clave")));
         QVERIFY(QTest::qWaitFor([&] { return !m_form->TimerLogin->isActive(); }, 120000));
-        QCOMPARE((*m_module)->sWLUser, user);
+        QCOMPARE((*m_module)->sWLUser, m_user);
     }
 
     void cleanupTestCase()
@@ -74,17 +75,20 @@ private slots:
         m_module.reset();
     }
 
-    // Each report of the ribbon opens its parameter window and renders.
+    // Each report of the ribbon opens its parameter window and renders; one that names the account names
+    // the new user, never the template.
     void reportsRender_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("Informe del diario") << "ActionInformeDiario";
-        QTest::newRow("Gráfico del diario") << "ActionInformeGrafico";
-        QTest::newRow("Gráfico del diario detallado") << "ActionInformeGraficoTerceros";
+        QTest::addColumn<bool>("named");
+        QTest::newRow("Informe del diario") << "ActionInformeDiario" << true;
+        QTest::newRow("Gráfico del diario") << "ActionInformeGrafico" << false;
+        QTest::newRow("Gráfico del diario detallado") << "ActionInformeGraficoTerceros" << false;
     }
     void reportsRender()
     {
         QFETCH(QString, action);
+        QFETCH(bool, named);
         m_form->findChild<QAction *>(action)->trigger();
         QPointer<TQFormInforme> parameters = QFormInforme.data();
         QVERIFY(parameters && parameters->isVisible());
@@ -94,6 +98,8 @@ private slots:
         QTRY_VERIFY(report->HtPanelReport->isLoaded());
         const QString html = report->HtPanelReport->HTML();
         QVERIFY2(!html.contains(QLatin1String("Error en el informe")), qPrintable(html.left(2000)));
+        QCOMPARE(html.contains(m_user), named);
+        QVERIFY(!html.contains(QLatin1String("Cuenta de plantilla")));
         QCOMPARE(m_module->messages(), QStringList());
         report->close();
         parameters->close();

@@ -571,27 +571,96 @@ private slots:
         QCOMPARE(attached, (QStringList{QStringLiteral("factura.pdf"), QStringLiteral("cuentas.csv")}));
     }
 
-    // Esc closes the mail editor, from its boxes and from the body.
+    // Esc closes the mail editor, from its boxes and from the body; with anything written since it showed
+    // it asks first, and "No" keeps the mail open as it was.
     void escapeCloses_data()
     {
         QTest::addColumn<bool>("inBody");
-        QTest::newRow("subject box") << false;
-        QTest::newRow("body") << true;
+        QTest::addColumn<QString>("written");   // what is written before Esc: nothing, "subject", "body", "attachment"
+        QTest::addColumn<int>("answer");
+        QTest::newRow("nothing written, from the subject box") << false << "" << 7;
+        QTest::newRow("nothing written, from the body") << true << "" << 7;
+        QTest::newRow("subject written, discarded") << false << "subject" << 6;
+        QTest::newRow("subject written, kept") << false << "subject" << 7;
+        QTest::newRow("body written, kept") << true << "body" << 7;
+        QTest::newRow("attachment added, kept") << false << "attachment" << 7;
     }
     void escapeCloses()
     {
         QFETCH(bool, inBody);
+        QFETCH(QString, written);
+        QFETCH(int, answer);
         QPointer<TFormHTML> form = new TFormHTML;
+        form->EditAsunto->setText(QStringLiteral("Informe"));
+        form->SetHTML(QStringLiteral("<p>Hola</p>"));
         form->show();
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->SetHTML(QStringLiteral("<p>Hola</p>"));
         QWidget *focused = inBody ? form->HtmlEditor->focusProxy() : form->EditAsunto;
         QVERIFY(focused);
         focused->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), focused);
+        if (written == QLatin1String("subject")) {
+            QTest::keyClicks(form->EditAsunto, QStringLiteral(" de marzo"));
+        } else if (written == QLatin1String("body")) {
+            placeCaret(form->HtmlEditor, 0, 4);
+            QTest::keyClicks(focused, QStringLiteral(" Ana"));
+            QTRY_COMPARE(form->GetHTML(), QStringLiteral("<p>Hola Ana</p>"));
+        } else if (written == QLatin1String("attachment")) {
+            form->AddAttachment(writeImage(QStringLiteral("adjunto.png")), false);
+        }
+        const QString subject = form->EditAsunto->text();
+        const QString body = form->GetHTML();
+        m_messages.clear();
+        m_answer = answer;
         QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        m_answer = 6;
+        const QString question = QStringLiteral("¿Descartar el correo? Se perderá lo que ha escrito en él.");
+        QCOMPARE(m_messages, written.isEmpty() ? QStringList() : QStringList{question});
+        if (written.isEmpty() || answer == 6) {
+            QTRY_VERIFY(form.isNull());
+            return;
+        }
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->EditAsunto->text(), subject);
+        QCOMPARE(form->GetHTML(), body);
+        QCOMPARE(form->EditAdjunto->count(), written == QLatin1String("attachment") ? 1 : 0);
+        delete form;
+    }
+
+    // Without a sender address in the settings the mail is not sent: the message says where to set it,
+    // and the mail, still open, goes once it is set.
+    void sendsOnceTheSenderIsSet()
+    {
+        db()->ExecSQL(QStringLiteral("UPDATE CONFIGURACION SET SMTPEmail = ''"));
+        module()->Configuracion->Refresh();
+        const int before = received();
+        QPointer<TFormHTML> form = new TFormHTML;
+        form->show();
+        form->EditPara->setText(QStringLiteral("destino@example.com"));
+        form->EditAsunto->setText(QStringLiteral("Primer correo"));
+        form->SetHTML(QStringLiteral("<p>Texto escrito</p>"));
+        try {
+            form->ButtonEnviarClick();
+            QFAIL("sent without a sender");
+        } catch (const MailError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("No hay ninguna dirección de remitente configurada")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("«Configuración email» de «Configuración general»")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->EditAsunto->text(), QStringLiteral("Primer correo"));
+        QCOMPARE(form->GetHTML(), QStringLiteral("<p>Texto escrito</p>"));
+        QCOMPARE(received(), before);
+
+        setSettings(PeerPassword, false, false);
+        m_messages.clear();
+        form->ButtonEnviarClick();
         QTRY_VERIFY(form.isNull());
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(received(), before + 1);
+        QCOMPARE(receivedMail(received())[QStringLiteral("subject")].toString(), QStringLiteral("Primer correo"));
     }
 
     void refusedLoginKeepsWindowOpen()

@@ -181,7 +181,16 @@ private slots:
         TableClient client(LocalCloudStore::settings());
         const QString filter = QStringLiteral("PartitionKey eq '%1'").arg(user);
         QCOMPARE(client.queryEntities(QStringLiteral("SYSTEMUSERS"), filter, 1000).rows.size(), 1);
-        QCOMPARE(client.queryEntities(QStringLiteral("CONFIGURACION"), filter, 1000).rows.size(), 1);
+        const QList<CloudRow> settings = client.queryEntities(QStringLiteral("CONFIGURACION"), filter, 1000).rows;
+        QCOMPARE(settings.size(), 1);
+        // The account is its own: its settings name it by its address, and the template keeps its name.
+        QCOMPARE(settings.first().value(QStringLiteral("Nombre")), user);
+        QCOMPARE(settings.first().value(QStringLiteral("Email")), user);
+        QCOMPARE(fixture->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), user);
+        const QList<CloudRow> templateSettings
+            = client.queryEntities(QStringLiteral("CONFIGURACION"), QStringLiteral("PartitionKey eq 'tulp'"), 1000).rows;
+        QCOMPARE(templateSettings.size(), 1);
+        QCOMPARE(templateSettings.first().value(QStringLiteral("Nombre")), QStringLiteral("Cuenta de plantilla"));
         QCOMPARE(client.queryEntities(QStringLiteral("SCHEMA"), filter, 1000).rows.size(), 10);
         QCOMPARE(client.queryEntities(QStringLiteral("PERIODICIDAD"), filter, 1000).rows.size(), 8);
     }

@@ -453,6 +453,56 @@ private slots:
         QVERIFY(user.module().messages().isEmpty());
     }
 
+    // "Refrescar" shows every row, also once the pull it started brings its changes late; a search typed
+    // while that pull goes on is the one its changes are shown in.
+    void refreshAfterSearchShowsAllRows_data()
+    {
+        QTest::addColumn<QString>("searchBefore");
+        QTest::addColumn<QString>("searchAfter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("search before Refrescar") << "Antes" << "" << QStringList{"C1|Antes", "C2|Otra", "C9|Nueva"};
+        QTest::newRow("search typed while the pull goes on") << "" << "Nueva" << QStringList{"C9|Nueva"};
+    }
+    void refreshAfterSearchShowsAllRows()
+    {
+        QFETCH(QString, searchBefore);
+        QFETCH(QString, searchAfter);
+        QFETCH(QStringList, shown);
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        TDataModuleMain *module = user.module().module();
+        module->FDConnectionLocal->ExecSQL(
+            QStringLiteral("INSERT INTO CUENTAS (PartitionKey, RowKey, ID_CUENTAS, Descripcion) VALUES (?, 'r2', 'C2', 'Otra')"),
+            {user.user()});
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(!module->PullPending(QStringLiteral("CUENTAS")));
+        const auto search = [&list](const QString &text) {
+            QTest::keyClicks(list->wwSearchBox, text);
+            QTRY_VERIFY(!list->TimerDelaySearch->isActive());
+        };
+        if (!searchBefore.isEmpty())
+            search(searchBefore);
+
+        CloudRow other;
+        other.setColumn(QStringLiteral("PartitionKey"), user.user());
+        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
+        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
+        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other));
+        proxy.failAt("GET /devstoreaccount1/CUENTAS()", 1, FaultProxy::Fault::Hold);
+        module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        list->ActionRefrescar->trigger();
+        QTRY_VERIFY(proxy.holding());
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), (QStringList{"C1|Antes", "C2|Otra"}));
+        if (!searchAfter.isEmpty())
+            search(searchAfter);
+        proxy.release();
+        QTRY_VERIFY(!module->PullPending(QStringLiteral("CUENTAS")));
+        QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), shown);
+        QVERIFY(user.module().messages().isEmpty());
+    }
+
     // The record window's events and the changes of the written row reach the list's script.
     void scriptHearsTheRecordWindow()
     {

@@ -36,13 +36,13 @@ QVariant integerOf(TFieldType type, qlonglong value, const QVariant &original)
     if (type == TFieldType::ftLargeint)
         return value;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw DataError(QStringLiteral("'%1' está fuera del intervalo de un entero").arg(original.toString()));
+        throw DataError(QStringLiteral("«%1» está fuera del intervalo de un entero").arg(original.toString()));
     return int(value);
 }
 
 DataError conversionError(const QVariant &value)
 {
-    return DataError(QStringLiteral("No se puede convertir '%1' al tipo del campo").arg(value.toString()));
+    return DataError(QStringLiteral("No se puede convertir «%1» al tipo del campo").arg(value.toString()));
 }
 }
 
@@ -168,7 +168,7 @@ QVariant FieldValue::fromVariant(TFieldType type, const QVariant &value)
         if (isFloating(value)) {
             if (const std::optional<qlonglong> whole = rounded(value.toDouble()))
                 return integerOf(type, *whole, value);
-            throw DataError(QStringLiteral("'%1' está fuera del intervalo de un entero").arg(value.toString()));
+            throw DataError(QStringLiteral("«%1» está fuera del intervalo de un entero").arg(value.toString()));
         }
         break;
     case TFieldType::ftFloat:
@@ -226,7 +226,7 @@ QVariant FieldValue::fromText(TFieldType type, const QString &text)
         bool ok = false;
         const qlonglong value = trimmed.toLongLong(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' no es un valor entero válido").arg(text));
+            throw unreadable(type, text);
         return integerOf(type, value, text);
     }
     case TFieldType::ftFloat: {
@@ -235,13 +235,13 @@ QVariant FieldValue::fromText(TFieldType type, const QString &text)
         bool ok = false;
         const double value = locale.toDouble(trimmed, &ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' no es un valor numérico válido").arg(text));
+            throw unreadable(type, text);
         return value;
     }
     case TFieldType::ftBoolean: {
         bool value = false;
         if (!readBoolean(trimmed, &value))
-            throw DataError(QStringLiteral("'%1' no es un valor booleano válido").arg(text));
+            throw unreadable(type, text);
         return value;
     }
     default: {
@@ -249,10 +249,26 @@ QVariant FieldValue::fromText(TFieldType type, const QString &text)
         QTime time;
         if (!DateTimeText::parseDisplay(trimmed, &date, &time)) {
             if (type != TFieldType::ftTime || !DateTimeText::parseIso(QStringLiteral("1899-12-30 ") + trimmed, &date, &time))
-                throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(text));
+                throw unreadable(type, text);
         }
         return DateTimeText::toIso(date, time);
     }
+    }
+}
+
+DataError FieldValue::unreadable(TFieldType type, const QString &text)
+{
+    switch (type) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+        return DataError(QStringLiteral("«%1» no es un valor entero válido").arg(text));
+    case TFieldType::ftFloat:
+        return DataError(QStringLiteral("«%1» no es un valor numérico válido").arg(text));
+    case TFieldType::ftBoolean:
+        return DataError(QStringLiteral("«%1» no es un valor booleano válido").arg(text));
+    default:
+        return DataError(QStringLiteral("«%1» no es una fecha válida").arg(text));
     }
 }
 
@@ -321,7 +337,7 @@ qlonglong FieldValue::toInteger(TFieldType type, const StoredValue &stored)
         const double value = toFloat(type, stored);
         if (const std::optional<qlonglong> whole = rounded(value))
             return *whole;
-        throw DataError(QStringLiteral("'%1' está fuera del intervalo de un entero").arg(formatFloat(value)));
+        throw DataError(QStringLiteral("«%1» está fuera del intervalo de un entero").arg(formatFloat(value)));
     }
     return fromText(TFieldType::ftLargeint, stored.toString()).toLongLong();
 }

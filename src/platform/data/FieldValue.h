@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataError.h"
 #include "FieldType.h"
 #include "StoredValue.h"
 
@@ -25,6 +26,8 @@ public:
     static QVariant fromVariant(TFieldType type, const QVariant &value);
     // From text in the default locale's conventions; empty text is null for every kind but texts.
     static QVariant fromText(TFieldType type, const QString &text);
+    // The error for a text that does not read as a value of a number, Boolean or date kind.
+    static DataError unreadable(TFieldType type, const QString &text);
 
     static QVariant toVariant(TFieldType type, const StoredValue &stored);   // dates as QDateTime
     static QString toText(TFieldType type, const StoredValue &stored);       // "" for null

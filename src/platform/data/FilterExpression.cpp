@@ -503,7 +503,7 @@ private:
                 const double number = literal.spelling.trimmed().toDouble(&ok);
                 literal.literal = ok ? QVariant(number) : FieldValue::fromText(TFieldType::ftFloat, literal.spelling);
             } else if (FieldValue::isDate(type) && literal.kind != Operand::Text) {
-                throw DataError(QStringLiteral("'%1' no es una fecha válida").arg(literal.spelling));
+                throw FieldValue::unreadable(type, literal.spelling);
             } else if (FieldValue::isText(type) || literal.kind == Operand::Text) {
                 literal.literal = FieldValue::fromText(type, literal.spelling);
             } else {

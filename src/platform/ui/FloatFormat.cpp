@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <charconv>
@@ -245,18 +246,43 @@ QString FloatFormat::format(const QString &pattern, double value, const QLocale 
     return formatSection(parsed->positive, std::move(whole), std::move(frac), value < 0, separators);
 }
 
-QString FloatFormat::unformat(const QString &text, const QLocale &locale)
+std::optional<QString> FloatFormat::unformat(const QString &text, const QString &pattern, const QLocale &locale)
 {
-    const QString point = locale.decimalPoint();
-    const QString minus = locale.negativeSign();
-    QString plain;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isDigit())
-            plain += text.at(i);
-        else if (QStringView(text).mid(i).startsWith(point))
-            plain += point;
-        else if (QStringView(text).mid(i).startsWith(minus) || text.at(i) == u'-')
-            plain += minus;
+    QString rest = text.trimmed();
+    // The positive section's literal text, one run per stretch between digits (the "€" of " €").
+    QString run;
+    const auto strip = [&rest, &run] {
+        const QString literal = run.trimmed();
+        run.clear();
+        if (literal.isEmpty())
+            return;
+        if (rest.endsWith(literal))
+            rest = rest.chopped(literal.size()).trimmed();
+        else if (rest.startsWith(literal))
+            rest = rest.mid(literal.size()).trimmed();
+    };
+    for (const Token &token : parseSection(splitSections(pattern).constFirst()).tokens) {
+        if (token.kind == Token::Literal)
+            run += token.text;
+        else
+            strip();
     }
+    strip();
+    if (rest.isEmpty())
+        return QString();
+    const QString minus = locale.negativeSign();
+    const bool negative = rest.startsWith(minus) || rest.startsWith(u'-');
+    if (negative)
+        rest.remove(0, rest.startsWith(minus) ? minus.size() : 1);
+    const QRegularExpression number(QStringLiteral("^([0-9]{1,3}(?:%1[0-9]{3})+|[0-9]*)(?:%2([0-9]*))?$")
+                                        .arg(QRegularExpression::escape(locale.groupSeparator()),
+                                             QRegularExpression::escape(locale.decimalPoint())));
+    const QRegularExpressionMatch match = number.match(rest);
+    if (!match.hasMatch() || (match.capturedLength(1) == 0 && match.capturedLength(2) == 0))
+        return std::nullopt;
+    QString plain = negative ? minus : QString();
+    plain += match.capturedLength(1) == 0 ? QStringLiteral("0") : match.captured(1).remove(locale.groupSeparator());
+    if (match.capturedLength(2) > 0)
+        plain += locale.decimalPoint() + match.captured(2);
     return plain;
 }

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 // Float format patterns in the Delphi form: up to three sections "positive;negative;zero". In a section
 // "0" is a digit always shown, "#" a digit shown only when significant, "," anywhere asks for thousands
 // separators and the first "." places the decimal separator (shown only when decimals follow); text in
@@ -12,6 +14,10 @@
 class FloatFormat {
 public:
     static QString format(const QString &pattern, double value, const QLocale &locale = QLocale());
-    // Formatted text reduced to what the locale reads as a number: digits, decimal separator and minus.
-    static QString unformat(const QString &text, const QLocale &locale = QLocale());
+    // The number a text shows under the pattern, written plainly as the locale reads it (leading minus,
+    // digits, decimal separator): the pattern's literal text may stand before or after it, and thousands
+    // separators only between groups of three digits. An empty text when nothing but the pattern's text is
+    // there; none when the text is no such number.
+    static std::optional<QString> unformat(const QString &text, const QString &pattern,
+                                           const QLocale &locale = QLocale());
 };

@@ -1,6 +1,7 @@
 #include "TButton.h"
 
 #include "TForm.h"
+#include "TMessageBox.h"
 
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {
@@ -8,4 +9,10 @@ TButton::TButton(QWidget *parent) : QPushButton(parent)
         if (auto *form = qobject_cast<TForm *>(window()); form && m_modalResult != 0)
             form->setModalResult(m_modalResult);
     });
+}
+
+void TButton::setModalResult(int modalResult)
+{
+    m_modalResult = modalResult;
+    setFocusPolicy(modalResult == TMessageBox::mrCancel ? Qt::TabFocus : Qt::StrongFocus);
 }

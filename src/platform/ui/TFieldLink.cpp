@@ -60,6 +60,9 @@ void TFieldLink::updateRecord()
         if (field->DataSet()->State() == TDataSet::dsBrowse)
             field->DataSet()->Edit();
         m_write(field);
+    } catch (const DataError &error) {
+        m_writing = false;
+        throw DataError(QStringLiteral("«%1»: %2").arg(field->DisplayLabel(), error.message()));
     } catch (...) {
         m_writing = false;
         throw;
@@ -70,10 +73,12 @@ void TFieldLink::updateRecord()
 
 void TFieldLink::leave()
 {
+    // Left because its window closes: the close decides what becomes of the record.
+    if (m_control->window()->isHidden())
+        return;
     try {
         updateRecord();
     } catch (const DataError &error) {
         TMessageBox::error(m_control, error.message());
-        refresh();
     }
 }

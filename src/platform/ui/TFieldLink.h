@@ -29,9 +29,11 @@ public:
     void setModified() { m_modified = true; }
     // Shows the field again and drops a pending change.
     void refresh();
-    // Writes a pending change, putting a browsing dataset into edit state first; throws DataError.
+    // Writes a pending change, putting a browsing dataset into edit state first; throws DataError naming
+    // the field.
     void updateRecord();
-    // The control was left: writes a pending change; a failure is shown and the field shown again.
+    // The control was left, not by its window's hiding: writes a pending change; a refusal is shown and the
+    // change stays pending, as typed.
     void leave();
 
 private:

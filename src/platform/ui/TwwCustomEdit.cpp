@@ -80,8 +80,16 @@ QString TwwCustomEdit::effectiveFormat() const
 
 void TwwCustomEdit::writeField(TField *field)
 {
-    const bool formatted = FieldValue::isNumber(field->DataType()) && !effectiveFormat().isEmpty();
-    field->setAsString(formatted ? FloatFormat::unformat(text()) : text());
+    const QString format = effectiveFormat();
+    if (!FieldValue::isNumber(field->DataType()) || format.isEmpty()) {
+        field->setAsString(text());
+        return;
+    }
+    // A number reads as its format shows it, or as typed plainly; anything else is refused as typed.
+    const std::optional<QString> number = FloatFormat::unformat(text(), format);
+    if (!number)
+        throw FieldValue::unreadable(field->DataType(), text());
+    field->setAsString(*number);
 }
 
 void TwwCustomEdit::showField()

@@ -122,12 +122,12 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters for a float") << "Numero" << "abc" << "'abc' no es un valor numérico válido";
-        QTest::newRow("group separator") << "Numero" << "1.234" << "'1.234' no es un valor numérico válido";
-        QTest::newRow("decimals for an integer") << "Entero" << "1,5" << "'1,5' no es un valor entero válido";
+        QTest::newRow("letters for a float") << "Numero" << "abc" << "«abc» no es un valor numérico válido";
+        QTest::newRow("group separator") << "Numero" << "1.234" << "«1.234» no es un valor numérico válido";
+        QTest::newRow("decimals for an integer") << "Entero" << "1,5" << "«1,5» no es un valor entero válido";
         QTest::newRow("integer too large") << "Entero" << "3000000000" << "fuera del intervalo";
-        QTest::newRow("word for a boolean") << "SiNo" << "quizá" << "'quizá' no es un valor booleano válido";
-        QTest::newRow("day that does not exist") << "Fecha" << "31/02/2020" << "'31/02/2020' no es una fecha válida";
+        QTest::newRow("word for a boolean") << "SiNo" << "quizá" << "«quizá» no es un valor booleano válido";
+        QTest::newRow("day that does not exist") << "Fecha" << "31/02/2020" << "«31/02/2020» no es una fecha válida";
     }
 
     void rejectsTextOfAnotherKind()

@@ -146,7 +146,7 @@ private slots:
     {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters for a number") << "Importe = 'abc'" << "'abc' no es un valor numérico válido";
+        QTest::newRow("letters for a number") << "Importe = 'abc'" << "«abc» no es un valor numérico válido";
         QTest::newRow("unknown field") << "Nada = 1" << "campo 'Nada' no encontrado";
         QTest::newRow("open quote") << "Concepto = 'x" << "comilla";
         QTest::newRow("incomplete") << "Importe >" << "incompleta";

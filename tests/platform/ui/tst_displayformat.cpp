@@ -47,10 +47,36 @@ private slots:
         QCOMPARE(FloatFormat::format(pattern, value), text);
     }
 
+    // A text reads as a number only as its format writes one, or written plainly; "?" marks a refusal.
+    void unformat_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        const QString money = QStringLiteral("#,##0.00 €;;\"\"");
+        const QString percent = QStringLiteral("#0.## %;;\"\"");
+        QTest::newRow("as shown") << money << "1.234,50 €" << "1234,50";
+        QTest::newRow("millions") << money << "-1.234.567,8 €" << "-1234567,8";
+        QTest::newRow("plain") << money << " 1234,5 " << "1234,5";
+        QTest::newRow("symbol in front") << money << "€ 12" << "12";
+        QTest::newRow("decimals only") << money << ",5" << "0,5";
+        QTest::newRow("percent") << percent << "-12,5%" << "-12,5";
+        QTest::newRow("nothing but the symbol") << money << " € " << "";
+        QTest::newRow("letters") << money << "12abc,5x" << "?";
+        QTest::newRow("words") << money << "doce euros" << "?";
+        QTest::newRow("middle minus") << money << "12-5" << "?";
+        QTest::newRow("a group of two") << money << "12.5" << "?";
+        QTest::newRow("a group of four") << money << "1.2345,50 €" << "?";
+        QTest::newRow("two decimal separators") << money << "1,2,3" << "?";
+        QTest::newRow("another symbol") << money << "12 $" << "?";
+        QTest::newRow("minus alone") << money << "-" << "?";
+    }
     void unformat()
     {
-        QCOMPARE(FloatFormat::unformat(QStringLiteral("1.234,50 €")), QStringLiteral("1234,50"));
-        QCOMPARE(FloatFormat::unformat(QStringLiteral("-12,5 %")), QStringLiteral("-12,5"));
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QCOMPARE(FloatFormat::unformat(text, pattern).value_or(QStringLiteral("?")), plain);
     }
 
     void dateFormat_data()
