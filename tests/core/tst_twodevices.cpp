@@ -1,5 +1,7 @@
 #include "CloudError.h"
+#include "CloudIdClaims.h"
 #include "CloudTestEnvironment.h"
+#include "CodeIncrement.h"
 #include "DataModuleFixture.h"
 #include "FaultProxy.h"
 #include "LocalCloudStore.h"
@@ -17,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 const QString Password = QStringLiteral("pw");
@@ -293,6 +297,82 @@ private slots:
         QCOMPARE(m_a->count(QStringLiteral("SELECT MAX(ID_CUENTAS) FROM CUENTAS")), 1);
         QCOMPARE((*m_a)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()),
                  olderDeletedRow ? QStringLiteral("00005") : QStringLiteral("00004"));
+    }
+
+    // A device whose cache is far behind takes the next id in a few requests, whatever the other device
+    // took meanwhile: past the highest id taken, also where the ids grew by a digit.
+    void staleCacheTakesIdInFewRequests_data()
+    {
+        QTest::addColumn<QString>("firstId");
+        QTest::addColumn<int>("behind");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("200 rows behind") << "00001" << 200 << "00202";
+        QTest::newRow("ids grown by a digit") << "97" << 6 << "104";
+    }
+    void staleCacheTakesIdInFewRequests()
+    {
+        QFETCH(QString, firstId);
+        QFETCH(int, behind);
+        QFETCH(QString, next);
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"),
+                                                                       account(m_user, QStringLiteral("r0"), firstId, QStringLiteral("Banco"))));
+        QVERIFY(signInBoth());
+        TFDTable *cuentas = (*m_b)->Cuentas;
+        for (int i = 0; i < behind; ++i) {
+            cuentas->Append();
+            cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))
+                ->setAsString((*m_b)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()));
+            QVERIFY((*m_b)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")).written());
+            cuentas->Post();
+        }
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QCOMPARE((*m_a)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()), next);
+        const int requests = proxy.requests("/devstoreaccount1/");
+        QVERIFY2(requests <= 3, qPrintable(QString::number(requests)));
+    }
+
+    // The journal ids of a date follow that date's ids only, whichever later dates other devices took.
+    void journalIdsFollowTheirDate()
+    {
+        QVERIFY(signInBoth());
+        const QDate day(2021, 3, 5);
+        QCOMPARE((*m_b)->NextJournalId(day.addDays(1)), QStringLiteral("2103060001"));
+        QCOMPARE((*m_b)->NextJournalId(day), QStringLiteral("2103050001"));
+        QCOMPARE((*m_b)->NextJournalId(day.addDays(1)), QStringLiteral("2103060002"));
+        QCOMPARE((*m_a)->NextJournalId(day), QStringLiteral("2103050002"));
+    }
+
+    // Eight devices taking ids at once from the same stale cache never take the same one.
+    void idsUniqueAcrossEightDevices()
+    {
+        constexpr int Devices = 8;
+        constexpr int Each = 12;
+        std::vector<QStringList> taken(Devices);
+        std::vector<QString> failures(Devices);
+        std::vector<std::thread> devices;
+        for (int d = 0; d < Devices; ++d) {
+            devices.emplace_back([&, d] {
+                try {
+                    CloudIdClaims claims(LocalCloudStore::settings(), m_user);
+                    QString candidate = QStringLiteral("00001");
+                    for (int i = 0; i < Each; ++i) {
+                        taken[d] << claims.claim(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), candidate);
+                        candidate = CodeIncrement::IncrementCode(taken[d].last());
+                    }
+                } catch (const CloudError &error) {
+                    failures[d] = error.message();
+                }
+            });
+        }
+        for (std::thread &device : devices)
+            device.join();
+        QStringList all;
+        for (int d = 0; d < Devices; ++d) {
+            QVERIFY2(failures.at(d).isEmpty(), qPrintable(failures.at(d)));
+            all += taken.at(d);
+        }
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), Devices * Each);
     }
 
     // A due period is posted once, whether the second device posts after the first one, while the first
