@@ -376,33 +376,59 @@ private slots:
     }
 
     // A due period is posted once, whether the second device posts after the first one, while the first
-    // one is between its two writes, or after a run cut between them.
+    // one is between its two writes, or after a run cut between them; so is a period whose entry the user
+    // deleted and then moved the scheduled entry back to.
     void postedOnce_data()
     {
         QTest::addColumn<QString>("timing");
-        QTest::newRow("one after the other") << "after";
-        QTest::newRow("one inside the other") << "inside";
-        QTest::newRow("after a run cut between its writes") << "cut";
+        QTest::addColumn<bool>("rearmed");
+        QTest::addColumn<QByteArray>("held");   // the first device's request that waits
+        const QByteArray advance("PUT /devstoreaccount1/DIARIOPROGRAMADO(");
+        const QByteArray repost("PUT /devstoreaccount1/DIARIO(");
+        QTest::newRow("one after the other") << "after" << false << QByteArray();
+        QTest::newRow("one inside the other") << "inside" << false << advance;
+        QTest::newRow("after a run cut between its writes") << "cut" << false << advance;
+        QTest::newRow("deleted period due again, one after the other") << "after" << true << QByteArray();
+        QTest::newRow("deleted period due again, one inside the other") << "inside" << true << repost;
+        QTest::newRow("deleted period due again, run cut at it") << "cut" << true << repost;
     }
     void postedOnce()
     {
         QFETCH(QString, timing);
+        QFETCH(bool, rearmed);
+        QFETCH(QByteArray, held);
         QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIOPROGRAMADO"), monthlyExpense(m_user)));
         QVERIFY(signInBoth());
+        if (rearmed) {
+            // Posted, then its entry deleted and the scheduled entry moved back to that period.
+            (*m_a)->qAutomaticInvoices();
+            const QDate due = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+            TFDTable *diario = standOn((*m_a)->Diario, QStringLiteral("alquiler@") + due.toString(QStringLiteral("yyyyMMdd"))
+                                                           + QStringLiteral("000000000"));
+            QVERIFY(diario);
+            QVERIFY((*m_a)->WriteEntity(diario, QStringLiteral("DIARIO"), QStringLiteral("DELETE")).written());
+            diario->Delete();
+            TFDTable *programado = standOn((*m_a)->DiarioProgramado, QStringLiteral("alquiler"));
+            QVERIFY(programado);
+            programado->Edit();
+            programado->FieldByName(QStringLiteral("Fecha"))->setAsDateTime(due.startOfDay());
+            programado->Post();
+            QVERIFY((*m_a)->WriteEntity(programado, QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("UPDATE")).written());
+            QCOMPARE(liveRows(QStringLiteral("DIARIO"), m_user).size(), 0);
+        }
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
-        const QByteArray advance("PUT /devstoreaccount1/DIARIOPROGRAMADO(");
         (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
         bool inner = false;
         if (timing == QLatin1String("inside")) {
-            // The second device posts while the first one's claim of the period is held back.
-            proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
+            // The second device posts while the first one's write of the period is held back.
+            proxy.failAt(held, 1, FaultProxy::Fault::Hold);
             whenHeld(proxy, [&] {
                 (*m_b)->qAutomaticInvoices();
                 inner = true;
                 proxy.release();
             });
         } else if (timing == QLatin1String("cut")) {
-            proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
+            proxy.failAt(held, 1, FaultProxy::Fault::Hold);
             (*m_a)->AzureConnectionInfo.requestTimeoutSeconds = 2;
         }
 
@@ -428,7 +454,7 @@ private slots:
                      nextMonth());
         }
         const QStringList told = m_a->messages() + m_b->messages();
-        QCOMPARE(told.count(QStringLiteral("Se ha realizado 1 apunte automático.")), 1);
+        QCOMPARE(told.count(QStringLiteral("Se ha realizado 1 apunte automático.")), rearmed ? 2 : 1);
     }
 
     // Fields added by two devices at once are both kept; a change whose answer was lost is settled and
