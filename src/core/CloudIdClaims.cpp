@@ -59,12 +59,21 @@ QString CloudIdClaims::claim(const QString &table, const QString &field, const Q
             throw CloudError(QStringLiteral("Operación cancelada (identificador de la tabla %1)").arg(table));
         return key;
     };
-    QString key = pastClaims(table, field, usable(candidate), matches);
-    // A key is looked for among the rows once claimed: a row written without a claim may hold it, and the
-    // claim then marks it as used.
-    while (!insertClaim(table, field, usable(key)) || heldByRow(table, field, key))
+    QString key = candidate;
+    bool caughtUp = false;
+    while (true) {
+        if (insertClaim(table, field, usable(key))) {
+            // A row written without a claim may hold the key; the claim then marks it as used.
+            if (!heldByRow(table, field, key))
+                return key;
+        } else if (!caughtUp) {
+            // Claimed elsewhere: a cache behind the cloud. The claims from it on are read once.
+            caughtUp = true;
+            key = pastClaims(table, field, key, matches);
+            continue;
+        }
         key = CodeIncrement::IncrementCode(key);
-    return key;
+    }
 }
 
 QString CloudIdClaims::pastClaims(const QString &table, const QString &field, const QString &key,

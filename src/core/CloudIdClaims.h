@@ -20,14 +20,14 @@ public:
 
     CloudIdClaims(const CloudSettings &settings, const QString &partition, std::function<bool()> stopped = {});
 
-    // candidate, or when keys from candidate on that match the LIKE pattern (empty: any key) are claimed,
-    // the key after the highest of them; or else the first key after that (CodeIncrement) that is neither
+    // candidate, or when it is claimed, the key after the highest claimed one from it on that matches the
+    // LIKE pattern (empty: any key); or else the first key after that (CodeIncrement) that is neither
     // claimed nor held by a row of table. Claimed for this caller. field must be a plain column name.
     // Throws CloudError when the cloud cannot tell, and when no further key can be made from candidate.
     QString claim(const QString &table, const QString &field, const QString &candidate, const QString &pattern = QString());
 
 private:
-    // key, or the key after the highest claim at or after it that matches.
+    // The key after the highest claim from key on that matches; key when there is none.
     QString pastClaims(const QString &table, const QString &field, const QString &key, const QRegularExpression &matches);
     bool heldByRow(const QString &table, const QString &field, const QString &key);
     // False when another device holds the claim.

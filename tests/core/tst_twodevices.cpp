@@ -306,14 +306,17 @@ private slots:
         QTest::addColumn<QString>("firstId");
         QTest::addColumn<int>("behind");
         QTest::addColumn<QString>("next");
-        QTest::newRow("200 rows behind") << "00001" << 200 << "00202";
-        QTest::newRow("ids grown by a digit") << "97" << 6 << "104";
+        QTest::addColumn<int>("most");   // requests
+        QTest::newRow("up to date") << "00001" << 0 << "00002" << 2;
+        QTest::newRow("200 rows behind") << "00001" << 200 << "00202" << 4;
+        QTest::newRow("ids grown by a digit") << "97" << 6 << "104" << 4;
     }
     void staleCacheTakesIdInFewRequests()
     {
         QFETCH(QString, firstId);
         QFETCH(int, behind);
         QFETCH(QString, next);
+        QFETCH(int, most);
         QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"),
                                                                        account(m_user, QStringLiteral("r0"), firstId, QStringLiteral("Banco"))));
         QVERIFY(signInBoth());
@@ -329,7 +332,7 @@ private slots:
         (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
         QCOMPARE((*m_a)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()), next);
         const int requests = proxy.requests("/devstoreaccount1/");
-        QVERIFY2(requests <= 3, qPrintable(QString::number(requests)));
+        QVERIFY2(requests <= most, qPrintable(QString::number(requests)));
     }
 
     // The journal ids of a date follow that date's ids only, whichever later dates other devices took.
