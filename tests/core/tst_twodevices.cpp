@@ -317,8 +317,10 @@ private slots:
         QFETCH(int, behind);
         QFETCH(QString, next);
         QFETCH(int, most);
-        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"),
-                                                                       account(m_user, QStringLiteral("r0"), firstId, QStringLiteral("Banco"))));
+        TableClient client(LocalCloudStore::settings());
+        // The first claim ever made in the store creates the claims table; that is not counted here.
+        QVERIFY(client.createTable(CloudIdClaims::Table));
+        QVERIFY(client.insertEntity(QStringLiteral("CUENTAS"), account(m_user, QStringLiteral("r0"), firstId, QStringLiteral("Banco"))));
         QVERIFY(signInBoth());
         TFDTable *cuentas = (*m_b)->Cuentas;
         for (int i = 0; i < behind; ++i) {
