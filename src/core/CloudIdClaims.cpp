@@ -88,14 +88,7 @@ QString CloudIdClaims::pastClaims(const QString &table, const QString &field, co
     QString highest;
     QString nextPartition, nextRow;
     do {
-        TableClient::QueryResult page;
-        try {
-            page = client.queryEntities(Table, filter, PageRows, nextPartition, nextRow);
-        } catch (const CloudError &error) {
-            if (error.httpStatus() == 404)
-                return key;   // no claim yet: the table comes with the first one
-            throw;
-        }
+        const TableClient::QueryResult page = client.queryEntities(Table, filter, PageRows, nextPartition, nextRow);
         for (const CloudRow &row : std::as_const(page.rows)) {
             const QString claimed = row.value(QStringLiteral("Valor"));
             if (!comesBefore(claimed, key) && (highest.isEmpty() || comesBefore(highest, claimed))
