@@ -13,7 +13,7 @@
 #include <sqlite3.h>
 
 namespace JournalBench {
-const QString Select = QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC");
+const QString Select = QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC, RowKey");
 
 namespace {
 void fill(TFDConnection *connection, const QString &partition, int rows)

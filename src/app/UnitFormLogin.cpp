@@ -195,11 +195,12 @@ void TFormLogin::readLogin(IniFile &cfg)
         const QString user = bar < 0 ? QString() : text.left(bar);
         QString pass = text.mid(bar + 1);
         if (!pass.isEmpty()) {
-            // An older file keeps the password itself: move it to the credential store and drop it here.
-            if (!user.isEmpty())
-                m_credentials.WritePassword(user, pass);
-            cfg.WriteString(Server, UserKey, user.isEmpty() ? QString() : scrambled(user + QLatin1Char('|')));
-            cfg.UpdateFile();
+            // An older file keeps the password itself: it moves to the credential store, and leaves the file
+            // only once the store has taken it (without a user name it has nowhere to go, and goes).
+            if (user.isEmpty() || m_credentials.WritePassword(user, pass)) {
+                cfg.WriteString(Server, UserKey, user.isEmpty() ? QString() : scrambled(user + QLatin1Char('|')));
+                cfg.UpdateFile();
+            }
         } else if (!user.isEmpty()) {
             pass = m_credentials.ReadPassword(user).value_or(QString());
         }
@@ -223,8 +224,10 @@ void TFormLogin::writeLogin(IniFile &cfg)
         const QString previous = cfg.ReadString(Server, LastKey);
         if (!previous.isEmpty() && previous != user)
             m_credentials.DeletePassword(previous);
-        m_credentials.WritePassword(user, EditPass->text());
-        cfg.WriteString(Server, UserKey, scrambled(user + QLatin1Char('|')));
+        const bool remembered = m_credentials.WritePassword(user, EditPass->text());
+        // A password that an older file keeps for this user stays there until the store takes it.
+        if (remembered || cfg.ReadString(Server, UserKey) != scrambled(user + QLatin1Char('|') + EditPass->text()))
+            cfg.WriteString(Server, UserKey, scrambled(user + QLatin1Char('|')));
         cfg.WriteString(Server, LastKey, user);
     } else {
         m_credentials.DeletePassword(user);

@@ -40,8 +40,13 @@ CloudWriteResult CloudRowWriter::write(const QString &table, Operation operation
     TableClient::WriteAnswer answer;
     try {
         TableClient client(m_settings, m_stopped);
-        answer = operation == Operation::Insert ? client.insert(table, row)
-                                                : client.merge(table, row, EntityTag::forTimestamp(version));
+        const QByteArray ifMatch = EntityTag::forTimestamp(version);
+        if (operation == Operation::Insert)
+            answer = client.insert(table, row);
+        else if (operation == Operation::Replace)
+            answer = client.replace(table, row, ifMatch);
+        else
+            answer = client.merge(table, row, ifMatch);
     } catch (const CloudError &error) {
         if (!error.answerLost())
             return outcome(CloudWriteResult::NotWritten, error.message());

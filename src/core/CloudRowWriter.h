@@ -8,12 +8,14 @@
 
 // Writes one row to a cloud table so that sending it again is always safe, and settles what became of it.
 // Updates and deletes (a "Deleted" = true update) change the columns sent and keep the others the stored
-// row has (a field this device does not know); they hold only while the row is at the version it was read
-// at; a refusal that an earlier attempt may explain (409 on an insert, 412 on an update) and a lost answer
-// are settled by reading the row back: the row as sent counts as written, whoever wrote it.
+// row has (a field this device does not know); a replace makes the row as sent the whole stored row. All
+// three hold only while the row is at the version it was read at; a refusal that an earlier attempt may
+// explain (409 on an insert, 412 otherwise) and a lost answer are settled by reading the row back: the row
+// as sent counts as written, whoever wrote it.
 class CloudRowWriter {
 public:
-    enum class Operation { Insert, Update, Delete };
+    // Replace: the row as sent becomes the whole stored row, settled like an update.
+    enum class Operation { Insert, Update, Delete, Replace };
     // A write waits this long for its answer, and a read that settles it this long more, so that a store
     // that stopped answering ends a write with a verdict within about 15 s.
     static constexpr int WriteSeconds = 10;

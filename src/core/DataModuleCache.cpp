@@ -53,14 +53,28 @@ void RemoveFile(const QString &fileName)
         throw std::runtime_error(QStringLiteral("No se puede borrar el archivo %1").arg(fileName).toStdString());
 }
 
+// Copies of a damaged file kept beside it.
+constexpr int KeptAside = 3;
+
+// Removes all but the newest copies set aside from fileName (their names end in the time they were set aside).
+void PruneSetAside(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    QStringList copies = file.dir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name);
+    while (copies.size() > KeptAside)
+        QFile::remove(file.dir().filePath(copies.takeFirst()));
+}
+
 // Moves a damaged database file out of the way, beside itself; answers its new name. Deleted only when it
 // cannot be moved.
 QString SetAside(const QString &fileName)
 {
     const QString aside =
         fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    if (QFile::rename(fileName, aside))
+    if (QFile::rename(fileName, aside)) {
+        PruneSetAside(fileName);
         return aside;
+    }
     RemoveFile(fileName);
     return QString();
 }

@@ -43,18 +43,24 @@ QString localNextId(TFDConnection *connection, const QString &sTable, const QStr
     return CodeIncrement::IncrementCode(highest.toString());
 }
 
-// The first journal id of a date by the local rule: its "yymmdd" prefix and the next counter.
+// The journal ids of a date: its "yymmdd" prefix and any counter.
+QString journalPattern(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd")).mid(2) + QLatin1Char('%');
+}
+
+// The first journal id of a date by the local rule: its prefix and the next counter.
 QString journalCandidate(TFDConnection *connection, const QDate &date)
 {
-    const QString prefix = date.toString(QStringLiteral("yyyyMMdd")).mid(2);
-    const QString id = localNextId(connection, Journal, JournalKey, prefix + QLatin1Char('%'));
-    return id.isEmpty() ? prefix + QStringLiteral("0001") : id;
+    const QString pattern = journalPattern(date);
+    const QString id = localNextId(connection, Journal, JournalKey, pattern);
+    return id.isEmpty() ? pattern.chopped(1) + QStringLiteral("0001") : id;
 }
 }
 
 QString TDataModuleMain::qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains)
 {
-    return ClaimId(sTable, sField, localNextId(FDConnectionLocal, sTable, sField, sContains));
+    return ClaimId(sTable, sField, localNextId(FDConnectionLocal, sTable, sField, sContains), sContains);
 }
 
 bool TDataModuleMain::claimsIds(const QString &sTable) const
@@ -69,7 +75,8 @@ bool TDataModuleMain::claimsIds(const QString &sTable) const
     return false;
 }
 
-QString TDataModuleMain::ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate)
+QString TDataModuleMain::ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate,
+                                 const QString &sPattern)
 {
     if (sCandidate.isEmpty() || !claimsIds(sTable))
         return sCandidate;
@@ -77,14 +84,14 @@ QString TDataModuleMain::ClaimId(const QString &sTable, const QString &sField, c
     const CloudSettings settings = AzureConnectionInfo;
     const QString partition = sPartitionKey;
     m_waitingCalls->run([&](const std::atomic<bool> &stop) {
-        id = CloudIdClaims(settings, partition, [&stop] { return stop.load(); }).claim(sTable, sField, sCandidate);
+        id = CloudIdClaims(settings, partition, [&stop] { return stop.load(); }).claim(sTable, sField, sCandidate, sPattern);
     });
     return id;
 }
 
 QString TDataModuleMain::NextJournalId(const QDate &date)
 {
-    return ClaimId(Journal, JournalKey, journalCandidate(FDConnectionLocal, date));
+    return ClaimId(Journal, JournalKey, journalCandidate(FDConnectionLocal, date), journalPattern(date));
 }
 
 void TDataModuleMain::qAutomaticInvoices()
@@ -114,7 +121,8 @@ void TDataModuleMain::qAutomaticInvoices()
             ScheduledPosting::Services services;
             services.journalId = [&](const QDate &date) {
                 const QString candidate = journalCandidate(connection, date);
-                return claims ? CloudIdClaims(settings, partition, stopped).claim(Journal, JournalKey, candidate) : candidate;
+                return claims ? CloudIdClaims(settings, partition, stopped).claim(Journal, JournalKey, candidate, journalPattern(date))
+                              : candidate;
             };
             services.applyRow = [&, this](const QString &table, const CloudRow &row) {
                 applyCloudRow(table, row);

@@ -134,8 +134,14 @@ void ScheduledPosting::run(const QDate &today, int &posted)
         journal.setColumn(CloudNames::RowKey, entry.text(CloudNames::RowKey) + QLatin1Char('@')
                                                         + date.toString(QStringLiteral("yyyyMMdd"))
                                                         + time.toString(QStringLiteral("hhmmsszzz")));
-        const CloudWriteResult inserted
-            = mustBeSettled(CloudRowWriter(m_settings, m_stopped).write(Journal, CloudRowWriter::Operation::Insert, journal, QString()));
+        CloudRowWriter writer(m_settings, m_stopped);
+        CloudWriteResult inserted = mustBeSettled(writer.write(Journal, CloudRowWriter::Operation::Insert, journal, QString()));
+        if (inserted.outcome == CloudWriteResult::DeletedElsewhere && inserted.current) {
+            // The period's entry was deleted and the entry is due for it again: it is written anew over the
+            // deleted row, by whichever device comes first.
+            inserted = mustBeSettled(
+                writer.write(Journal, CloudRowWriter::Operation::Replace, journal, inserted.current->value(Timestamp)));
+        }
         if (inserted.written()) {
             ++posted;
             m_services.applyRow(Journal, withTimestamp(journal, inserted.timestamp));

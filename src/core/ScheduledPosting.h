@@ -15,6 +15,8 @@ class TFDConnection;
 // local "DIARIOPROGRAMADO" (which the caller has just brought up to date from the cloud):
 //  1. the journal row is inserted under a key made from the entry's RowKey and its due date, so that a
 //     second insert for that period, by any device, meets the first one's row instead of adding another;
+//     a row met there that is deleted (the user deleted the period's entry, then moved the entry back to
+//     it) is replaced while it is still that deleted row, so the period is posted again, once;
 //  2. the entry's next date is written only while the entry is as it was read; when another device changed
 //     it meanwhile, the change is made again on the entry as it now is, unless its date has moved on.
 // A cut between the two steps leaves the period due, and the next run meets its journal row and goes on

@@ -181,9 +181,11 @@ public:
     // The next key by the local rule; for the user tables it is then claimed as ClaimId does.
     Q_INVOKABLE QString qGetNextDataBaseId(const QString &sTable, const QString &sField, const QString &sContains);
     // sCandidate, or the first key after it, that no cloud row of the user table sTable holds in sField
-    // (deleted rows included) and that no device claimed before: claimed in the cloud for this caller, so
+    // (deleted rows included) and that no device claimed before, starting after the highest claimed key
+    // that matches the LIKE pattern sPattern (empty: any key): claimed in the cloud for this caller, so
     // that it is never handed out again. For other tables, and without full access, sCandidate itself.
-    QString ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate);
+    QString ClaimId(const QString &sTable, const QString &sField, const QString &sCandidate,
+                    const QString &sPattern = QString());
     QString NextJournalId(const QDate &date);
     void qAutomaticInvoices();
     void TimerCronTimer();

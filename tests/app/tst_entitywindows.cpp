@@ -274,7 +274,7 @@ private slots:
         QTest::addColumn<QSize>("recordSize");
         QTest::addColumn<QStringList>("columns");
         QTest::newRow("journal") << "TQDBFormListDiario" << "Mi diario contable" << "DIARIO" << "ID_DIARIO" << ""
-                                 << "SELECT * FROM Diario\r\nORDER BY Fecha DESC" << "Diario" << "TQDBFormDiario"
+                                 << "SELECT * FROM Diario\r\nORDER BY Fecha DESC, RowKey" << "Diario" << "TQDBFormDiario"
                                  << "FormDiario" << QSize(700, 305)
                                  << QStringList{"Fecha:100", "Cuenta:100", "Remitente:200", "Concepto:200",
                                         "Detalle:120", "Importe:100"};
@@ -421,6 +421,29 @@ private slots:
         QTRY_VERIFY(grid->Options().testFlag(TwwDataGrid::dgShowFooter));
         QCOMPARE(importe->FooterValue(), text);
         QCOMPARE(grid->FooterFontColor(), color);
+    }
+
+    // Entries of one day show in one order whatever order the cache took them in: as the device that made
+    // them wrote them, or as a device signed in afresh pulled them.
+    void sameDayOrderEverywhere_data()
+    {
+        QTest::addColumn<QStringList>("cached");   // "RowKey@yyyy-MM-dd", in the order the cache takes them
+        QTest::newRow("as pulled") << QStringList{"a@2026-12-05", "b@2026-12-04", "c@2026-12-05", "d@2026-12-05"};
+        QTest::newRow("as written on this device") << QStringList{"d@2026-12-05", "b@2026-12-04", "a@2026-12-05", "c@2026-12-05"};
+    }
+    void sameDayOrderEverywhere()
+    {
+        QFETCH(QStringList, cached);
+        EntityUser user;
+        QVERIFY(user.signedIn());
+        for (const QString &entry : std::as_const(cached))
+            user.cache()->ExecSQL(QStringLiteral("INSERT INTO DIARIO (PartitionKey, RowKey, Fecha) VALUES (?, ?, ?)"),
+                {user.user(), entry.section(QLatin1Char('@'), 0, 0), entry.section(QLatin1Char('@'), 1)});
+        std::unique_ptr<TQDBFormListDiario> list(user.open<TQDBFormListDiario>());
+        QStringList shown;
+        for (list->QueryMaster->First(); !list->QueryMaster->Eof(); list->QueryMaster->Next())
+            shown << list->QueryMaster->FieldByName(QStringLiteral("RowKey"))->AsString();
+        QCOMPARE(shown, (QStringList{"a", "c", "d", "b"}));
     }
 
     // The footer follows the filter panel: "Ok", Enter in the value, a rejected value and "Quitar".

@@ -145,19 +145,24 @@ private slots:
     void olderFileWithPassword_data()
     {
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("storeReachable");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QString>("rewritten");
-        QTest::newRow("user and password") << "bob@correo.es|se|creta" << "bob@correo.es" << "se|creta" << "bob@correo.es|";
-        QTest::newRow("no separator") << "sinseparador" << "tulp" << "sinseparador" << "";
+        QTest::newRow("user and password") << "bob@correo.es|se|creta" << true << "bob@correo.es" << "se|creta" << "bob@correo.es|";
+        QTest::newRow("no separator") << "sinseparador" << true << "tulp" << "sinseparador" << "";
+        // The password stays in the file until a store takes it.
+        QTest::newRow("credential store refuses") << "bob@correo.es|se|creta" << false << "bob@correo.es" << "se|creta"
+                                                  << "bob@correo.es|se|creta";
     }
     void olderFileWithPassword()
     {
         QFETCH(QString, stored);
+        QFETCH(bool, storeReachable);
         QFETCH(QString, user);
         QFETCH(QString, pass);
         QFETCH(QString, rewritten);
-        LoginFixture fixture;
+        LoginFixture fixture(storeReachable);
         fixture.cutCloud();
         fixture.writeServer(QStringLiteral("User"), scrambled(stored));
         fixture.writeServer(QStringLiteral("Last"), user);
@@ -166,12 +171,14 @@ private slots:
         QCOMPARE(login->EditUser->text(), user);
         QCOMPARE(login->EditPass->text(), pass);
         QCOMPARE(unscrambled(fixture.server(QStringLiteral("User"))), rewritten);
-        if (!rewritten.isEmpty())
+        if (!rewritten.isEmpty() && storeReachable)
             QCOMPARE(fixture.store.passwords.value(user), pass);
-        // The next start finds the password in the credential store only.
+        // The next start finds the password where it is now, and so does the start after a sign-in with it.
         TFormLogin *again = fixture.open();
         QCOMPARE(again->EditUser->text(), user);
         QCOMPARE(again->EditPass->text(), rewritten.isEmpty() ? QStringLiteral("tulp") : pass);
+        again->ReadOrWriteLogin(true);
+        QCOMPARE(fixture.open()->EditPass->text(), again->EditPass->text());
     }
 
     void reminderCheck_data()

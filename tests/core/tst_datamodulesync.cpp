@@ -370,22 +370,26 @@ private slots:
 
     // A damaged copy of the cache, on this device or in the cloud, is set aside and the rows come whole
     // from the cloud: the sign-in goes on with one message, and the snapshot that goes up next is sound.
+    // Of the copies set aside, the newest three are kept.
     void damagedCopyIsSetAside_data()
     {
         QTest::addColumn<bool>("inTheCloud");      // else the file on this device
         QTest::addColumn<QString>("damage");
         QTest::addColumn<bool>("soundCloudCopy");   // a sound snapshot in the cloud beside a damaged local file
-        QTest::newRow("local, definitions, no cloud snapshot") << false << "schema" << false;
-        QTest::newRow("local, table page, no cloud snapshot") << false << "page" << false;
-        QTest::newRow("local, beside a sound cloud snapshot") << false << "schema" << true;
-        QTest::newRow("cloud snapshot, definitions") << true << "schema" << false;
-        QTest::newRow("cloud snapshot, table page") << true << "page" << false;
+        QTest::addColumn<int>("setAsideBefore");
+        QTest::newRow("local, definitions, no cloud snapshot") << false << "schema" << false << 0;
+        QTest::newRow("local, table page, no cloud snapshot") << false << "page" << false << 0;
+        QTest::newRow("local, beside a sound cloud snapshot") << false << "schema" << true << 0;
+        QTest::newRow("cloud snapshot, definitions") << true << "schema" << false << 0;
+        QTest::newRow("cloud snapshot, table page") << true << "page" << false << 0;
+        QTest::newRow("local, three copies set aside before") << false << "schema" << false << 3;
     }
     void damagedCopyIsSetAside()
     {
         QFETCH(bool, inTheCloud);
         QFETCH(QString, damage);
         QFETCH(bool, soundCloudCopy);
+        QFETCH(int, setAsideBefore);
         const QString user = LocalCloudStore::uniqueName(QStringLiteral("dmg"));
         CloudTestEnvironment::addUser(user, QStringLiteral("pw"));
         TableClient client(LocalCloudStore::settings());
@@ -417,6 +421,12 @@ private slots:
                 QVERIFY(blobs.deleteBlob(QStringLiteral("lastdb"), user));
         }
         QVERIFY(client.insertEntity(QStringLiteral("DIARIO"), journalRow(user, QStringLiteral("r9"), 5)));
+        QStringList earlier;
+        for (int i = 1; i <= setAsideBefore; ++i) {
+            earlier << QStringLiteral("DB.db.damaged-2020010%1-120000000").arg(i);
+            QFile copy(data.filePath(earlier.last()));
+            QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write("earlier") == 7);
+        }
 
         {
             DataModuleFixture again(data.path());
@@ -431,10 +441,10 @@ private slots:
                 const QString message = again.messages().first();
                 QVERIFY2(message.contains(inTheCloud ? QStringLiteral("guardada en la nube estaba dañada")
                                                      : QStringLiteral("de este equipo estaba dañada"))
-                             && message.contains(QStringLiteral("«%1»").arg(aside.value(0))),
+                             && message.contains(QStringLiteral("«%1»").arg(aside.value(aside.size() - 1))),
                          qPrintable(message));
-                QCOMPARE(aside.size(), 1);
-                QCOMPARE(fileBytes(data.filePath(aside.first())), bad);
+                QCOMPARE(aside.mid(0, aside.size() - 1), earlier.mid(earlier.size() - qMin(setAsideBefore, 2)));
+                QCOMPARE(fileBytes(data.filePath(aside.last())), bad);
             }
         }
         QTemporaryDir otherDevice;

@@ -1,5 +1,7 @@
 #include "CloudError.h"
+#include "CloudIdClaims.h"
 #include "CloudTestEnvironment.h"
+#include "CodeIncrement.h"
 #include "DataModuleFixture.h"
 #include "FaultProxy.h"
 #include "LocalCloudStore.h"
@@ -17,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 const QString Password = QStringLiteral("pw");
@@ -296,34 +300,141 @@ private slots:
                  olderDeletedRow ? QStringLiteral("00005") : QStringLiteral("00004"));
     }
 
+    // A device whose cache is far behind takes the next id in a few requests, whatever the other device
+    // took meanwhile: past the highest id taken, also where the ids grew by a digit.
+    void staleCacheTakesIdInFewRequests_data()
+    {
+        QTest::addColumn<QString>("firstId");
+        QTest::addColumn<int>("behind");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("most");   // requests
+        QTest::newRow("up to date") << "00001" << 0 << "00002" << 2;
+        QTest::newRow("200 rows behind") << "00001" << 200 << "00202" << 4;
+        QTest::newRow("ids grown by a digit") << "97" << 6 << "104" << 4;
+    }
+    void staleCacheTakesIdInFewRequests()
+    {
+        QFETCH(QString, firstId);
+        QFETCH(int, behind);
+        QFETCH(QString, next);
+        QFETCH(int, most);
+        TableClient client(LocalCloudStore::settings());
+        // The first claim ever made in the store creates the claims table; that is not counted here.
+        QVERIFY(client.createTable(CloudIdClaims::Table));
+        QVERIFY(client.insertEntity(QStringLiteral("CUENTAS"), account(m_user, QStringLiteral("r0"), firstId, QStringLiteral("Banco"))));
+        QVERIFY(signInBoth());
+        TFDTable *cuentas = (*m_b)->Cuentas;
+        for (int i = 0; i < behind; ++i) {
+            cuentas->Append();
+            cuentas->FieldByName(QStringLiteral("ID_CUENTAS"))
+                ->setAsString((*m_b)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()));
+            QVERIFY((*m_b)->WriteEntity(cuentas, QStringLiteral("CUENTAS"), QStringLiteral("INSERT")).written());
+            cuentas->Post();
+        }
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
+        QCOMPARE((*m_a)->qGetNextDataBaseId(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), QString()), next);
+        const int requests = proxy.requests("/devstoreaccount1/");
+        QVERIFY2(requests <= most, qPrintable(QString::number(requests)));
+    }
+
+    // The journal ids of a date follow that date's ids only, whichever later dates other devices took.
+    void journalIdsFollowTheirDate()
+    {
+        QVERIFY(signInBoth());
+        const QDate day(2021, 3, 5);
+        QCOMPARE((*m_b)->NextJournalId(day.addDays(1)), QStringLiteral("2103060001"));
+        QCOMPARE((*m_b)->NextJournalId(day), QStringLiteral("2103050001"));
+        QCOMPARE((*m_b)->NextJournalId(day.addDays(1)), QStringLiteral("2103060002"));
+        QCOMPARE((*m_a)->NextJournalId(day), QStringLiteral("2103050002"));
+    }
+
+    // Eight devices taking ids at once from the same stale cache never take the same one.
+    void idsUniqueAcrossEightDevices()
+    {
+        constexpr int Devices = 8;
+        constexpr int Each = 12;
+        std::vector<QStringList> taken(Devices);
+        std::vector<QString> failures(Devices);
+        std::vector<std::thread> devices;
+        for (int d = 0; d < Devices; ++d) {
+            devices.emplace_back([&, d] {
+                try {
+                    CloudIdClaims claims(LocalCloudStore::settings(), m_user);
+                    QString candidate = QStringLiteral("00001");
+                    for (int i = 0; i < Each; ++i) {
+                        taken[d] << claims.claim(QStringLiteral("CUENTAS"), QStringLiteral("ID_CUENTAS"), candidate);
+                        candidate = CodeIncrement::IncrementCode(taken[d].last());
+                    }
+                } catch (const CloudError &error) {
+                    failures[d] = error.message();
+                }
+            });
+        }
+        for (std::thread &device : devices)
+            device.join();
+        QStringList all;
+        for (int d = 0; d < Devices; ++d) {
+            QVERIFY2(failures.at(d).isEmpty(), qPrintable(failures.at(d)));
+            all += taken.at(d);
+        }
+        QCOMPARE(QSet<QString>(all.cbegin(), all.cend()).size(), Devices * Each);
+    }
+
     // A due period is posted once, whether the second device posts after the first one, while the first
-    // one is between its two writes, or after a run cut between them.
+    // one is between its two writes, or after a run cut between them; so is a period whose entry the user
+    // deleted and then moved the scheduled entry back to.
     void postedOnce_data()
     {
         QTest::addColumn<QString>("timing");
-        QTest::newRow("one after the other") << "after";
-        QTest::newRow("one inside the other") << "inside";
-        QTest::newRow("after a run cut between its writes") << "cut";
+        QTest::addColumn<bool>("rearmed");
+        QTest::addColumn<QByteArray>("held");   // the first device's request that waits
+        const QByteArray advance("MERGE /devstoreaccount1/DIARIOPROGRAMADO(");
+        const QByteArray repost("PUT /devstoreaccount1/DIARIO(");
+        QTest::newRow("one after the other") << "after" << false << QByteArray();
+        QTest::newRow("one inside the other") << "inside" << false << advance;
+        QTest::newRow("after a run cut between its writes") << "cut" << false << advance;
+        QTest::newRow("deleted period due again, one after the other") << "after" << true << QByteArray();
+        QTest::newRow("deleted period due again, one inside the other") << "inside" << true << repost;
+        QTest::newRow("deleted period due again, run cut at it") << "cut" << true << repost;
     }
     void postedOnce()
     {
         QFETCH(QString, timing);
+        QFETCH(bool, rearmed);
+        QFETCH(QByteArray, held);
         QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("DIARIOPROGRAMADO"), monthlyExpense(m_user)));
         QVERIFY(signInBoth());
+        if (rearmed) {
+            // Posted, then its entry deleted and the scheduled entry moved back to that period.
+            (*m_a)->qAutomaticInvoices();
+            const QDate due = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+            TFDTable *diario = standOn((*m_a)->Diario, QStringLiteral("alquiler@") + due.toString(QStringLiteral("yyyyMMdd"))
+                                                           + QStringLiteral("000000000"));
+            QVERIFY(diario);
+            QVERIFY((*m_a)->WriteEntity(diario, QStringLiteral("DIARIO"), QStringLiteral("DELETE")).written());
+            diario->Delete();
+            TFDTable *programado = standOn((*m_a)->DiarioProgramado, QStringLiteral("alquiler"));
+            QVERIFY(programado);
+            programado->Edit();
+            programado->FieldByName(QStringLiteral("Fecha"))->setAsDateTime(due.startOfDay());
+            programado->Post();
+            QVERIFY((*m_a)->WriteEntity(programado, QStringLiteral("DIARIOPROGRAMADO"), QStringLiteral("UPDATE")).written());
+            QCOMPARE(liveRows(QStringLiteral("DIARIO"), m_user).size(), 0);
+        }
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
-        const QByteArray advance("MERGE /devstoreaccount1/DIARIOPROGRAMADO(");
         (*m_a)->AzureConnectionInfo.tableEndpoint = proxy.url();
         bool inner = false;
         if (timing == QLatin1String("inside")) {
-            // The second device posts while the first one's claim of the period is held back.
-            proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
+            // The second device posts while the first one's write of the period is held back.
+            proxy.failAt(held, 1, FaultProxy::Fault::Hold);
             whenHeld(proxy, [&] {
                 (*m_b)->qAutomaticInvoices();
                 inner = true;
                 proxy.release();
             });
         } else if (timing == QLatin1String("cut")) {
-            proxy.failAt(advance, 1, FaultProxy::Fault::Hold);
+            proxy.failAt(held, 1, FaultProxy::Fault::Hold);
             (*m_a)->AzureConnectionInfo.requestTimeoutSeconds = 2;
         }
 
@@ -349,7 +460,7 @@ private slots:
                      nextMonth());
         }
         const QStringList told = m_a->messages() + m_b->messages();
-        QCOMPARE(told.count(QStringLiteral("Se ha realizado 1 apunte automático.")), 1);
+        QCOMPARE(told.count(QStringLiteral("Se ha realizado 1 apunte automático.")), rearmed ? 2 : 1);
     }
 
     // Fields added by two devices at once are both kept; a change whose answer was lost is settled and

@@ -22,7 +22,8 @@ const QColor OtherTotal(255, 0, 0);
 TQDBFormListDiario::TQDBFormListDiario(QWidget *AOwner) : TQDBFormList(AOwner)
 {
     setWindowTitle(QStringLiteral("Mi diario contable"));
-    QueryMaster->setSQL(QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC"));
+    // Entries of one day in one order on every device, whatever order the cache took them in.
+    QueryMaster->setSQL(QStringLiteral("SELECT * FROM Diario\r\nORDER BY Fecha DESC, RowKey"));
     ListLayout::addColumns(wwDataGrid,
         {{"PartitionKey"}, {"RowKey"}, {"Timestamp"}, {"ID_DIARIO"}, {"Fecha", "Fecha", 100},
             {"ID_CUENTAS", "Cuenta", 100}, {"ID_REMITENTES"}, {"REMITENTESNombre", "Remitente", 200},

@@ -18,6 +18,12 @@ TableFilter TableFilter::greaterThan(const QString &property, const QDateTime &m
                        + moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")) + QLatin1Char('\''));
 }
 
+TableFilter TableFilter::textRange(const QString &property, const QString &from, const QString &before)
+{
+    return TableFilter(property + QStringLiteral(" ge ") + literal(from) + QStringLiteral(" and ") + property
+                       + QStringLiteral(" lt ") + literal(before));
+}
+
 TableFilter TableFilter::andAlso(const TableFilter &other) const
 {
     if (m_text.isEmpty())

@@ -14,6 +14,8 @@ public:
     static TableFilter equal(const QString &property, const QString &value);
     // property gt datetime'moment', to the millisecond in UTC
     static TableFilter greaterThan(const QString &property, const QDateTime &moment);
+    // property ge 'from' and property lt 'before': texts from "from" on, up to "before" left out
+    static TableFilter textRange(const QString &property, const QString &from, const QString &before);
 
     // Rows that meet both; an empty side adds no condition.
     TableFilter andAlso(const TableFilter &other) const;

@@ -2,6 +2,7 @@
 
 #include "DataError.h"
 #include "FieldValue.h"
+#include "LikePattern.h"
 #include "RecordStore.h"
 #include "TField.h"
 #include "TFields.h"
@@ -105,24 +106,9 @@ private:
 
 class Like : public FilterExpression::Node {
 public:
-    Like(Operand operand, const QString &pattern, QChar escape) : m_operand(std::move(operand))
+    Like(Operand operand, const QString &pattern, QChar escape)
+        : m_operand(std::move(operand)), m_pattern(LikePattern::matcher(pattern, escape))
     {
-        QString expression;
-        for (qsizetype i = 0; i < pattern.size(); ++i) {
-            const QChar c = pattern.at(i);
-            if (!escape.isNull() && c == escape && i + 1 < pattern.size())
-                expression += QRegularExpression::escape(QString(pattern.at(++i)));
-            else if (c == QLatin1Char('%'))
-                expression += QStringLiteral(".*");
-            else if (c == QLatin1Char('_'))
-                expression += QLatin1Char('.');
-            else
-                expression += QRegularExpression::escape(QString(c));
-        }
-        m_pattern.setPattern(QRegularExpression::anchoredPattern(expression));
-        m_pattern.setPatternOptions(QRegularExpression::CaseInsensitiveOption
-                                    | QRegularExpression::DotMatchesEverythingOption);
-        m_pattern.optimize();
     }
     bool test(const Row &row) const override
     {

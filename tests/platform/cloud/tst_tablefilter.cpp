@@ -45,6 +45,8 @@ void TestTableFilter::combines_data()
         QDateTime(QDate(2026, 7, 1), QTime(2, 30, 5, 7), QTimeZone(QByteArrayLiteral("Europe/Madrid"))));
     QTest::newRow("both") << mine << later
                           << "PartitionKey eq 'a''b' and Timestamp gt datetime'2026-07-01T00:30:05.007Z'";
+    QTest::newRow("text range") << mine << TableFilter::textRange(QStringLiteral("RowKey"), QStringLiteral("x'"), QStringLiteral("y"))
+                                << "PartitionKey eq 'a''b' and RowKey ge 'x''' and RowKey lt 'y'";
     QTest::newRow("empty first") << TableFilter() << mine << "PartitionKey eq 'a''b'";
     QTest::newRow("empty second") << mine << TableFilter() << "PartitionKey eq 'a''b'";
     QTest::newRow("none") << TableFilter() << TableFilter() << "";
