@@ -124,6 +124,10 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("range beyond 64 bits") << pascal << "begin WriteLn(Length([-9223372036854775807..9223372036854775807])); end."
                                           << "Array too large";
     QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
+    QTest::newRow("case mapping to a text too long") << pascal << "begin WriteLn(Length(AnsiUpperCase(StringOfChar('ß', 9000000)))); end."
+                                                     << "Text too long";
+    QTest::newRow("quoting to a text too long") << pascal << "begin WriteLn(Length(QuotedStr(StringOfChar('''', 9000000)))); end."
+                                                << "Text too long";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
                                          << "Text too long";
     QTest::newRow("records nested in records") << pascal << "type TNode = record Next: Variant; end;\nvar r, t: TNode; i: Integer;\n"
