@@ -160,6 +160,10 @@ void TestScriptCorpus::pascalRoutines_data()
 void TestScriptCorpus::pascalTypes_data()
 {
     columns();
+    QTest::newRow("static array at the end of the integers")
+        << "type TEnd = array[9223372036854775806..9223372036854775807] of Integer;\nvar a: TEnd;\n"
+           "begin a[High(Int64)] := 5; WriteLn(Length(a), ' ', a[9223372036854775807], ' ', High(TEnd), ' ', Low(TEnd)); end."
+        << "2 5 9223372036854775807 9223372036854775806";
     QTest::newRow("record copied on assignment")
         << "type TPoint = record X, Y: Integer; end;\nvar p, q: TPoint;\nbegin p.X := 1; q := p; q.X := 5; WriteLn(p.X, ' ', q.X); end."
         << "1 5";

@@ -128,6 +128,15 @@ void TestScriptSafety::endsInScriptError_data()
                                                      << "Text too long";
     QTest::newRow("quoting to a text too long") << pascal << "begin WriteLn(Length(QuotedStr(StringOfChar('''', 9000000)))); end."
                                                 << "Text too long";
+    const QString beyondIntegers = QStringLiteral("is beyond the range of integers");
+    QTest::newRow("successor of the highest integer") << pascal << "begin WriteLn(Succ(High(Int64))); end." << beyondIntegers;
+    QTest::newRow("predecessor of the lowest integer") << pascal << "begin WriteLn(Pred(Low(Int64))); end." << beyondIntegers;
+    QTest::newRow("decrement by the lowest integer") << pascal << "var i: Int64; begin i := 0; Dec(i, Low(Int64)); end." << beyondIntegers;
+    QTest::newRow("static array over all integers")
+        << pascal << "var a: array[-9223372036854775807 - 1..9223372036854775807] of Integer; begin end."
+        << "Array too large";
+    QTest::newRow("static array bounds wrapping past the highest integer")
+        << pascal << "var a: array[1..9223372036854775807 + 2] of Integer; begin end." << "Invalid array bounds";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
                                          << "Text too long";
     QTest::newRow("records nested in records") << pascal << "type TNode = record Next: Variant; end;\nvar r, t: TNode; i: Integer;\n"
