@@ -8,9 +8,9 @@
 #include <optional>
 
 // A chart that a template fills point by point and writes as inline SVG: bars, a line or a pie. Bars
-// and lines have a value axis through zero (negative values go below it); a pie shows each value's
-// share of the sum of the absolute values, with a legend. Value texts use Format, which the document
-// resolves (a display format name or a pattern).
+// and lines have a value axis through zero (negative values go below it) with at most 11 ticks, whatever
+// the values; a pie shows each value's share of the sum of the absolute values, with a legend. Value texts
+// use Format, which the document resolves (a display format name or a pattern).
 class THtChart : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Title READ Title WRITE setTitle)
