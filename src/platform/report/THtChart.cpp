@@ -64,6 +64,12 @@ std::optional<THtChart::Kind> THtChart::kindOf(const QString &name)
 
 void THtChart::Add(const QString &label, double value)
 {
+    // A point's slot with the list's spare room, and its label.
+    constexpr qint64 kPointBytes = 48;
+    const qint64 bytes = kPointBytes + RunBudget::textBytes(label);
+    RunBudget::trackText(label);
+    m_held.resize(m_bytes + bytes);
+    m_bytes += bytes;
     m_points.append({label, std::isfinite(value) ? value : 0.0});
 }
 
@@ -149,6 +155,7 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     if (m_kind == Bar) {
         const double barWidth = qMax(1.0, slot * 0.7);
         for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             const Point &point = m_points.at(i);
             const double y0 = y(0);
             const double yv = y(point.value);
@@ -160,10 +167,13 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
         }
     } else {
         svg += QStringLiteral("<polyline class=\"line\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" points=\"").arg(QLatin1String(Palette[0]));
-        for (int i = 0; i < m_points.size(); ++i)
+        for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             svg += (i ? QStringLiteral(" ") : QString()) + num(centre(i)) + QLatin1Char(',') + num(y(m_points.at(i).value));
+        }
         svg += QStringLiteral("\"/>");
         for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             svg += QStringLiteral("<circle class=\"point\" cx=\"%1\" cy=\"%2\" r=\"3.5\" fill=\"%3\"><title>")
                        .arg(num(centre(i)), num(y(m_points.at(i).value)), QLatin1String(Palette[0]));
             THtValueText::appendEscaped(svg, m_points.at(i).label + QStringLiteral(": ") + valueText(m_points.at(i).value));
@@ -172,6 +182,7 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     }
     svg += QStringLiteral("<g class=\"labels\" fill=\"#23364d\">");
     for (int i = 0; i < m_points.size(); ++i) {
+        RunBudget::checkText(svg.size());
         const double ly = bottom + 16;
         if (slanted)
             appendText(svg, centre(i), ly, QStringLiteral("end"), m_points.at(i).label,
@@ -194,6 +205,7 @@ void THtChart::writePieChart(QString &svg, double width, double height, double t
     int shown = 0;
     double angle = -M_PI / 2;
     for (int i = 0; i < m_points.size(); ++i) {
+        RunBudget::checkText(svg.size());
         const Point &point = m_points.at(i);
         if (total <= 0 || point.value == 0)
             continue;

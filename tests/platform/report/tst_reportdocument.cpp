@@ -374,6 +374,15 @@ private slots:
                  qPrintable(svg));
     }
 
+    // A chart's points count against the run's memory as the template adds them.
+    void chartPointsCountAgainstTheMemory()
+    {
+        const std::optional<THtReportError> error =
+            failure(QStringLiteral("<% S := StringOfChar('x', 1000); C := Chart('bar'); while True do C.Add(S, 1) %>"), 2000000);
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QLatin1String("512 MB")), qPrintable(error->message()));
+    }
+
     void chartKinds_data()
     {
         QTest::addColumn<QString>("kind");
