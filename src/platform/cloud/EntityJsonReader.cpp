@@ -261,17 +261,18 @@ QString EntityJsonReader::decodeString(QByteArrayView raw) const
 
 QString EntityJsonReader::intern(QByteArrayView raw, Interned &cache)
 {
-    const qsizetype count = cache.entries.size();
-    for (qsizetype n = 0; n < count; ++n) {
-        const qsizetype i = (cache.hint + n) % count;
-        if (cache.entries.at(i).raw == raw) {
-            cache.hint = i + 1;
-            return cache.entries.at(i).text;
+    qsizetype i = cache.hint < cache.entries.size() ? cache.hint : 0;
+    if (i >= cache.entries.size() || cache.entries.at(i).raw != raw) {
+        // The bytes stay where they are: the key only looks them up.
+        i = cache.index.value(QByteArray::fromRawData(raw.data(), raw.size()), -1);
+        if (i < 0) {
+            i = cache.entries.size();
+            cache.entries.append({raw.toByteArray(), decodeString(raw)});
+            cache.index.insert(cache.entries.last().raw, i);
         }
     }
-    cache.entries.append({raw.toByteArray(), decodeString(raw)});
-    cache.hint = 0;
-    return cache.entries.last().text;
+    cache.hint = i + 1;
+    return cache.entries.at(i).text;
 }
 
 void EntityJsonReader::skipValue(int depth)

@@ -3,6 +3,7 @@
 #include "CloudRow.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,13 +20,15 @@ public:
     QList<CloudRow> readRows();
 
 private:
-    // Names and type words repeat on every row: their QStrings are made once and shared.
+    // Names and type words repeat on every row: their QStrings are made once and shared. Rows mostly name
+    // their properties in the same order: the entry after the last one found is tried first, then the index.
     struct InternedText {
         QByteArray raw;
         QString text;
     };
     struct Interned {
         QList<InternedText> entries;
+        QHash<QByteArray, qsizetype> index;
         qsizetype hint = 0;
     };
 

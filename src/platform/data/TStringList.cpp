@@ -2,25 +2,128 @@
 
 #include "TextCollation.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+
+// A comparison in the user's language costs about as much work as handling this many characters.
+constexpr qint64 kCompareUnits = 256;
+// The lines of one bulk change are charged in steps of this many bytes.
+constexpr qint64 kChargeStepBytes = 64 * 1024;
+
+// What a line takes in a list: its slot with the list's spare room, and its text.
+qint64 lineBytes(const QString &line)
+{
+    constexpr qint64 kSlotBytes = 32;
+    return kSlotBytes + RunBudget::textBytes(line);
+}
+
+// The lines of one bulk change, charged to the run as they come, on top of what the list holds until then.
+class NewLines {
+public:
+    NewLines(RunBudget::Holding &held, qint64 heldBefore) : m_held(held), m_before(heldBefore) {}
+
+    void append(const QString &line)
+    {
+        RunBudget::trackText(line);
+        m_bytes += lineBytes(line);
+        if (m_bytes - m_charged >= kChargeStepBytes) {
+            m_held.resize(m_before + m_bytes);
+            m_charged = m_bytes;
+        }
+        m_lines.append(line);
+    }
+    void reserve(qsizetype count) { m_lines.reserve(count); }
+    const QStringList &lines() const { return m_lines; }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    RunBudget::Holding &m_held;
+    qint64 m_before;
+    qint64 m_bytes = 0;
+    qint64 m_charged = 0;
+    QStringList m_lines;
+};
+
+} // namespace
+
+TStringList::TStringList(const QStringList &lines, QObject *parent) : QObject(parent)
+{
+    qint64 bytes = 0;
+    for (const QString &line : lines)
+        bytes += lineBytes(line);
+    replaceLines(lines, bytes);
+}
+
+void TStringList::insertLine(qsizetype index, const QString &line)
+{
+    RunBudget::trackText(line);
+    hold(m_bytes + lineBytes(line));
+    RunBudget::reportWork(m_lines.size() - index);
+    m_lines.insert(index, line);
+}
+
+void TStringList::removeLine(qsizetype index)
+{
+    hold(m_bytes - lineBytes(m_lines.at(index)));
+    RunBudget::reportWork(m_lines.size() - index);
+    m_lines.removeAt(index);
+}
+
+void TStringList::replaceLine(qsizetype index, const QString &line)
+{
+    RunBudget::trackText(line);
+    hold(m_bytes - lineBytes(m_lines.at(index)) + lineBytes(line));
+    m_lines[index] = line;
+}
+
+void TStringList::replaceLines(const QStringList &lines, qint64 bytes)
+{
+    hold(m_bytes + bytes);
+    m_lines = lines;
+    hold(bytes);
+}
+
+void TStringList::hold(qint64 bytes)
+{
+    m_held.resize(bytes);
+    m_bytes = bytes;
+}
+
 QString TStringList::Text() const
 {
-    QString text;
+    qsizetype length = 0;
     for (const QString &line : m_lines)
-        text += line + QStringLiteral("\r\n");
+        length += line.size() + 2;
+    RunBudget::checkText(length);
+    RunBudget::reportWork(length);
+    QString text;
+    text.reserve(length);
+    for (const QString &line : m_lines)
+        text.append(line).append(QLatin1String("\r\n"));
     return text;
 }
 
 void TStringList::setText(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    m_lines = text.split(lineBreak);
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    // Lines end at CR LF, LF or CR; text after the last line break is a line too.
+    const QChar cr(u'\r'), lf(u'\n');
+    NewLines made(m_held, m_bytes);
+    made.reserve(text.count(lf) + text.count(cr) - text.count(QLatin1String("\r\n")) + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != cr && text.at(i) != lf)
+            continue;
+        made.append(text.mid(start, i - start));
+        if (text.at(i) == cr && i + 1 < text.size() && text.at(i + 1) == lf)
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        made.append(text.mid(start));
+    RunBudget::reportWork(text.size());
+    replaceLines(made.lines(), made.bytes());
     if (m_sorted)
         Sort();
     emit changed();
@@ -35,25 +138,35 @@ void TStringList::checkIndex(int index) const
 QString TStringList::joined(QChar delimiter) const
 {
     const QChar quote = m_quote.isEmpty() ? QLatin1Char('"') : m_quote.at(0);
-    QStringList parts;
-    for (const QString &line : m_lines) {
+    QString text;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString &line = m_lines.at(i);
+        if (i > 0)
+            text.append(delimiter);
         const bool needsQuotes = line.contains(delimiter) || line.contains(quote)
                                  || (!m_strict && std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() <= ' '; }));
-        if (needsQuotes) {
-            QString doubled = line;
-            doubled.replace(quote, QString(2, quote));
-            parts << quote + doubled + quote;
-        } else {
-            parts << line;
+        RunBudget::checkText(text.size() + line.size() + (needsQuotes ? line.count(quote) + 2 : 0));
+        RunBudget::reportWork(line.size() + 1);
+        if (!needsQuotes) {
+            text.append(line);
+            continue;
         }
+        // Quotes doubled in one pass: QString::replace by a longer text takes quadratic time.
+        text.append(quote);
+        for (const QChar c : line) {
+            if (c == quote)
+                text.append(quote);
+            text.append(c);
+        }
+        text.append(quote);
     }
-    return parts.join(delimiter);
+    return text;
 }
 
 void TStringList::split(const QString &text, QChar delimiter)
 {
     const QChar quote = m_quote.isEmpty() ? QLatin1Char('"') : m_quote.at(0);
-    QStringList lines;
+    NewLines made(m_held, m_bytes);
     qsizetype i = 0;
     const qsizetype n = text.size();
     auto isBlank = [&](QChar c) { return !m_strict && c.unicode() <= ' '; };
@@ -81,16 +194,17 @@ void TStringList::split(const QString &text, QChar delimiter)
             while (i < n && text.at(i) != delimiter && !isBlank(text.at(i)))
                 item += text.at(i++);
         }
-        lines << item;
+        made.append(item);
         while (i < n && isBlank(text.at(i)))
             ++i;
         if (i < n && text.at(i) == delimiter) {
             ++i;
             if (i >= n)
-                lines << QString();
+                made.append(QString());
         }
     }
-    m_lines = lines;
+    RunBudget::reportWork(n);
+    replaceLines(made.lines(), made.bytes());
     if (m_sorted)
         Sort();
     emit changed();
@@ -154,7 +268,7 @@ QString TStringList::Strings(int index) const
 void TStringList::setStrings(int index, const QString &line)
 {
     checkIndex(index);
-    m_lines[index] = line;
+    replaceLine(index, line);
     emit changed();
 }
 
@@ -176,13 +290,14 @@ void TStringList::setValueFromIndex(int index, const QString &value)
 {
     const QString line = Strings(index);
     const qsizetype at = line.indexOf(m_separator);
-    m_lines[index] = (at < 0 ? QString() : line.left(at)) + m_separator + value;
+    replaceLine(index, (at < 0 ? QString() : line.left(at)) + m_separator + value);
     emit changed();
 }
 
 int TStringList::IndexOfName(const QString &name) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
+        RunBudget::reportWork(m_lines.at(i).size() + 1);
         const qsizetype at = m_lines.at(i).indexOf(m_separator);
         if (at >= 0 && QStringView(m_lines.at(i)).left(at).compare(name, caseSensitivity()) == 0)
             return i;
@@ -208,21 +323,23 @@ void TStringList::setValues(const QString &name, const QString &value)
         Add(name + m_separator + value);
         return;
     }
-    m_lines[index] = name + m_separator + value;
+    replaceLine(index, name + m_separator + value);
     emit changed();
 }
 
 int TStringList::insertionPoint(const QString &line) const
 {
-    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line,
-                                     [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
+    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), line, [this](const QString &a, const QString &b) {
+        RunBudget::reportWork(kCompareUnits);
+        return compareLines(a, b) < 0;
+    });
     return int(at - m_lines.begin());
 }
 
 int TStringList::Add(const QString &line)
 {
     if (!m_sorted) {
-        m_lines.append(line);
+        insertLine(m_lines.size(), line);
         emit changed();
         return int(m_lines.size()) - 1;
     }
@@ -233,7 +350,7 @@ int TStringList::Add(const QString &line)
         if (m_duplicates == dupError)
             throw std::invalid_argument(QStringLiteral("String list does not allow duplicates").toStdString());
     }
-    m_lines.insert(index, line);
+    insertLine(index, line);
     emit changed();
     return index;
 }
@@ -249,7 +366,7 @@ void TStringList::AddStrings(TStringList *other)
 
 void TStringList::Assign(TStringList *other)
 {
-    m_lines = other ? other->lines() : QStringList();
+    replaceLines(other ? other->lines() : QStringList(), other ? other->m_bytes : 0);
     if (m_sorted)
         Sort();
     emit changed();
@@ -259,26 +376,27 @@ void TStringList::Insert(int index, const QString &line)
 {
     if (index < 0 || index > m_lines.size())
         throw std::out_of_range(QStringLiteral("List index out of bounds (%1)").arg(index).toStdString());
-    m_lines.insert(index, line);
+    insertLine(index, line);
     emit changed();
 }
 
 void TStringList::Delete(int index)
 {
     checkIndex(index);
-    m_lines.removeAt(index);
+    removeLine(index);
     emit changed();
 }
 
 void TStringList::Clear()
 {
-    m_lines.clear();
+    replaceLines({}, 0);
     emit changed();
 }
 
 int TStringList::IndexOf(const QString &line) const
 {
     for (int i = 0; i < m_lines.size(); ++i) {
+        RunBudget::reportWork(kCompareUnits);
         if (compareLines(m_lines.at(i), line) == 0)
             return i;
     }
@@ -303,7 +421,13 @@ void TStringList::Move(int from, int to)
 
 void TStringList::Sort()
 {
-    std::stable_sort(m_lines.begin(), m_lines.end(), [this](const QString &a, const QString &b) { return compareLines(a, b) < 0; });
+    // On a copy: a run stopped during the sort leaves the list as it was.
+    QStringList sorted = m_lines;
+    std::stable_sort(sorted.begin(), sorted.end(), [this](const QString &a, const QString &b) {
+        RunBudget::reportWork(kCompareUnits);
+        return compareLines(a, b) < 0;
+    });
+    m_lines = std::move(sorted);
     emit changed();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "RunBudget.h"
+
 #include <QObject>
 #include <QStringList>
 
 // A list of strings as scripts know it: lines, Text joined by line breaks, name=value pairs, CommaText
 // and DelimitedText, sorting (in the user's language) and duplicates. "List[i]" and "List.Strings[i]" are
 // the lines. Every change emits changed().
+// What the lines take counts against the budget of the script run that changes the list, before the list
+// grows; long work (sorting, searching, joining many lines) reports to it too (RunBudget).
 class TStringList : public QObject {
     Q_OBJECT
     Q_CLASSINFO("DefaultProperty", "Strings")
@@ -25,7 +29,7 @@ public:
     enum TDuplicates { dupIgnore, dupAccept, dupError };
 
     Q_INVOKABLE explicit TStringList(QObject *parent = nullptr) : QObject(parent) {}
-    explicit TStringList(const QStringList &lines, QObject *parent = nullptr) : QObject(parent), m_lines(lines) {}
+    explicit TStringList(const QStringList &lines, QObject *parent = nullptr);
 
     QString Text() const;                 // every line followed by CR LF
     void setText(const QString &text);    // split at CR LF, LF or CR
@@ -88,8 +92,17 @@ private:
     QString joined(QChar delimiter) const;
     void split(const QString &text, QChar delimiter);
     int insertionPoint(const QString &line) const;
+    // Every change of the lines goes through these: what the lines take is charged before they change.
+    void insertLine(qsizetype index, const QString &line);
+    void removeLine(qsizetype index);
+    void replaceLine(qsizetype index, const QString &line);
+    // The list becomes lines, which take bytes; until it has them, they count with the lines it held.
+    void replaceLines(const QStringList &lines, qint64 bytes);
+    void hold(qint64 bytes);
 
     QStringList m_lines;
+    qint64 m_bytes = 0;
+    RunBudget::Holding m_held;
     QString m_delimiter = QStringLiteral(",");
     QString m_quote = QStringLiteral("\"");
     QString m_separator = QStringLiteral("=");

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -19,32 +20,57 @@ struct Entry {
     bool comment = false;
 };
 
+// A name as names compare, without regard to case: each character folded as QString::compare folds it.
+QString nameKey(const QString &name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (const char32_t c : name.toUcs4())
+        key.append(QChar::fromUcs4(QChar::toCaseFolded(c)));
+    return key;
+}
+
+// Entries and sections are found through indexes of their names' keys (the first of equal names): reading
+// a file of many sections or keys takes linear time.
 struct Section {
     QString name;
     QList<Entry> entries;
+    QHash<QString, qsizetype> keyIndex;
+
+    void append(Entry entry)
+    {
+        entries.append(std::move(entry));
+        index(entries.size() - 1);
+    }
+    void reindex()
+    {
+        keyIndex.clear();
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            index(i);
+    }
+    void index(qsizetype i)
+    {
+        if (entries.at(i).comment)
+            return;
+        const QString key = nameKey(entries.at(i).key);
+        if (!keyIndex.contains(key))
+            keyIndex.insert(key, i);
+    }
 };
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // Section * or const Section *, following the constness of sections; null when absent.
-auto findSection(auto &sections, const QString &name) -> decltype(sections.data())
+auto findSection(auto &sections, const QHash<QString, qsizetype> &index, const QString &name) -> decltype(sections.data())
 {
-    for (auto &section : sections)
-        if (sameName(section.name, name))
-            return &section;
-    return nullptr;
+    const qsizetype at = index.value(nameKey(name), -1);
+    return at < 0 ? nullptr : &sections[at];
 }
 
-auto findEntry(auto &sections, const QString &sectionName, const QString &key)
+auto findEntry(auto &sections, const QHash<QString, qsizetype> &index, const QString &sectionName, const QString &key)
     -> decltype(sections.data()->entries.data())
 {
-    if (auto *section = findSection(sections, sectionName))
-        for (auto &entry : section->entries)
-            if (!entry.comment && sameName(entry.key, key))
-                return &entry;
+    if (auto *section = findSection(sections, index, sectionName))
+        if (const qsizetype at = section->keyIndex.value(nameKey(key), -1); at >= 0)
+            return &section->entries[at];
     return nullptr;
 }
 
@@ -53,12 +79,19 @@ auto findEntry(auto &sections, const QString &sectionName, const QString &key)
 struct IniFile::Data {
     QStringList leadingComments;
     QList<Section> sections;
+    QHash<QString, qsizetype> sectionIndex;
+
+    Section *find(const QString &name) { return findSection(sections, sectionIndex, name); }
+    const Section *find(const QString &name) const { return findSection(sections, sectionIndex, name); }
+    Entry *find(const QString &section, const QString &key) { return findEntry(sections, sectionIndex, section, key); }
+    const Entry *find(const QString &section, const QString &key) const { return findEntry(sections, sectionIndex, section, key); }
 
     Section &sectionForWriting(const QString &name)
     {
-        if (Section *section = findSection(sections, name))
+        if (Section *section = find(name))
             return *section;
-        sections.append(Section{name, {}});
+        sectionIndex.insert(nameKey(name), sections.size());
+        sections.append(Section{name, {}, {}});
         return sections.last();
     }
 
@@ -76,13 +109,13 @@ void IniFile::Data::parse(const QString &text)
             continue;
         if (trimmed.startsWith(QLatin1Char(';'))) {
             if (current)
-                current->entries.append(Entry{QString(), trimmed, true});
+                current->append(Entry{QString(), trimmed, true});
             else
                 leadingComments.append(trimmed);
         } else if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             current = &sectionForWriting(trimmed.mid(1, trimmed.size() - 2).trimmed());
         } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); current && equals >= 0) {
-            current->entries.append(Entry{line.left(equals).trimmed(), line.mid(equals + 1)});
+            current->append(Entry{line.left(equals).trimmed(), line.mid(equals + 1)});
         }
     }
 }
@@ -120,7 +153,7 @@ QString IniFile::FileName() const
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const Entry *entry = findEntry(std::as_const(d->sections), section, key);
+    const Entry *entry = std::as_const(*d).find(section, key);
     return entry ? entry->value : defaultValue;
 }
 
@@ -138,10 +171,10 @@ bool IniFile::ReadBool(const QString &section, const QString &key, bool defaultV
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    if (Entry *entry = findEntry(d->sections, section, key))
+    if (Entry *entry = d->find(section, key))
         entry->value = value;
     else
-        d->sectionForWriting(section).entries.append(Entry{key.trimmed(), value});
+        d->sectionForWriting(section).append(Entry{key.trimmed(), value});
 }
 
 void IniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -156,12 +189,12 @@ void IniFile::WriteBool(const QString &section, const QString &key, bool value)
 
 bool IniFile::SectionExists(const QString &section) const
 {
-    return findSection(std::as_const(d->sections), section) != nullptr;
+    return std::as_const(*d).find(section) != nullptr;
 }
 
 bool IniFile::ValueExists(const QString &section, const QString &key) const
 {
-    return findEntry(std::as_const(d->sections), section, key) != nullptr;
+    return std::as_const(*d).find(section, key) != nullptr;
 }
 
 QStringList IniFile::ReadSections() const
@@ -175,7 +208,7 @@ QStringList IniFile::ReadSections() const
 QStringList IniFile::ReadSection(const QString &section) const
 {
     QStringList keys;
-    if (const Section *found = findSection(std::as_const(d->sections), section))
+    if (const Section *found = std::as_const(*d).find(section))
         for (const Entry &entry : found->entries)
             if (!entry.comment)
                 keys.append(entry.key);
@@ -184,13 +217,23 @@ QStringList IniFile::ReadSection(const QString &section) const
 
 void IniFile::EraseSection(const QString &section)
 {
-    d->sections.removeIf([&](const Section &candidate) { return sameName(candidate.name, section); });
+    const qsizetype at = d->sectionIndex.value(nameKey(section), -1);
+    if (at < 0)
+        return;
+    d->sections.removeAt(at);
+    d->sectionIndex.clear();
+    for (qsizetype i = 0; i < d->sections.size(); ++i)
+        d->sectionIndex.insert(nameKey(d->sections.at(i).name), i);
 }
 
 void IniFile::DeleteKey(const QString &section, const QString &key)
 {
-    if (Section *found = findSection(d->sections, section))
-        found->entries.removeIf([&](const Entry &entry) { return !entry.comment && sameName(entry.key, key); });
+    Section *found = d->find(section);
+    if (!found)
+        return;
+    const QString removed = nameKey(key);
+    found->entries.removeIf([&](const Entry &entry) { return !entry.comment && nameKey(entry.key) == removed; });
+    found->reindex();
 }
 
 void IniFile::UpdateFile()

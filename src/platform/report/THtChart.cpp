@@ -21,11 +21,15 @@ QString num(double value)
     return QString::number(value, 'f', 1);
 }
 
-// A step of 1, 2 or 5 times a power of ten near span / 5.
-double niceStep(double span)
+// A step of 1, 2 or 5 times a power of ten, at least a fifth of the span from low to high and near it; 1
+// when the span is too small to divide. Halves: the span of the largest numbers of both signs is beyond
+// doubles, a fifth of it is not.
+double niceStep(double low, double high)
 {
-    const double rough = span / 5;
+    const double rough = (high / 2 - low / 2) / 2.5;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    if (!(power > 0))
+        return 1;
     for (const double factor : {1.0, 2.0, 5.0}) {
         if (factor * power >= rough)
             return factor * power;
@@ -60,6 +64,12 @@ std::optional<THtChart::Kind> THtChart::kindOf(const QString &name)
 
 void THtChart::Add(const QString &label, double value)
 {
+    // A point's slot with the list's spare room, and its label.
+    constexpr qint64 kPointBytes = 48;
+    const qint64 bytes = kPointBytes + RunBudget::textBytes(label);
+    RunBudget::trackText(label);
+    m_held.resize(m_bytes + bytes);
+    m_bytes += bytes;
     m_points.append({label, std::isfinite(value) ? value : 0.0});
 }
 
@@ -105,14 +115,17 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     }
     if (high == low)
         high = low + 1;
-    const double step = niceStep(high - low);
-    low = std::floor(low / step) * step;
-    high = std::ceil(high / step) * step;
+    // Ticks at first * step, (first + 1) * step ... last * step: the values lie within five steps of zero.
+    // Positions are reckoned in steps, as values and spans may be beyond doubles; a tick beyond them has no text.
+    const double step = niceStep(low, high);
+    const qint64 first = qint64(std::floor(low / step));
+    const qint64 last = qMax(qint64(std::ceil(high / step)), first + 1);
 
     QStringList ticks;
     int longest = 0;
-    for (double v = low; v <= high + step / 2; v += step) {
-        ticks << valueText(std::abs(v) < step / 1e6 ? 0 : v);
+    for (qint64 i = first; i <= last; ++i) {
+        const double value = double(i) * step;
+        ticks << (std::isfinite(value) ? valueText(value) : QString());
         longest = qMax(longest, int(ticks.last().size()));
     }
     const bool slanted = m_points.size() > 8;
@@ -120,16 +133,17 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     const double bottom = height - Margin - (slanted ? 56 : 20);
     const double right = width - Margin;
     const double plotHeight = qMax(10.0, bottom - top);
-    const auto y = [&](double v) { return top + (high - v) / (high - low) * plotHeight; };
+    const auto atSteps = [&](double steps) { return top + (double(last) - steps) / double(last - first) * plotHeight; };
+    const auto y = [&](double v) { return atSteps(v / step); };
 
     svg += QStringLiteral("<g class=\"axis\" stroke=\"#d0d7e0\" stroke-width=\"1\">");
     for (int i = 0; i < ticks.size(); ++i) {
-        const double ty = y(low + i * step);
+        const double ty = atSteps(double(first + i));
         svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\"/>").arg(num(left), num(ty), num(right));
     }
     svg += QStringLiteral("</g><g class=\"ticks\" fill=\"#4a5866\">");
     for (int i = 0; i < ticks.size(); ++i)
-        appendText(svg, left - 6, y(low + i * step) + FontSize / 3, QStringLiteral("end"), ticks.at(i));
+        appendText(svg, left - 6, atSteps(double(first + i)) + FontSize / 3, QStringLiteral("end"), ticks.at(i));
     svg += QStringLiteral("</g>");
     svg += QStringLiteral("<line class=\"zero\" x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#4a5866\" stroke-width=\"1\"/>")
                .arg(num(left), num(y(0)), num(right));
@@ -141,6 +155,7 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     if (m_kind == Bar) {
         const double barWidth = qMax(1.0, slot * 0.7);
         for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             const Point &point = m_points.at(i);
             const double y0 = y(0);
             const double yv = y(point.value);
@@ -152,10 +167,13 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
         }
     } else {
         svg += QStringLiteral("<polyline class=\"line\" fill=\"none\" stroke=\"%1\" stroke-width=\"2\" points=\"").arg(QLatin1String(Palette[0]));
-        for (int i = 0; i < m_points.size(); ++i)
+        for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             svg += (i ? QStringLiteral(" ") : QString()) + num(centre(i)) + QLatin1Char(',') + num(y(m_points.at(i).value));
+        }
         svg += QStringLiteral("\"/>");
         for (int i = 0; i < m_points.size(); ++i) {
+            RunBudget::checkText(svg.size());
             svg += QStringLiteral("<circle class=\"point\" cx=\"%1\" cy=\"%2\" r=\"3.5\" fill=\"%3\"><title>")
                        .arg(num(centre(i)), num(y(m_points.at(i).value)), QLatin1String(Palette[0]));
             THtValueText::appendEscaped(svg, m_points.at(i).label + QStringLiteral(": ") + valueText(m_points.at(i).value));
@@ -164,6 +182,7 @@ void THtChart::writeAxisChart(QString &svg, double width, double height, double 
     }
     svg += QStringLiteral("<g class=\"labels\" fill=\"#23364d\">");
     for (int i = 0; i < m_points.size(); ++i) {
+        RunBudget::checkText(svg.size());
         const double ly = bottom + 16;
         if (slanted)
             appendText(svg, centre(i), ly, QStringLiteral("end"), m_points.at(i).label,
@@ -186,6 +205,7 @@ void THtChart::writePieChart(QString &svg, double width, double height, double t
     int shown = 0;
     double angle = -M_PI / 2;
     for (int i = 0; i < m_points.size(); ++i) {
+        RunBudget::checkText(svg.size());
         const Point &point = m_points.at(i);
         if (total <= 0 || point.value == 0)
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunBudget.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,9 +10,10 @@
 #include <optional>
 
 // A chart that a template fills point by point and writes as inline SVG: bars, a line or a pie. Bars
-// and lines have a value axis through zero (negative values go below it); a pie shows each value's
-// share of the sum of the absolute values, with a legend. Value texts use Format, which the document
-// resolves (a display format name or a pattern).
+// and lines have a value axis through zero (negative values go below it) with at most 11 ticks, whatever
+// the values; a pie shows each value's share of the sum of the absolute values, with a legend. Value texts
+// use Format, which the document resolves (a display format name or a pattern). The points count against
+// the budget of the run that adds them, and the SVG is no longer than the run's texts may be (RunBudget).
 class THtChart : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Title READ Title WRITE setTitle)
@@ -47,4 +50,6 @@ private:
     QString m_title;
     QString m_format;
     QList<Point> m_points;
+    qint64 m_bytes = 0;
+    RunBudget::Holding m_held;
 };

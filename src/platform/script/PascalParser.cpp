@@ -3,6 +3,7 @@
 #include "ScriptCompileError.h"
 #include "ScriptLexer.h"
 #include "ScriptMessages.h"
+#include "ScriptOperators.h"
 
 #include <QSet>
 
@@ -286,21 +287,22 @@ qint64 PascalParser::parseConstInteger()
             break;
         case Kind::Unary:
             if (n.op == ScriptOperator::Negate)
-                return -value(*n.kids[0]);
+                return ScriptOperators::unary(ScriptOperator::Negate, ScriptValue(value(*n.kids[0]))).toInt();
             if (n.op == ScriptOperator::Plus)
                 return value(*n.kids[0]);
             break;
         case Kind::Binary: {
             const qint64 x = value(*n.kids[0]), y = value(*n.kids[1]);
+            // As the operators compute at run time, wrapping around at 64 bits.
             switch (n.op) {
-            case ScriptOperator::Add: return x + y;
-            case ScriptOperator::Subtract: return x - y;
-            case ScriptOperator::Multiply: return x * y;
             case ScriptOperator::IntDivide:
             case ScriptOperator::Modulo:
                 if (y == 0)
                     throw ScriptCompileError(ScriptMessages::tr("Division by zero"), n.line, n.column);
-                return n.op == ScriptOperator::IntDivide ? x / y : x % y;
+                [[fallthrough]];
+            case ScriptOperator::Add:
+            case ScriptOperator::Subtract:
+            case ScriptOperator::Multiply: return ScriptOperators::binary(n.op, ScriptValue(x), ScriptValue(y)).toInt();
             default: break;
             }
             break;

@@ -5,6 +5,7 @@
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptTextFunctions.h"
+#include "ScriptTextSearch.h"
 
 #include <QDate>
 #include <QLocale>
@@ -228,14 +229,14 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
             throw invalidCall();
         const QString text = a[withStart ? 1 : 0].toText(), part = a[withStart ? 2 : 1].toText();
         const Qt::CaseSensitivity cs = a.size() > 3 && a[3].toInt() == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return ScriptValue(qint64(text.indexOf(part, qsizetype(start - 1), cs) + 1));
+        return ScriptValue(qint64(ScriptTextSearch(text, part, cs).indexOf(qsizetype(start - 1)) + 1));
     });
     add("InStrRev", 2, 4, [](Args &a) {
         const QString text = a[0].toText(), part = a[1].toText();
         const qint64 start = a.size() > 2 ? a[2].toInt() : -1;
         const Qt::CaseSensitivity cs = a.size() > 3 && a[3].toInt() == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
         const qsizetype from = start < 0 ? text.size() - part.size() : qsizetype(start - part.size());
-        return ScriptValue(qint64(from < 0 ? 0 : text.lastIndexOf(part, from, cs) + 1));
+        return ScriptValue(qint64(from < 0 ? 0 : ScriptTextSearch(text, part, cs).lastIndexOf(from) + 1));
     });
     add("UCase", 1, 1, [](Args &a) { return ScriptValue(ScriptTextFunctions::changedCase(a[0].toText(), true, true)); });
     add("LCase", 1, 1, [](Args &a) { return ScriptValue(ScriptTextFunctions::changedCase(a[0].toText(), false, true)); });
@@ -268,7 +269,18 @@ void ScriptBasicFunctions::install(ScriptRegistry &registry, const ScriptFormatt
         auto array = std::make_shared<ScriptArray>(0, 0, Type::Text);
         if (text.isEmpty())
             return ScriptValue(std::move(array));
-        QStringList parts = delimiter.isEmpty() ? QStringList{text} : text.split(delimiter);
+        QStringList parts;
+        if (delimiter.isEmpty()) {
+            parts.append(text);
+        } else {
+            const ScriptTextSearch search(text, delimiter, Qt::CaseSensitive);
+            qsizetype done = 0;
+            for (qsizetype at = search.indexOf(0); at >= 0; at = search.indexOf(done)) {
+                parts.append(text.mid(done, at - done));
+                done = at + delimiter.size();
+            }
+            parts.append(text.mid(done));
+        }
         if (limit > 0 && parts.size() > limit) {
             const QStringList rest = parts.mid(qsizetype(limit - 1));
             parts = parts.mid(0, qsizetype(limit - 1));

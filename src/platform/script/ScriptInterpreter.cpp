@@ -18,8 +18,11 @@ using Type = ScriptValue::Type;
 
 namespace {
 
-// Steps between two looks at the clock and the stop request.
+// Steps between two looks at the clock and the stop request: at most kCheckInterval, and one while steps are
+// slow, so that a run of long statements (each working on a long text) still sees its time limit and stop
+// request within kSlowCheckMsecs or one statement.
 constexpr qint64 kCheckInterval = 512;
+constexpr qint64 kSlowCheckMsecs = 10;
 constexpr qint64 kProgressInterval = 100;
 
 // Basic's error numbers for the errors of the runtime.
@@ -216,7 +219,9 @@ ScriptValue ScriptInterpreter::runOutermost(Body body)
     } sweep{*m_memory, outermost};
     if (outermost) {
         m_steps = 0;
-        m_nextCheck = std::min(kCheckInterval, m_limit);
+        m_checkInterval = 1;
+        m_lastCheck = 0;
+        m_nextCheck = 1;
         m_stopping = false;
         m_stopDue = false;
         m_lastProgress = 0;
@@ -392,10 +397,12 @@ bool ScriptInterpreter::checkpoint()
 
 void ScriptInterpreter::checkBudget()
 {
-    m_nextCheck = m_steps + std::min(kCheckInterval, std::max<qint64>(m_limit - m_steps, 1));
+    const qint64 elapsed = m_clock.elapsed();
+    m_checkInterval = elapsed - m_lastCheck >= kSlowCheckMsecs ? 1 : std::min(m_checkInterval * 2, kCheckInterval);
+    m_lastCheck = elapsed;
+    m_nextCheck = m_steps + std::min(m_checkInterval, std::max<qint64>(m_limit - m_steps, 1));
     if (m_steps > m_limit || m_stopDue || m_stopping || m_stopRequest.load(std::memory_order_relaxed))
         stop();
-    const qint64 elapsed = m_clock.elapsed();
     if (m_timeLimit > 0 && elapsed > m_timeLimit)
         stop();
     if (m_progressHook && !m_inProgressHook && elapsed - m_lastProgress >= kProgressInterval) {

@@ -19,8 +19,8 @@ class ScriptRegistry;
 // and the objects the script created.
 // Every run has a budget: every statement and loop pass counts one step against the instruction limit,
 // and the time since the outermost call began is checked against the time limit every few hundred steps,
-// as is a stop request; each ends the run with ScriptStoppedError, which scripts cannot catch, as does
-// memory (ScriptMemory) beyond its budget. Calls go no deeper than the running thread's stack allows
+// or every step while steps are slow, as is a stop request; each ends the run with ScriptStoppedError,
+// which scripts cannot catch, as does memory (ScriptMemory) beyond its budget. Calls go no deeper than the running thread's stack allows
 // (ScriptStackLimit): deeper raises EStackOverflow.
 class ScriptInterpreter {
 public:
@@ -237,6 +237,8 @@ private:
 
     qint64 m_steps = 0;
     qint64 m_nextCheck = 0;
+    qint64 m_checkInterval = 1;
+    qint64 m_lastCheck = 0;
     qint64 m_limit = std::numeric_limits<qint64>::max();
     qint64 m_timeLimit = 0;
     QElapsedTimer m_clock;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <limits>
 
 using Type = ScriptValue::Type;
 using Args = QList<ScriptValue>;
@@ -23,6 +24,19 @@ ScriptValue integral(const ScriptValue &value, double (*whole)(double))
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
         throw ScriptRuntimeError(ScriptMessages::tr("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
     return ScriptValue(qint64(whole(x)));
+}
+
+// A random number from 0 to span - 1. Qt's bounded() shifts beyond 64 bits for spans above 2^63: those are
+// drawn whole and drawn again when beyond the span (half the draws at most).
+quint64 randomBelow(quint64 span)
+{
+    QRandomGenerator &random = *QRandomGenerator::global();
+    if (span <= quint64(1) << 63)
+        return random.bounded(span);
+    quint64 drawn = random.generate64();
+    while (drawn >= span)
+        drawn = random.generate64();
+    return drawn;
 }
 
 double checkedLog(double x)
@@ -101,12 +115,18 @@ void ScriptMathFunctions::install(ScriptRegistry &registry)
     registry.addFunction("Succ", 1, 1, [](Args &a) {
         if (const QString *text = a[0].textPtr(); text && text->size() == 1)
             return ScriptValue(QString(QChar(char16_t(text->at(0).unicode() + 1))));
-        return ScriptValue(a[0].toInt() + 1);
+        const qint64 value = a[0].toInt();
+        if (value == std::numeric_limits<qint64>::max())
+            ScriptValue::beyondIntegers(QStringLiteral("9223372036854775808"));
+        return ScriptValue(value + 1);
     });
     registry.addFunction("Pred", 1, 1, [](Args &a) {
         if (const QString *text = a[0].textPtr(); text && text->size() == 1)
             return ScriptValue(QString(QChar(char16_t(text->at(0).unicode() - 1))));
-        return ScriptValue(a[0].toInt() - 1);
+        const qint64 value = a[0].toInt();
+        if (value == std::numeric_limits<qint64>::min())
+            ScriptValue::beyondIntegers(QStringLiteral("-9223372036854775809"));
+        return ScriptValue(value - 1);
     });
     registry.addFunction("RoundTo", 2, 2, [](Args &a) { return ScriptValue(roundTo(a[0].toFloat(), a[1].toInt(), true)); });
     registry.addFunction("SimpleRoundTo", 1, 2, [](Args &a) { return ScriptValue(roundTo(a[0].toFloat(), a.size() > 1 ? a[1].toInt() : -2, false)); });
@@ -134,7 +154,9 @@ void ScriptMathFunctions::install(ScriptRegistry &registry)
     });
     registry.addFunction("RandomRange", 2, 2, [](Args &a) {
         const qint64 low = std::min(a[0].toInt(), a[1].toInt()), high = std::max(a[0].toInt(), a[1].toInt());
-        return ScriptValue(high > low ? low + qint64(QRandomGenerator::global()->bounded(quint64(high - low))) : low);
+        // In unsigned arithmetic: the span of the whole 64-bit range fits, and so does low plus a part of it.
+        const quint64 span = quint64(high) - quint64(low);
+        return ScriptValue(high > low ? qint64(quint64(low) + randomBelow(span)) : low);
     });
     registry.addFunction("Randomize", 0, 1, [](Args &) { return ScriptValue(); });
 }

@@ -19,7 +19,7 @@ qint64 bytesOf(const QString &text)
 
 } // namespace
 
-ScriptMemory::Scope::Scope(const std::shared_ptr<ScriptMemory> &memory) : m_outer(t_current)
+ScriptMemory::Scope::Scope(const std::shared_ptr<ScriptMemory> &memory) : m_outer(t_current), m_budget(memory)
 {
     t_current = &memory;
 }
@@ -75,6 +75,20 @@ void ScriptMemory::pulse(qint64 bytes)
         return;
     m_sincePulse = 0;
     m_pulse();
+}
+
+void ScriptMemory::work(qint64 units)
+{
+    m_workSincePulse += units;
+    if (m_workSincePulse < kPulseUnits || !m_pulse)
+        return;
+    m_workSincePulse = 0;
+    m_pulse();
+}
+
+void ScriptMemory::checkTextLength(qsizetype chars)
+{
+    ScriptValue::checkTextLength(chars);
 }
 
 void ScriptMemory::release(qint64 bytes) noexcept

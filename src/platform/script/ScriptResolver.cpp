@@ -78,7 +78,7 @@ bool ordinalRange(const ScriptType &type, const QString &key, qint64 &low, qint6
     }
     if (type.value == Type::Array && type.isStatic) {
         low = type.low;
-        high = type.low + type.count - 1;
+        high = qint64(quint64(type.low) + quint64(type.count) - 1);
         return true;
     }
     if (type.value == Type::Boolean) {
@@ -174,11 +174,15 @@ std::shared_ptr<const ScriptType> ScriptResolver::typeOf(const std::shared_ptr<S
             array->value = Type::Array;
             array->isStatic = it->isStatic;
             array->low = it->low;
-            array->count = it->isStatic ? it->high - it->low + 1 : 0;
             array->element = element;
             if (it->isStatic) {
-                elements *= std::max<qint64>(array->count, 1);
-                if (array->count > ScriptArray::kMaxCount || elements > ScriptArray::kMaxCount)
+                // In unsigned arithmetic: bounds near the ends of the 64-bit range do not overflow.
+                const quint64 span = quint64(it->high) - quint64(it->low);
+                if (span >= quint64(ScriptArray::kMaxCount))
+                    throw ScriptCompileError(ScriptMessages::tr("Array too large"), syntax->line, syntax->column);
+                array->count = qint64(span) + 1;
+                elements *= array->count;
+                if (elements > ScriptArray::kMaxCount)
                     throw ScriptCompileError(ScriptMessages::tr("Array too large"), syntax->line, syntax->column);
             }
             element = array;

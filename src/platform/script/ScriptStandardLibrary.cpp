@@ -10,6 +10,8 @@
 #include "ScriptRuntimeError.h"
 #include "ScriptTextFunctions.h"
 
+#include <limits>
+
 using Type = ScriptValue::Type;
 using Args = QList<ScriptValue>;
 
@@ -26,12 +28,21 @@ QString joinedText(const Args &a)
     return text;
 }
 
-// An ordinal moved by steps: a number, or a character ("Inc(c)").
+// An ordinal moved by steps: a number, or a character ("Inc(c)"). Numbers wrap around at 64 bits as the
+// operators do.
 ScriptValue moved(const ScriptValue &value, qint64 steps)
 {
     if (const QString *text = value.textPtr(); text && text->size() == 1)
-        return ScriptValue(QString(QChar(char16_t(text->at(0).unicode() + steps))));
+        return ScriptValue(QString(QChar(char16_t(text->at(0).unicode() + quint64(steps)))));
     return ScriptValue(qint64(quint64(value.toInt()) + quint64(steps)));
+}
+
+// Dec's steps back, as steps forward; the lowest Int64 has no opposite.
+qint64 opposite(qint64 steps)
+{
+    if (steps == std::numeric_limits<qint64>::min())
+        ScriptValue::beyondIntegers(QStringLiteral("9223372036854775808"));
+    return -steps;
 }
 
 // The set a holds with value added or removed; sets are arrays of distinct values.
@@ -120,7 +131,7 @@ void ScriptStandardLibrary::install(ScriptRegistry &registry, const ScriptFormat
         return ScriptValue();
     }, 1u);
     registry.addFunction("Dec", 1, 2, [](Args &a) {
-        a[0] = moved(a[0], -(a.size() > 1 ? a[1].toInt() : 1));
+        a[0] = moved(a[0], opposite(a.size() > 1 ? a[1].toInt() : 1));
         return ScriptValue();
     }, 1u);
     registry.addFunction("Include", 2, 2, [](Args &a) {

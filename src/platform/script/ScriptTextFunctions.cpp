@@ -4,9 +4,12 @@
 #include "ScriptMessages.h"
 #include "ScriptRegistry.h"
 #include "ScriptRuntimeError.h"
+#include "ScriptTextSearch.h"
 #include "TextCollation.h"
 
+#include <bitset>
 #include <optional>
+#include <vector>
 
 using Type = ScriptValue::Type;
 using Args = QList<ScriptValue>;
@@ -102,6 +105,73 @@ QString asciiCase(const QString &text, bool upper)
     return result;
 }
 
+// The full case mappings of the characters of the Basic Multilingual Plane, as Qt makes them ("ß" to "SS"),
+// made once: Qt's own conversion of a text grows it in place at each character that maps to several, which
+// takes quadratic time. No character beyond that plane maps to several.
+class CaseMapping {
+public:
+    explicit CaseMapping(bool upper) : m_upper(upper), m_single(0x10000)
+    {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            m_single[c] = char16_t(c);
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString one{QChar(char16_t(c))};
+            const QString mapped = upper ? one.toUpper() : one.toLower();
+            if (mapped.size() == 1) {
+                m_single[c] = mapped.at(0).unicode();
+            } else {
+                m_hasSeveral.set(c);
+                m_single[c] = char16_t(m_several.size());
+                m_several.push_back(mapped);
+            }
+        }
+    }
+
+    static const CaseMapping &of(bool upper)
+    {
+        static const CaseMapping toUpper(true);
+        static const CaseMapping toLower(false);
+        return upper ? toUpper : toLower;
+    }
+
+    // Two passes: the length the text takes, then its characters.
+    QString apply(const QString &text) const
+    {
+        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+        const qsizetype size = text.size();
+        qsizetype length = size;
+        for (qsizetype i = 0; i < size; ++i)
+            if (m_hasSeveral.test(in[i]))
+                length += m_several[m_single[in[i]]].size() - 1;
+        ScriptValue::checkTextLength(length);
+        QString result(length, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(result.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = in[i];
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+                const char32_t code = QChar::surrogateToUcs4(c, in[++i]);
+                const char32_t mapped = m_upper ? QChar::toUpper(code) : QChar::toLower(code);
+                *out++ = QChar::highSurrogate(mapped);
+                *out++ = QChar::lowSurrogate(mapped);
+            } else if (!m_hasSeveral.test(c)) {
+                *out++ = m_single[c];
+            } else {
+                const QString &several = m_several[m_single[c]];
+                out = std::copy_n(reinterpret_cast<const char16_t *>(several.constData()), several.size(), out);
+            }
+        }
+        return result;
+    }
+
+private:
+    bool m_upper;
+    // By character: the one it maps to, or where in m_several its mapping is.
+    std::vector<char16_t> m_single;
+    std::bitset<0x10000> m_hasSeveral;
+    std::vector<QString> m_several;
+};
+
 bool isAscii(const QString &text)
 {
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
@@ -143,28 +213,57 @@ qint64 indexIn(const ScriptValue &list, const QString &text, Qt::CaseSensitivity
     return -1;
 }
 
+// Into a buffer of the result's length: QString::replace by a longer or a shorter text takes quadratic time
+// when it matches often.
 QString quoted(const QString &text, QChar quote)
 {
-    QString doubled = text;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
+    const qsizetype length = text.size() + text.count(quote) + 2;
+    ScriptValue::checkTextLength(length);
+    QString result(length, Qt::Uninitialized);
+    QChar *out = result.data();
+    *out++ = quote;
+    for (const QChar c : text) {
+        if (c == quote)
+            *out++ = quote;
+        *out++ = c;
+    }
+    *out = quote;
+    return result;
 }
 
 QString dequoted(const QString &text, QChar quote)
 {
     if (text.size() < 2 || text.front() != quote || text.back() != quote)
         return text;
-    QString inner = text.mid(1, text.size() - 2);
-    inner.replace(QString(2, quote), QString(quote));
+    QString inner(text.size() - 2, Qt::Uninitialized);
+    QChar *out = inner.data();
+    const QChar *in = text.constData() + 1;
+    const QChar *end = text.constData() + text.size() - 1;
+    while (in < end) {
+        if (*in == quote && in + 1 < end && in[1] == quote)
+            ++in;
+        *out++ = *in++;
+    }
+    inner.truncate(out - inner.constData());
     return inner;
+}
+
+// The characters of a text, each found in constant time.
+std::bitset<0x10000> characterSet(const QString &text)
+{
+    std::bitset<0x10000> set;
+    for (const QChar c : text)
+        set.set(c.unicode());
+    return set;
 }
 
 ScriptValue split(const QString &text, const QString &delimiters)
 {
     auto array = std::make_shared<ScriptArray>(0, 0, Type::Text);
+    const std::bitset<0x10000> isDelimiter = characterSet(delimiters);
     QString part;
     for (const QChar c : text) {
-        if (delimiters.contains(c)) {
+        if (isDelimiter.test(c.unicode())) {
             array->append(ScriptValue(part));
             part.clear();
         } else {
@@ -181,9 +280,10 @@ QString ScriptTextFunctions::replaced(const QString &text, const QString &from, 
 {
     if (from.isEmpty() || count == 0)
         return text;
+    const ScriptTextSearch search(text, from, cs);
     QString result;
     qsizetype done = 0;
-    for (qsizetype at = text.indexOf(from, 0, cs); at >= 0 && count != 0; at = text.indexOf(from, done, cs)) {
+    for (qsizetype at = search.indexOf(0); at >= 0 && count != 0; at = search.indexOf(done)) {
         ScriptValue::checkTextLength(result.size() + (at - done) + to.size());
         result.append(QStringView(text).mid(done, at - done)).append(to);
         done = at + from.size();
@@ -200,7 +300,7 @@ QString ScriptTextFunctions::changedCase(const QString &text, bool upper, bool a
 {
     if (!allLetters || isAscii(text))
         return asciiCase(text, upper);
-    return upper ? text.toUpper() : text.toLower();
+    return CaseMapping::of(upper).apply(text);
 }
 
 QString ScriptTextFunctions::copy(const QString &text, qint64 index, qint64 count)
@@ -284,14 +384,15 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
         const QString part = a[0].toText();
         if (part.isEmpty())
             return ScriptValue(qint64(0));
-        return ScriptValue(qint64(a[1].toText().indexOf(part, qsizetype(from - 1)) + 1));
+        return ScriptValue(qint64(ScriptTextSearch(a[1].toText(), part, Qt::CaseSensitive).indexOf(qsizetype(from - 1)) + 1));
     });
     registry.addAlias("PosEx", "Pos");
     registry.addAlias("AnsiPos", "Pos");
     registry.addFunction("LastDelimiter", 2, 2, [](Args &a) {
-        const QString delimiters = a[0].toText(), text = a[1].toText();
+        const QString text = a[1].toText();
+        const std::bitset<0x10000> isDelimiter = characterSet(a[0].toText());
         for (qsizetype i = text.size() - 1; i >= 0; --i)
-            if (delimiters.contains(text.at(i)))
+            if (isDelimiter.test(text.at(i).unicode()))
                 return ScriptValue(qint64(i + 1));
         return ScriptValue(qint64(0));
     });
@@ -378,8 +479,12 @@ void ScriptTextFunctions::install(ScriptRegistry &registry, const ScriptFormatti
     registry.addFunction("SameStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText() == a[1].toText()); });
     registry.addAlias("AnsiSameText", "SameText");
     registry.addAlias("AnsiSameStr", "SameStr");
-    registry.addFunction("ContainsText", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText(), Qt::CaseInsensitive)); });
-    registry.addFunction("ContainsStr", 2, 2, [](Args &a) { return ScriptValue(a[0].toText().contains(a[1].toText())); });
+    registry.addFunction("ContainsText", 2, 2, [](Args &a) {
+        return ScriptValue(ScriptTextSearch(a[0].toText(), a[1].toText(), Qt::CaseInsensitive).indexOf(0) >= 0);
+    });
+    registry.addFunction("ContainsStr", 2, 2, [](Args &a) {
+        return ScriptValue(ScriptTextSearch(a[0].toText(), a[1].toText(), Qt::CaseSensitive).indexOf(0) >= 0);
+    });
     registry.addFunction("StartsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText(), Qt::CaseInsensitive)); });
     registry.addFunction("StartsStr", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().startsWith(a[0].toText())); });
     registry.addFunction("EndsText", 2, 2, [](Args &a) { return ScriptValue(a[1].toText().endsWith(a[0].toText(), Qt::CaseInsensitive)); });

@@ -563,9 +563,13 @@ qint64 ScriptValue::integerOf(double whole)
 {
     // -2^63 and 2^63 are exact doubles: every double in between converts.
     if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        throw ScriptRuntimeError(ScriptMessages::tr("%1 is beyond the range of integers").arg(floatText(whole)),
-                                 QStringLiteral("ERangeError"));
+        beyondIntegers(floatText(whole));
     return qint64(whole);
+}
+
+void ScriptValue::beyondIntegers(const QString &number)
+{
+    throw ScriptRuntimeError(ScriptMessages::tr("%1 is beyond the range of integers").arg(number), QStringLiteral("ERangeError"));
 }
 
 ScriptRuntimeError ScriptValue::convertError(const QString &text, const QString &message)

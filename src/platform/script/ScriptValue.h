@@ -127,6 +127,8 @@ public:
     static bool parseNumber(const QString &text, double &value);
     // A whole number held in a float as an integer; ERangeError when it lies beyond 64 bits or is no number.
     static qint64 integerOf(double whole);
+    // The ERangeError for a number, written as text, that lies beyond 64 bits.
+    [[noreturn]] static void beyondIntegers(const QString &number);
     // The EConvertError for text that does not convert; message holds %1 where the text goes.
     static ScriptRuntimeError convertError(const QString &text, const QString &message);
     // Destroys values without recursing into the arrays and records they alone hold.

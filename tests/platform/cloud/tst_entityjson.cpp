@@ -66,6 +66,10 @@ void TestEntityJson::readsRows_data()
         << QByteArray(R"({"value":[{"PartitionKey":"p","RowKey":"1","A":"a","B":"b"},)"
                       R"({"PartitionKey":"p","RowKey":"2","B":"b2","C":"c2","A":"a2"},{"RowKey":"3"}]})")
         << "PartitionKey=p:|RowKey=1:|A=a:|B=b:/PartitionKey=p:|RowKey=2:|B=b2:|C=c2:|A=a2:/RowKey=3:";
+    QTest::newRow("names met again in another order")
+        << QByteArray(R"({"value":[{"A":"1","B":"2","C":"3","D@odata.type":"Edm.Int64","D":"4"},)"
+                      R"({"D":"5","C":"6","E":"7","D@odata.type":"Edm.Int64","A":"8"},{"B":"9","D":"10"}]})")
+        << "A=1:|B=2:|C=3:|D=4:Edm.Int64/D=5:Edm.Int64|C=6:|E=7:|A=8:/B=9:|D=10:";
     QTest::newRow("no rows") << QByteArray(R"({"odata.metadata":"m","value":[]})") << QString();
     QTest::newRow("nested metadata skipped")
         << QByteArray(R"({"odata.extra":{"a":[1,{"b":null}]},"value":[{"X":"x","Y@odata.other":[1,2]}]})") << "X=x:";

@@ -101,6 +101,9 @@ void TestIniFile::readsString_data()
     QTest::newRow("missing file") << QByteArray() << "Server" << "Host" << "default";
     QTest::newRow("key before any section") << QByteArray("Host=x\r\n[Server]\r\n") << "Server" << "Host"
                                             << "default";
+    QTest::newRow("first of repeated keys") << QByteArray("[S]\r\nK=1\r\nk=2\r\n") << "s" << "K" << "1";
+    QTest::newRow("repeated section is one") << QByteArray("[S]\r\nA=1\r\n[T]\r\nB=2\r\n[s]\r\nC=3\r\n") << "S" << "C" << "3";
+    QTest::newRow("non-ascii names ignore case") << QString("[Año]\r\nÑandú=sí\r\n").toUtf8() << "AÑO" << "ñANDÚ" << "sí";
 }
 
 void TestIniFile::readsString()
@@ -207,6 +210,7 @@ void TestIniFile::eraseSectionKeepsOthers()
     IniFile ini(path());
     ini.EraseSection(QStringLiteral("DIRECTORY"));
     QVERIFY(!ini.SectionExists(QStringLiteral("Directory")));
+    QCOMPARE(ini.ReadString(QStringLiteral("Server"), QStringLiteral("Port")), QStringLiteral("443"));
     ini.UpdateFile();
 
     const IniFile reread(path());
@@ -224,6 +228,9 @@ void TestIniFile::deleteKeyKeepsSection()
     QVERIFY(ini.ValueExists(QStringLiteral("server"), QStringLiteral("port")));
     ini.DeleteKey(QStringLiteral("Server"), QStringLiteral("PORT"));
     QVERIFY(!ini.ValueExists(QStringLiteral("Server"), QStringLiteral("Port")));
+    QCOMPARE(ini.ReadString(QStringLiteral("Server"), QStringLiteral("Name")), QStringLiteral("abc"));
+    ini.WriteString(QStringLiteral("Server"), QStringLiteral("Port"), QStringLiteral("8080"));
+    QCOMPARE(ini.ReadSection(QStringLiteral("Server")), QStringList({"Host", "Filter", "Secure", "Legacy", "Name", "Port"}));
     ini.DeleteKey(QStringLiteral("Directory"), QStringLiteral("Path"));
     QVERIFY(ini.SectionExists(QStringLiteral("Directory")));
     QVERIFY(ini.ReadSection(QStringLiteral("Directory")).isEmpty());

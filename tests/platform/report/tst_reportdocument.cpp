@@ -334,6 +334,55 @@ private slots:
         QCOMPARE(tips.at(0), QStringLiteral("k1: 1.500,50 €"));
     }
 
+    // Whatever the values, the value axis has a few ticks at finite places: the largest doubles, of both signs,
+    // and the smallest ones.
+    void chartAxisStaysBounded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("values");
+        QTest::newRow("largest double") << "bar" << "1.6e308";
+        QTest::newRow("largest negative double") << "line" << "-1.6e308";
+        QTest::newRow("largest of both signs") << "bar" << "1.7e308, -1.7e308";
+        QTest::newRow("smallest double") << "line" << "-5e-324";
+        QTest::newRow("tiny and zero") << "bar" << "1e-310, 0";
+        QTest::newRow("zeros") << "line" << "0, 0";
+        QTest::newRow("through SQL") << "line" << "Sql('SELECT -1.6e308 AS V').V";
+    }
+    void chartAxisStaysBounded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, values);
+        QString adds;
+        for (const QString &value : values.split(QStringLiteral(", ")))
+            adds += QStringLiteral("C.Add('x', %1); ").arg(value);
+        const QString svg = render(QStringLiteral("<% C := Chart('%1'); %2%><%== C.Svg(300, 200) %>").arg(kind, adds));
+        QXmlStreamReader xml(svg);
+        int ticks = 0;
+        bool inAxis = false;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement && xml.attributes().value(QLatin1String("class")) == QLatin1String("axis"))
+                inAxis = true;
+            else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("g"))
+                inAxis = false;
+            else if (token == QXmlStreamReader::StartElement && inAxis)
+                ++ticks;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(ticks >= 2 && ticks <= 11, qPrintable(QString::number(ticks)));
+        QVERIFY2(!svg.contains(QLatin1String("inf"), Qt::CaseInsensitive) && !svg.contains(QLatin1String("nan"), Qt::CaseInsensitive),
+                 qPrintable(svg));
+    }
+
+    // A chart's points count against the run's memory as the template adds them.
+    void chartPointsCountAgainstTheMemory()
+    {
+        const std::optional<THtReportError> error =
+            failure(QStringLiteral("<% S := StringOfChar('x', 1000); C := Chart('bar'); while True do C.Add(S, 1) %>"), 2000000);
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QLatin1String("512 MB")), qPrintable(error->message()));
+    }
+
     void chartKinds_data()
     {
         QTest::addColumn<QString>("kind");

@@ -160,6 +160,10 @@ void TestScriptCorpus::pascalRoutines_data()
 void TestScriptCorpus::pascalTypes_data()
 {
     columns();
+    QTest::newRow("static array at the end of the integers")
+        << "type TEnd = array[9223372036854775806..9223372036854775807] of Integer;\nvar a: TEnd;\n"
+           "begin a[High(Int64)] := 5; WriteLn(Length(a), ' ', a[9223372036854775807], ' ', High(TEnd), ' ', Low(TEnd)); end."
+        << "2 5 9223372036854775807 9223372036854775806";
     QTest::newRow("record copied on assignment")
         << "type TPoint = record X, Y: Integer; end;\nvar p, q: TPoint;\nbegin p.X := 1; q := p; q.X := 5; WriteLn(p.X, ' ', q.X); end."
         << "1 5";
@@ -234,6 +238,19 @@ void TestScriptCorpus::pascalText_data()
     QTest::newRow("string replace flags") << "begin WriteLn(StringReplace('aXbx', 'x', '-', [rfReplaceAll, rfIgnoreCase]), ' ', StringReplace('aaa', 'a', 'b', [])); end."
                                           << "a-b- baa";
     QTest::newRow("characters") << "begin WriteLn(Chr(65), Ord('a'), ' ', UpCase('q'), Succ('a'), Pred('c')); end." << "A97 Qbb";
+    QTest::newRow("letters whose case takes several characters")
+        << "begin WriteLn(AnsiUpperCase('Straße, ŉ'), ' ', Length(AnsiLowerCase('İ')), ' ', UpperCase('straße'), ' ', AnsiLowerCase('ÀÉ')); end."
+        << "STRASSE, ʼN 2 STRAßE àé";
+    QTest::newRow("quotes doubled and undone")
+        << "begin WriteLn(QuotedStr(''''''), ' ', AnsiQuotedStr('a\"b', '\"'), ' ', DequotedStr('''a''''b'''), ' ', DequotedStr('''x'),\n"
+           "' ', AnsiDequotedStr('\"x\"\"\"\"y\"', '\"'), ' ', DequotedStr('''')); end."
+        << "'''''' \"a\"\"b\" a'b 'x x\"\"y '";
+    // Parts longer than a few characters are found by another search than short ones.
+    QTest::newRow("long parts found")
+        << "var s, t: string;\nbegin s := DupeString('ab', 20) + 'c'; t := DupeString('ab', 30) + 'c' + DupeString('AB', 30) + 'C';\n"
+           "WriteLn(Pos(s, t), ' ', Pos(s, t, 22), ' ', Pos(UpperCase(s), t), ' ', ContainsText(t, UpperCase(s)), ' ', ContainsStr(t, s + 'x'), ' ',\n"
+           "Length(StringReplace(t, s, '-', [rfReplaceAll, rfIgnoreCase])), ' ', ReplaceStr(t, s, '-') = DupeString('ab', 10) + '-' + Copy(t, 62, 61)); end."
+        << "21 0 82 True False 42 True";
     QTest::newRow("string indexing") << "var s: string;\nbegin s := 'gato'; s[1] := 'p'; WriteLn(s, ' ', s[4], ' ', Length(s)); end." << "pato o 4";
     QTest::newRow("delete and insert") << "var s: string;\nbegin s := 'abcdef'; Delete(s, 2, 3); Insert('XY', s, 2); WriteLn(s); end." << "aXYef";
     QTest::newRow("quoted and duplicated") << "begin WriteLn(QuotedStr('o''k'), ' ', DupeString('ab', 3), ' ', StringOfChar('*', 4), ' ', ReverseString('abc')); end."
@@ -392,6 +409,10 @@ void TestScriptCorpus::basicFunctions_data()
     columns();
     QTest::newRow("text") << "s = \"Say \"\"hi\"\"\"\nPrint UCase(Left(s, 3)) & Mid(s, 5, 4) & Right(s, 1) & Len(s) & InStr(s, \"hi\")" << "SAY\"hi\"\"86";
     QTest::newRow("replace split join") << "Print Replace(\"a-b-c\", \"-\", \"+\") & \" \" & Join(Split(\"x y z\"), \"/\") & \" \" & StrReverse(\"abc\")" << "a+b+c x/y/z cba";
+    QTest::newRow("long parts found") << "s = String(20, \"a\") & \"b\"\nt = String(30, \"a\") & \"b\" & String(30, \"A\") & \"B\"\n"
+                                         "Print InStr(t, s) & \" \" & InStr(1, t, UCase(s), 1) & \" \" & InStrRev(t, s, -1, 1) & \" \" & InStrRev(t, s, 40) & \" \" & "
+                                         "UBound(Split(t & t, s)) & \" \" & Replace(t, s, \"-\", 1, -1, 1)"
+                                      << "11 11 42 11 2 aaaaaaaaaa-AAAAAAAAAA-";
     QTest::newRow("instr and mid forms") << "Print InStr(3, \"abcabc\", \"b\") & \" \" & InStrRev(\"abcabc\", \"b\") & \" \" & Mid(\"abcdef\", 3) & \" \" & LCase(\"ABC\")" << "5 5 cdef abc";
     QTest::newRow("dates") << "d = DateSerial(2024, 2, 29)\nPrint Year(d) & \"-\" & Month(d) & \"-\" & Day(d)\nPrint Day(DateSerial(2024, 3, 0)) & \" \" & Month(DateSerial(2024, 13, 1))"
                            << "2024-2-29\n29 1";

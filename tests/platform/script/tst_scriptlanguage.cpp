@@ -1,6 +1,8 @@
 #include "ScriptCompileError.h"
 #include "ScriptEngine.h"
 #include "ScriptRuntimeError.h"
+#include "ScriptTextFunctions.h"
+#include "ScriptTextSearch.h"
 
 #include <QTest>
 
@@ -31,6 +33,10 @@ private slots:
     void runtimeErrorNamesRoutine();
     void hostExceptionsBecomeScriptExceptions();
     void routineByNameWithOneTextArgument();
+    void caseOfAllLettersFollowsQt_data();
+    void caseOfAllLettersFollowsQt();
+    void searchFindsWhatQtFinds_data();
+    void searchFindsWhatQtFinds();
 };
 
 void TestScriptLanguage::pascal_data()
@@ -345,6 +351,60 @@ void TestScriptLanguage::routineByNameWithOneTextArgument()
     engine.clear();
     QVERIFY(!engine.isCompiled());
     QVERIFY(engine.source().isEmpty());
+}
+
+// AnsiUpperCase and AnsiLowerCase map every character of Unicode as Qt does, to several where it does ("ß" to
+// "SS"), in a text that holds them all.
+void TestScriptLanguage::caseOfAllLettersFollowsQt_data()
+{
+    QTest::addColumn<bool>("upper");
+    QTest::newRow("upper") << true;
+    QTest::newRow("lower") << false;
+}
+
+void TestScriptLanguage::caseOfAllLettersFollowsQt()
+{
+    QFETCH(bool, upper);
+    QString text;
+    for (char32_t c = 1; c < 0x20000; ++c)
+        if (!QChar::isSurrogate(c))
+            text += QString::fromUcs4(&c, 1);
+    text += QChar(0xD800);   // a lone surrogate stays as it is
+    QCOMPARE(ScriptTextFunctions::changedCase(text, upper, true), upper ? text.toUpper() : text.toLower());
+}
+
+// The search for long parts finds what Qt's finds, first and last, from every place.
+void TestScriptLanguage::searchFindsWhatQtFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("caseSensitive");
+
+    const QString ab = QStringLiteral("ab").repeated(30) + QLatin1Char('c');
+    QTest::newRow("twice") << ab + ab << QStringLiteral("ab").repeated(20) + QLatin1Char('c') << true;
+    QTest::newRow("overlapping") << QStringLiteral("a").repeated(120) << QStringLiteral("a").repeated(40) << true;
+    QTest::newRow("borders of the part") << QStringLiteral("aabaabaaab").repeated(12) << QStringLiteral("aabaabaaab").repeated(2) + "aab" << true;
+    QTest::newRow("not there") << QStringLiteral("a").repeated(100) << QStringLiteral("a").repeated(30) + QLatin1Char('b') << true;
+    QTest::newRow("longer than the text") << QStringLiteral("abc") << QStringLiteral("abc").repeated(10) << true;
+    QTest::newRow("case kept") << ab + ab.toUpper() << ab.toUpper() << true;
+    QTest::newRow("case ignored") << ab + ab.toUpper() << ab.toUpper() << false;
+    QTest::newRow("accents without regard to case") << QStringLiteral("Árbol ÑANDÚ Ñandú ").repeated(6) << QStringLiteral("ñandú ñandú árbol ñandú") << false;
+    QTest::newRow("beyond the first plane without regard to case")
+        << QString::fromUtf8("x\U00010400\U00010401\U00010402").repeated(8) << QString::fromUtf8("\U00010428\U00010429\U0001042Ax").repeated(4) << false;
+}
+
+void TestScriptLanguage::searchFindsWhatQtFinds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, part);
+    QFETCH(bool, caseSensitive);
+    QVERIFY(part.size() > ScriptTextSearch::kShortPart);
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const ScriptTextSearch search(text, part, cs);
+    for (qsizetype from = 0; from <= text.size(); ++from) {
+        QCOMPARE(search.indexOf(from), text.indexOf(part, from, cs));
+        QCOMPARE(search.lastIndexOf(from), text.lastIndexOf(part, from, cs));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScriptLanguage)

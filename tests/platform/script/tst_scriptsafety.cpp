@@ -2,6 +2,7 @@
 #include "ScriptEngine.h"
 #include "ScriptRuntimeError.h"
 #include "ScriptStoppedError.h"
+#include "TStringList.h"
 
 #include <QPointer>
 #include <QTest>
@@ -72,6 +73,9 @@ private slots:
     void memoryHasABudget();
     void longStatementMindsTheClock_data();
     void longStatementMindsTheClock();
+    void longHostWorkMindsTheClock_data();
+    void longHostWorkMindsTheClock();
+    void slowStatementsSeeTheStopRequest();
     void hostObjectSurvivesQObjectMembers();
     void objectNumberIsNoAddress();
     void deepValuesAreFreedWithoutRecursion();
@@ -124,6 +128,19 @@ void TestScriptSafety::endsInScriptError_data()
     QTest::newRow("range beyond 64 bits") << pascal << "begin WriteLn(Length([-9223372036854775807..9223372036854775807])); end."
                                           << "Array too large";
     QTest::newRow("huge format width") << pascal << "begin WriteLn(Format('%2000000000d', [1])); end." << "Text too long";
+    QTest::newRow("case mapping to a text too long") << pascal << "begin WriteLn(Length(AnsiUpperCase(StringOfChar('ß', 9000000)))); end."
+                                                     << "Text too long";
+    QTest::newRow("quoting to a text too long") << pascal << "begin WriteLn(Length(QuotedStr(StringOfChar('''', 9000000)))); end."
+                                                << "Text too long";
+    const QString beyondIntegers = QStringLiteral("is beyond the range of integers");
+    QTest::newRow("successor of the highest integer") << pascal << "begin WriteLn(Succ(High(Int64))); end." << beyondIntegers;
+    QTest::newRow("predecessor of the lowest integer") << pascal << "begin WriteLn(Pred(Low(Int64))); end." << beyondIntegers;
+    QTest::newRow("decrement by the lowest integer") << pascal << "var i: Int64; begin i := 0; Dec(i, Low(Int64)); end." << beyondIntegers;
+    QTest::newRow("static array over all integers")
+        << pascal << "var a: array[-9223372036854775807 - 1..9223372036854775807] of Integer; begin end."
+        << "Array too large";
+    QTest::newRow("static array bounds wrapping past the highest integer")
+        << pascal << "var a: array[1..9223372036854775807 + 2] of Integer; begin end." << "Invalid array bounds";
     QTest::newRow("growing replacement") << pascal << "begin WriteLn(Length(StringReplace(StringOfChar('a', 1000000), 'a', StringOfChar('b', 100), [rfReplaceAll]))); end."
                                          << "Text too long";
     QTest::newRow("records nested in records") << pascal << "type TNode = record Next: Variant; end;\nvar r, t: TNode; i: Integer;\n"
@@ -172,6 +189,11 @@ void TestScriptSafety::memoryHasABudget_data()
     QTest::newRow("large static arrays among the globals")
         << pascal << "var a0, a1, a2, a3, a4, a5, a6, a7, a8, a9: array[0..7999999] of Integer;\nbegin end.";
     QTest::newRow("arrays of arrays in one statement") << pascal << "var a: array of array of Integer; begin SetLength(a, 8000000); end.";
+    // Host objects count what they hold, within the one call that makes them grow too.
+    QTest::newRow("string list adding itself") << pascal << "var L: TStringList; i: Integer; begin L := TStringList.Create; L.Add('a');\n"
+                                                            "for i := 1 to 40 do L.AddStrings(L); end.";
+    QTest::newRow("string list from a long comma text")
+        << pascal << "var L: TStringList; begin L := TStringList.Create; L.CommaText := DupeString('a,', 8000000); end.";
     QTest::newRow("memory is no exception to catch")
         << pascal << "var a: array of string; i: Integer; begin SetLength(a, 200);\n"
                      "try for i := 0 to 199 do a[i] := StringOfChar('x', 16000000) + IntToStr(i); except WriteLn('caught'); end; end.";
@@ -184,6 +206,7 @@ void TestScriptSafety::memoryHasABudget()
     HostObject host;
     ScriptEngine engine;
     engine.addObject(QStringLiteral("Host"), &host);
+    engine.registerClass(&TStringList::staticMetaObject, false);
     QCOMPARE(errorOf(engine, dialect, source, 0), QStringLiteral("Script detenido: ocupa más de 512 MB de memoria"));
     QVERIFY(engineRuns(engine));
 }
@@ -202,6 +225,49 @@ void TestScriptSafety::longStatementMindsTheClock()
     QFETCH(QString, source);
     ScriptEngine engine;
     QCOMPARE(errorOf(engine, ScriptDialect::Pascal, source, 1), QStringLiteral("Script detenido"));
+}
+
+// Host work within one call (a list of many lines searched or sorted) minds the clock as it goes: the
+// run stops inside the call, which writes nothing and leaves the list as it was.
+void TestScriptSafety::longHostWorkMindsTheClock_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("sort") << "begin L.Sort; end.";
+    QTest::newRow("search") << "begin WriteLn(L.IndexOf('zz')); end.";
+    QTest::newRow("search by name") << "begin WriteLn(L.IndexOfName('zz')); end.";
+    QTest::newRow("made sorted") << "begin L.Sorted := True; end.";
+}
+
+void TestScriptSafety::longHostWorkMindsTheClock()
+{
+    QFETCH(QString, source);
+    QStringList lines;
+    for (qint64 i = 0; i < 1000000; ++i)
+        lines << QString::number(i * 7919 % 1000003);
+    TStringList list(lines);
+    ScriptEngine engine;
+    engine.addObject(QStringLiteral("L"), &list);
+    QString out;
+    engine.setOutputHook([&](const QString &text) { out += text; });
+    engine.setTimeLimit(1);
+    engine.setSource(source);
+    engine.compile();
+    QVERIFY_THROWS_EXCEPTION(ScriptStoppedError, engine.runMain());
+    QCOMPARE(out, QString());
+    QCOMPARE(list.lines(), lines);
+}
+
+// Statements that each take long (a long text upper-cased) see a stop request after a few of them, not after
+// hundreds: the progress hook, which lets "Detener" be pressed, comes between any two of them.
+void TestScriptSafety::slowStatementsSeeTheStopRequest()
+{
+    ScriptEngine engine;
+    engine.setProgressHook([&](qint64) { engine.requestStop(); });
+    engine.setSource(QStringLiteral("var s, t: string; i: Integer; begin s := StringOfChar('é', 16000000);\n"
+                                    "for i := 1 to 1000 do begin t := AnsiUpperCase(s); Write('.'); end; end."));
+    engine.compile();
+    QVERIFY_THROWS_EXCEPTION(ScriptStoppedError, engine.runMain());
+    QVERIFY2(engine.output().size() < 100, qPrintable(engine.output()));
 }
 
 void TestScriptSafety::hostObjectSurvivesQObjectMembers()
