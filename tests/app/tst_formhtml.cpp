@@ -604,8 +604,10 @@ private slots:
             QTest::keyClicks(form->EditAsunto, QStringLiteral(" de marzo"));
         } else if (written == QLatin1String("body")) {
             placeCaret(form->HtmlEditor, 0, 4);
+            // The caret is placed by the page, in its own time.
+            QTRY_COMPARE_WITH_TIMEOUT(form->HtmlEditor->enclosingElements(), QStringList{QStringLiteral("p")}, 20000);
             QTest::keyClicks(focused, QStringLiteral(" Ana"));
-            QTRY_COMPARE(form->GetHTML(), QStringLiteral("<p>Hola Ana</p>"));
+            QTRY_COMPARE_WITH_TIMEOUT(form->GetHTML(), QStringLiteral("<p>Hola Ana</p>"), 20000);
         } else if (written == QLatin1String("attachment")) {
             form->AddAttachment(writeImage(QStringLiteral("adjunto.png")), false);
         }
