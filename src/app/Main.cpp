@@ -19,6 +19,8 @@
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "UnitDataModuleMain.h"
+#include "UnitFormConfiguracion.h"
+#include "UnitFormHTML.h"
 #include "UnitFormLogin.h"
 #include "WindowPlacement.h"
 
@@ -42,6 +44,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
@@ -482,11 +486,17 @@ void TMainForm::showWindow(const QString &className)
 void TMainForm::ActionEmpresasExecute()
 {
     TFDTable *settings = DataModuleMain->Configuracion;
-    DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings);
+    // The window opens on the cached row; a pull that outlasts the opening brings it the other devices' settings.
+    auto shown = std::make_shared<QPointer<TFormConfiguracion>>();
+    DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings, {}, this, [shown] {
+        if (*shown)
+            (*shown)->takePulledSettings();
+    });
     settings->Edit();
     bool deleteCache = false;
     try {
         std::unique_ptr<QWidget> window(TFormRegistry::Create(SettingsWindow, this));
+        *shown = qobject_cast<TFormConfiguracion *>(window.get());
         auto *dialog = qobject_cast<QDialog *>(window.get());
         // Settings the cloud did not take are offered again as the user left them, until saved or cancelled.
         while (dialog && dialog->exec() == QDialog::Accepted) {
