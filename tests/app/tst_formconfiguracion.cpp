@@ -1064,34 +1064,58 @@ private slots:
         settings->Cancel();
     }
 
-    // "Borrar datos en caché" drops the cache and its cloud copy and asks for a new sign-in, which builds
-    // them again.
+    // "Borrar datos en caché" with "Aceptar" drops the cache and its cloud copy and asks for a new sign-in,
+    // which builds them again; also when the cloud did not take the settings and the window offered again
+    // is then cancelled.
+    void deleteCacheSignsInAgain_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("settings saved") << false;
+        QTest::newRow("settings not saved") << true;
+    }
     void deleteCacheSignsInAgain()
     {
+        QFETCH(bool, refused);
         const QString snapshot = module()->sPath + QStringLiteral("DB.db");
         QVERIFY(QFileInfo::exists(snapshot));
-        runSettings({[&](QWidget *modal) {
-                         TFormConfiguracion *window = settingsWindow(modal);
-                         window->CheckBoxDeleteCache->setChecked(true);
-                         window->ButtonAceptar->click();
-                     },
-                     [&](QWidget *modal) {
-                         auto *login = qobject_cast<TFormLogin *>(modal);
-                         QVERIFY(login);
-                         QVERIFY(!QFileInfo::exists(snapshot));
-                         QVERIFY(!m_main->TabControlRibbon->isEnabled());
-                         QByteArray blob;
-                         QVERIFY(!BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), m_user->user(), blob));
-                         login->EditUser->setText(m_user->user());
-                         login->EditPass->setText(QStringLiteral("pw"));
-                         login->ButtonLogon->click();
-                     }});
+        const QMap<QString, QString> before = values(settingsRow());
+        QList<ModalSteps::Step> steps{[&](QWidget *modal) {
+            TFormConfiguracion *window = settingsWindow(modal);
+            window->CheckBoxDeleteCache->setChecked(true);
+            if (refused) {
+                typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin guardar"));
+                module()->AzureConnectionInfo.tableEndpoint = Unreachable;
+            }
+            window->ButtonAceptar->click();
+        }};
+        if (refused) {
+            steps << [&](QWidget *modal) {
+                QCOMPARE(messages().size(), 1);
+                QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido guardar la configuración")));
+                cleanup();
+                settingsWindow(modal)->ButtonCancel->click();
+            };
+        }
+        steps << [&](QWidget *modal) {
+            auto *login = qobject_cast<TFormLogin *>(modal);
+            QVERIFY(login);
+            QVERIFY(!QFileInfo::exists(snapshot));
+            QVERIFY(!m_main->TabControlRibbon->isEnabled());
+            QByteArray blob;
+            QVERIFY(!BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), m_user->user(), blob));
+            login->EditUser->setText(m_user->user());
+            login->EditPass->setText(QStringLiteral("pw"));
+            login->ButtonLogon->click();
+        };
+        runSettings(steps);
         QVERIFY(m_main->TabControlRibbon->isEnabled());
         QVERIFY(m_user->module().waitForSynchronisation());
         QVERIFY(QFileInfo::exists(snapshot));
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(),
                  settingsRow().value(QStringLiteral("Nombre")));
-        QVERIFY(messages().isEmpty());
+        if (refused)
+            QCOMPARE(values(settingsRow()), before);
+        QCOMPARE(messages().size(), refused ? 1 : 0);
     }
 
     void cleanupTestCase()
