@@ -405,18 +405,23 @@ private slots:
 
     // A list whose pull the store is slow to answer shows the cache at once; the pull's rows follow when it
     // ends, once no record window is open, also in a second list of the table that does not ask again; a
-    // list closed or a module gone meanwhile leaves nothing behind.
+    // list closed or a module gone meanwhile leaves nothing behind. A list opened while the sign-in's pull
+    // of its table is held does not ask again either.
     void slowPullShowsTheCacheFirst_data()
     {
+        QTest::addColumn<bool>("signingIn");
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("nothing") << "";
-        QTest::newRow("record window open") << "edit";
-        QTest::newRow("second list") << "second";
-        QTest::newRow("list closed") << "close";
-        QTest::newRow("module gone") << "sign out";
+        QTest::newRow("nothing") << false << "";
+        QTest::newRow("record window open") << false << "edit";
+        QTest::newRow("second list") << false << "second";
+        QTest::newRow("list closed") << false << "close";
+        QTest::newRow("module gone") << false << "sign out";
+        QTest::newRow("sign-in's pull") << true << "";
+        QTest::newRow("sign-in's pull, record window open") << true << "edit";
     }
     void slowPullShowsTheCacheFirst()
     {
+        QFETCH(bool, signingIn);
         QFETCH(QString, meanwhile);
         // Made first, so that the module goes while the pull is held.
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
@@ -431,6 +436,8 @@ private slots:
         proxy.failAt("GET /devstoreaccount1/CUENTAS()", 1, FaultProxy::Fault::Hold);
         TDataModuleMain *module = user.module().module();
         module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        if (signingIn)
+            QVERIFY(module->Login(user.user(), QStringLiteral("pw"), user.user()));
 
         std::unique_ptr<TQDBFormListPrueba> list(user.openList());
         QTRY_VERIFY(proxy.holding());
