@@ -492,7 +492,7 @@ void TMainForm::ActionEmpresasExecute()
     auto shown = std::make_shared<QPointer<TFormConfiguracion>>();
     DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings, {}, this, [shown] {
         if (*shown)
-            (*shown)->takePulledSettings();
+            DataModuleMain->RunReported([shown] { (*shown)->takePulledSettings(); });
     });
     settings->Edit();
     bool deleteCache = false;
