@@ -69,6 +69,17 @@ const QString Script = QStringLiteral(
     "function Eco(s: String): String; begin qMsg('Eco:' + s, 1); Result := s; end;\n"
     "function Bucle(s: String): String; begin while True do ; Result := s; end;\n");
 
+// The account "C9" / "Nueva" that another device wrote to the cloud.
+bool addAccountElsewhere(const SignedInUser &user)
+{
+    CloudRow other;
+    other.setColumn(QStringLiteral("PartitionKey"), user.user());
+    other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
+    other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
+    other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
+    return TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other);
+}
+
 void addScript(SignedInUser &user)
 {
     user.module()->FDConnectionLocal->ExecSQL(
@@ -427,12 +438,7 @@ private slots:
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         SignedInUser user(true);
         QVERIFY(user.signedIn());
-        CloudRow other;
-        other.setColumn(QStringLiteral("PartitionKey"), user.user());
-        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
-        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
-        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
-        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other));
+        QVERIFY(addAccountElsewhere(user));
         proxy.failAt("GET /devstoreaccount1/CUENTAS()", 1, FaultProxy::Fault::Hold);
         TDataModuleMain *module = user.module().module();
         module->AzureConnectionInfo.tableEndpoint = proxy.url();
@@ -530,12 +536,7 @@ private slots:
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         SignedInUser user(true);
         QVERIFY(user.signedIn());
-        CloudRow other;
-        other.setColumn(QStringLiteral("PartitionKey"), user.user());
-        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
-        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
-        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
-        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other));
+        QVERIFY(addAccountElsewhere(user));
         TDataModuleMain *module = user.module().module();
         if (fault == QLatin1String("refuse")) {
             module->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
