@@ -19,7 +19,11 @@
 #include "TTabControl.h"
 #include "TTabItem.h"
 #include "UnitDataModuleMain.h"
+#include "UnitFormConfiguracion.h"
+#include "UnitFormHTML.h"
 #include "UnitFormLogin.h"
+#include "UnitFrameList.h"
+#include "UnitQDBForm.h"
 #include "WindowPlacement.h"
 
 #include <QAbstractButton>
@@ -42,6 +46,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const QString SettingsWindow = QStringLiteral("TFormConfiguracion");
@@ -482,20 +488,28 @@ void TMainForm::showWindow(const QString &className)
 void TMainForm::ActionEmpresasExecute()
 {
     TFDTable *settings = DataModuleMain->Configuracion;
-    DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings);
+    // The window opens on the cached row; a pull that outlasts the opening brings it the other devices' settings.
+    auto shown = std::make_shared<QPointer<TFormConfiguracion>>();
+    DataModuleMain->QueryEntities(QStringLiteral("CONFIGURACION"), settings, {}, this, [shown] {
+        if (*shown)
+            DataModuleMain->RunReported([shown] { (*shown)->takePulledSettings(); });
+    });
     settings->Edit();
     bool deleteCache = false;
     try {
         std::unique_ptr<QWidget> window(TFormRegistry::Create(SettingsWindow, this));
+        *shown = qobject_cast<TFormConfiguracion *>(window.get());
         auto *dialog = qobject_cast<QDialog *>(window.get());
         // Settings the cloud did not take are offered again as the user left them, until saved or cancelled.
+        bool accepted = false;
         while (dialog && dialog->exec() == QDialog::Accepted) {
-            if (saveSettings()) {
-                auto *check = window->findChild<QAbstractButton *>(QStringLiteral("CheckBoxDeleteCache"));
-                deleteCache = check && check->isChecked();
+            accepted = true;
+            if (saveSettings())
                 break;
-            }
         }
+        // The cache goes on "Aceptar" whether or not the cloud took the settings.
+        auto *check = window->findChild<QAbstractButton *>(QStringLiteral("CheckBoxDeleteCache"));
+        deleteCache = accepted && check && check->isChecked();
     } catch (...) {
         settings->Cancel();
         throw;
@@ -503,13 +517,42 @@ void TMainForm::ActionEmpresasExecute()
     settings->Cancel();
     // The cache may hold another device's settings, taken while the window was open.
     DataModuleMain->RunReported([settings] { settings->Refresh(); });
-    // The new sign-in starts with no list open on the old cache; a list holding a row keeps the cache as it is.
-    if (deleteCache && closeLists()) {
+    if (deleteCache && closeListsForNewCache()) {
         // The local cache is gone even when the cloud's copy could not be deleted: a new sign-in rebuilds it.
         DataModuleMain->RunReported([] { DataModuleMain->DeleteCacheLocalSQL(); });
         TabControlRibbon->setEnabled(false);
         TimerAfterShowTimer();
     }
+}
+
+bool TMainForm::closeListsForNewCache()
+{
+    const QString again = QStringLiteral("y vuelva a marcar «Borrar datos en caché» en la configuración.");
+    // A list holding a row keeps the cache as it is; the user is told which, once.
+    for (int i = 0; i < TabControlContainer->count(); ++i) {
+        auto *list = qobject_cast<TQDBFormList *>(tabItem(i)->TagObject);
+        if (list && list->recordOpen()) {
+            TabControlContainer->setCurrentIndex(i);
+            if (list->pFormEdit && list->pFormEdit->isVisible()) {
+                list->pFormEdit->raise();
+                list->pFormEdit->activateWindow();
+            }
+            DataModuleMain->ShowMessage(QStringLiteral("Los datos en caché no se han borrado: hay un registro abierto en "
+                                                       "«%1». Pulse «Aceptar» o «Cancelar» en su ficha ")
+                                                .arg(list->windowTitle())
+                                            + again,
+                                        TDataModuleMain::mkError);
+            return false;
+        }
+    }
+    if (closeLists())
+        return true;
+    DataModuleMain->ShowMessage(QStringLiteral("Los datos en caché no se han borrado: la lista «%1» no se ha podido "
+                                               "cerrar. Ciérrela ")
+                                        .arg(TabControlContainer->tabText(TabControlContainer->currentIndex()))
+                                    + again,
+                                TDataModuleMain::mkError);
+    return false;
 }
 
 bool TMainForm::saveSettings()

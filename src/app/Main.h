@@ -103,6 +103,8 @@ private:
     // Closes the list windows of the tabs through their own close path and frees them with their tabs;
     // false at the first list that refuses, which stays open in the selected tab.
     bool closeLists();
+    // closeLists before the cache is dropped; when a list stays open the user is told what to close.
+    bool closeListsForNewCache();
     // Writes the settings row to the cloud and, once accepted, posts it and applies the look; otherwise
     // tells the user. True when saved.
     bool saveSettings();

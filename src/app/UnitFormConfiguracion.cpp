@@ -17,6 +17,7 @@
 #include "TFDQuery.h"
 #include "TFDTable.h"
 #include "TField.h"
+#include "TFieldLink.h"
 #include "TMemo.h"
 #include "TToolBar.h"
 #include "TableFilter.h"
@@ -44,7 +45,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +59,8 @@ const QString BodyColumn = QStringLiteral("EmailCuerpo");
 const QString PictureFilter = QStringLiteral("JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;PNG (*.png)");
 const QSize PictureSize(260, 90);
 const QStringList KeyColumns = {QStringLiteral("Tabla"), QStringLiteral("Campo"), QStringLiteral("Tipo")};
+// How often the window looks again whether it can show rows pulled meanwhile.
+constexpr int PulledRowsRetryMs = 200;
 
 // A control bound to a settings column, named prefix + column.
 template <typename T>
@@ -438,12 +443,8 @@ void TFormConfiguracion::FormCreate()
     DataModuleMain->SetMainConfig(this);
     showPicture(QStringLiteral("ImagenCabecera"), DBImageCabecera);
     showPicture(QStringLiteral("ImagenFondo"), DBImageFondo);
-    const auto shown = [this](const char *column) {
-        return QColor::fromRgba(TDataModuleMain::StoredColorToAlphaColor(setting(QLatin1String(column))->Value()));
-    };
-    ComboColorBoxFuente->setColor(shown("FuenteCabeceraColor"));
-    cxDBColorComboBoxA->setColor(shown("ColorCabeceraA"));
-    cxDBColorComboBoxB->setColor(shown("ColorCabeceraB"));
+    for (const auto &[column, combo] : colourCombos())
+        combo->setColor(shownColour(setting(column)->Value()));
     {
         const QSignalBlocker quiet(CheckBoxNegrita);
         CheckBoxNegrita->setChecked(setting(QStringLiteral("FuenteCabeceraBold"))->AsInteger() != 0);
@@ -451,8 +452,9 @@ void TFormConfiguracion::FormCreate()
     ComboColorBoxFuenteChange();
     showHeaderColours();
 
-    DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos);
-    QueryCampos->Open();
+    // The definitions show from the cache; those the pull changes follow.
+    DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos, [this] { readDefinitions(); }, this,
+                                  [this] { showPulledDefinitions(); });
     m_tables = DataModuleMain->FDConnectionLocal->GetTableNames();
     TwwColumn *tables = wwDataGridCampos->ColumnByFieldName(QStringLiteral("Tabla"));
     tables->setPickList(m_tables);
@@ -463,6 +465,119 @@ void TFormConfiguracion::FormCreate()
 
     DataModuleMain->SetMainConfig(this);
     PageControlEmailChange();
+    for (TField *field : DataModuleMain->Configuracion->Fields()->list())
+        m_shownRow.insert(field->FieldName(), field->Value());
+}
+
+void TFormConfiguracion::readDefinitions()
+{
+    if (QueryCampos->Active())
+        QueryCampos->Refresh();
+    else
+        QueryCampos->Open();
+}
+
+void TFormConfiguracion::showPulledDefinitions()
+{
+    // A definition being written is finished first.
+    if (QueryCampos->State() != TDataSet::dsBrowse) {
+        QTimer::singleShot(PulledRowsRetryMs, this, [this] { showPulledDefinitions(); });
+        return;
+    }
+    DataModuleMain->RunReported([this] { readDefinitions(); });
+}
+
+void TFormConfiguracion::takePulledSettings()
+{
+    // Between two showings the caller is saving the row: it changes at the next one.
+    if (!isVisible()) {
+        QTimer::singleShot(PulledRowsRetryMs, this, [this] { takePulledSettings(); });
+        return;
+    }
+    TFDTable *settings = DataModuleMain->Configuracion;
+    TFDQuery pulled;
+    pulled.setConnection(DataModuleMain->FDConnectionLocal);
+    pulled.setSQL(QStringLiteral("SELECT * FROM CONFIGURACION WHERE RowKey = :RowKey"));
+    pulled.SetParam(QStringLiteral("RowKey"), setting(CloudNames::RowKey)->AsString());
+    pulled.Open();
+    if (pulled.IsEmpty())
+        return;
+    // Typed into a control and not yet in the row.
+    QSet<QString> typed;
+    for (const TFieldLink *link : findChildren<TFieldLink *>()) {
+        if (link->DataSource() == BindSourceDBConfiguracion && link->isModified())
+            typed.insert(link->DataField());
+    }
+    const auto changedHere = [&](TField *field) {
+        const QString column = field->FieldName();
+        if (field->Value() != m_shownRow.value(column) || typed.contains(column))
+            return true;
+        for (const auto &[colourColumn, combo] : colourCombos()) {
+            if (colourColumn == column)
+                return combo->Color() != shownColour(m_shownRow.value(column));
+        }
+        return column == BodyColumn && m_editor && !m_editor->PanelContainer->isHidden()
+               && m_editor->GetHTML() != m_editorShown;
+    };
+    // What the user changed stays; what another device changed and the user did not is taken. When both
+    // changed a setting the row keeps its version, so that saving asks which one stays.
+    bool bothChanged = false;
+    QStringList taken;
+    for (TField *field : settings->Fields()->list()) {
+        const QString column = field->FieldName();
+        const TField *cloud = pulled.FindField(column);
+        if (!cloud || column == CloudNames::Timestamp || cloud->Value() == m_shownRow.value(column))
+            continue;
+        if (changedHere(field)) {
+            bothChanged = true;
+            continue;
+        }
+        field->setValue(cloud->Value());
+        m_shownRow.insert(column, cloud->Value());
+        taken << column;
+    }
+    if (!bothChanged) {
+        const QVariant version = pulled.FieldByName(CloudNames::Timestamp)->Value();
+        setting(CloudNames::Timestamp)->setValue(version);
+        m_shownRow.insert(CloudNames::Timestamp, version);
+    }
+    for (const QString &column : std::as_const(taken))
+        showTakenSetting(column);
+    ComboColorBoxFuenteChange();
+    showHeaderColours();
+}
+
+void TFormConfiguracion::showTakenSetting(const QString &column)
+{
+    if (column == QLatin1String("ImagenCabecera"))
+        showPicture(column, DBImageCabecera);
+    else if (column == QLatin1String("ImagenFondo"))
+        showPicture(column, DBImageFondo);
+    else if (column == QLatin1String("FuenteCabeceraBold")) {
+        const QSignalBlocker quiet(CheckBoxNegrita);
+        CheckBoxNegrita->setChecked(setting(column)->AsInteger() != 0);
+    } else if (column == BodyColumn) {
+        if (setting(column)->AsString().toUpper().contains(QLatin1String("</")))
+            cxRadioButtonHTMLClick();
+        else
+            cxRadioButtonTextClick();
+    }
+    for (const auto &[colourColumn, combo] : colourCombos()) {
+        if (colourColumn == column)
+            combo->setColor(shownColour(setting(column)->Value()));
+    }
+}
+
+QList<QPair<QString, TColorComboBox *>> TFormConfiguracion::colourCombos() const
+{
+    return {{QStringLiteral("FuenteCabeceraColor"), ComboColorBoxFuente},
+            {QStringLiteral("ColorCabeceraA"), cxDBColorComboBoxA},
+            {QStringLiteral("ColorCabeceraB"), cxDBColorComboBoxB}};
+}
+
+QColor TFormConfiguracion::shownColour(const QVariant &stored)
+{
+    return QColor::fromRgba(TDataModuleMain::StoredColorToAlphaColor(stored));
 }
 
 TField *TFormConfiguracion::setting(const QString &column) const
@@ -511,6 +626,7 @@ void TFormConfiguracion::cxRadioButtonHTMLClick()
     } else {
         m_editor->SetHTML(body);
     }
+    m_editorShown = m_editor->GetHTML();
     m_editor->PanelContainer->show();
     cxRadioButtonHTML->setChecked(true);
 }
@@ -534,12 +650,8 @@ void TFormConfiguracion::ButtonAceptarClick()
     if (!written || QueryCampos->State() != TDataSet::dsBrowse)
         return;
     PageControlEmailChange();
-    const auto store = [this](const char *column, const TColorComboBox *combo) {
-        setting(QLatin1String(column))->setAsLargeInt(storedColor(combo->Color()));
-    };
-    store("FuenteCabeceraColor", ComboColorBoxFuente);
-    store("ColorCabeceraA", cxDBColorComboBoxA);
-    store("ColorCabeceraB", cxDBColorComboBoxB);
+    for (const auto &[column, combo] : colourCombos())
+        setting(column)->setAsLargeInt(storedColor(combo->Color()));
     accept();
 }
 

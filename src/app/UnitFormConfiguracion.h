@@ -3,7 +3,10 @@
 #include "CloudWriteResult.h"
 #include "TKeyDownSource.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 #include <QPointer>
 
 class QCheckBox;
@@ -78,6 +81,10 @@ public:
     // The embedded mail editor; null until the body is first edited as HTML.
     TFormHTML *FormHTMLEditor() const { return m_editor; }
 
+    // The settings row in the cache changed (a pull that outlasted the opening): the window takes what
+    // another device changed and the user did not, and keeps the row's version when both changed a setting.
+    void takePulledSettings();
+
     void FormKeyDown(QObject *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
 
 public slots:
@@ -107,6 +114,13 @@ private:
     QWidget *buildCampos();
     void FormCreate();
     TField *setting(const QString &column) const;
+    // The colour combos by the settings column they show.
+    QList<QPair<QString, TColorComboBox *>> colourCombos() const;
+    static QColor shownColour(const QVariant &stored);
+    void showTakenSetting(const QString &column);
+    // The definitions from the cache; again once a pull changed them and none is being written.
+    void readDefinitions();
+    void showPulledDefinitions();
     // The header-font preview lies on the header's gradient colours.
     void showHeaderColours();
     // Shows a settings picture scaled into its image; an empty column shows none.
@@ -141,6 +155,8 @@ private:
     CloudWriteResult replaceEarlierDefinition(const CloudRow &earlier);
 
     QPointer<TFormHTML> m_editor;
+    QString m_editorShown;               // the editor's HTML as the window last gave it the body
+    QHash<QString, QVariant> m_shownRow; // the settings row as the window showed it, by column
     QStringList m_tables;
     QString m_alteredTable;   // the table that the post being finished gave a column
 };

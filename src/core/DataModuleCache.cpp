@@ -196,6 +196,7 @@ void TDataModuleMain::stopSynchronisation()
     m_synchronising = false;
     m_syncReport.clear();
     m_pendingPulls.clear();
+    m_pullReaders.clear();
     if (m_pullWait)
         m_pullWait->quit();
 }

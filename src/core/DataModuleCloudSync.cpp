@@ -23,11 +23,13 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QSet>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -46,8 +48,12 @@ const int PageSize = 1000;
 const int WatermarkOverlapSeconds = 30;
 // Whole pulls of a table that keeps gaining columns while it is pulled, before the next pull is left to fill them.
 const int PullRounds = 3;
-// How long a window that reads a table waits for the store's changes before it shows the cache.
+// How long a window that reads a table waits for the store's changes before it shows the cache; windows
+// opened in one turn of the event loop share it.
 const std::chrono::milliseconds FirstPaintWait(200);
+// A window's pull waits this long for each answer, so that a store that stopped answering is told within
+// about 15 s.
+const int WindowPullSeconds = 10;
 
 // Local columns of a table: name as declared and field kind, looked up without regard to case.
 struct LocalColumns {
@@ -226,73 +232,99 @@ QString TDataModuleMain::GenRowOrderedDesc()
 void TDataModuleMain::QueryEntities(const QString &TableName, TDataSet *TableList, const std::function<void()> &read,
                                     QObject *reader, const std::function<void()> &changedLater)
 {
-    const QDeadlineTimer firstPaint(FirstPaintWait);
     TDataSet *dataSet = TableList ? TableList : FindTableDataSet(TableName);
     const bool mainThread = QThread::currentThread() == thread();
-    // A table is not pulled twice: a window reads the cache and hears of the changes of a pull gone on in
-    // the background; other callers await the pull, with the windows painted and its progress shown.
-    if (mainThread && read && reader) {
-        for (const std::shared_ptr<TablePull> &late : m_latePulls) {
-            if (late->table.compare(TableName, Qt::CaseInsensitive) == 0) {
-                read();
-                late->readers.emplace_back(reader, changedLater);
-                return;
-            }
-        }
+    const bool window = mainThread && reader;
+    const auto readCache = [&read] {
+        if (read)
+            read();
+    };
+    // A table is not pulled twice: a window reads the cache and hears of the changes of a pull going on,
+    // the opening's or one gone on in the background; other callers await the pull, with the windows
+    // painted and its progress shown.
+    if (window && PullPending(TableName)) {
+        m_pullReaders[TableName.toUpper()].emplace_back(reader, changedLater);
+        readCache();
+        return;
     }
     if (mainThread && PullPending(TableName)) {
         awaitPulls({TableName.toUpper()});
         finishPull(dataSet, true, nullptr);
-        if (read)
-            read();
+        readCache();
         return;
     }
-    // The cache is read while the store answers, and read again only when the pull changed rows. A
-    // transaction of this thread would hold the cache from the pull, which then runs first.
-    if (!read || FDConnectionLocal->InTransaction()) {
-        const PullOutcome outcome = pullTable(TableName, nullptr);
+    // A transaction of this thread would hold the cache from a pull on another thread, which then runs first.
+    if (!window || FDConnectionLocal->InTransaction()) {
+        const PullOutcome outcome = pullTable(TableName, window ? windowPullSettings() : AzureConnectionInfo, nullptr);
         finishPull(dataSet, true, nullptr);
-        if (read)
-            read();
-        reportPull(TableName, outcome);
+        readCache();
+        reportPull(TableName, outcome, window);
         return;
     }
+    // A window reads the cache while the store answers, and again only when the pull changed rows.
+    const QDeadlineTimer firstPaint = firstPaintDeadline();
     auto pull = std::make_shared<TablePull>();
     pull->table = TableName;
     std::future<void> asked = pull->asked.get_future();
-    startWork(pull->work, [this, pull] {
+    startWork(pull->work, [this, pull, settings = windowPullSettings()] {
         try {
-            pull->outcome = pullTable(pull->table, &pull->work.stop, [&pull] { pull->asked.set_value(); });
+            pull->outcome = pullTable(pull->table, settings, &pull->work.stop, [&pull] { pull->asked.set_value(); });
         } catch (...) {
             pull->error = std::current_exception();
         }
         QMetaObject::invokeMethod(this, [this, pull] { latePullEnded(pull); }, Qt::QueuedConnection);
     });
     asked.wait();
+    QElapsedTimer reading;
+    reading.start();
+    std::exception_ptr readFailure;
     try {
-        read();
+        readCache();
     } catch (...) {
-        pull->work.thread->wait();
-        stopWork(pull->work);
-        throw;
+        readFailure = std::current_exception();
     }
+    const qint64 readMs = reading.elapsed();
     // Past the first paint's wait the window shows the cache, and the pull's changes follow.
-    if (mainThread && reader && !pull->work.thread->wait(firstPaint)) {
+    if (!pull->work.thread->wait(firstPaint)) {
         pull->dataSet = dataSet;
-        pull->readers.emplace_back(reader, changedLater);
         m_pendingPulls.insert(TableName.toUpper());
+        m_pullReaders[TableName.toUpper()].emplace_back(reader, changedLater);
         m_latePulls.push_back(pull);
+        if (readFailure)
+            std::rethrow_exception(readFailure);
         return;
     }
-    pull->work.thread->wait();
     stopWork(pull->work);
     if (pull->error)
         std::rethrow_exception(pull->error);
     // The caller reads the dataset next: it shows the table as it now is, whoever wrote to it.
     finishPull(dataSet, true, nullptr);
-    if (pull->outcome.changed)
-        read();
-    reportPull(TableName, pull->outcome);
+    reportPull(TableName, pull->outcome, true);
+    // A second read that would hold the first paint past its wait follows in the next turn.
+    if (pull->outcome.changed && readMs <= firstPaint.remainingTime()) {
+        readCache();
+        return;
+    }
+    if (pull->outcome.changed && changedLater)
+        QMetaObject::invokeMethod(reader, [changedLater] { changedLater(); }, Qt::QueuedConnection);
+    if (readFailure)
+        std::rethrow_exception(readFailure);
+}
+
+CloudSettings TDataModuleMain::windowPullSettings() const
+{
+    CloudSettings settings = AzureConnectionInfo;
+    settings.requestTimeoutSeconds = qMin(settings.requestTimeoutSeconds, WindowPullSeconds);
+    return settings;
+}
+
+QDeadlineTimer TDataModuleMain::firstPaintDeadline()
+{
+    if (!m_firstPaint) {
+        m_firstPaint = QDeadlineTimer(FirstPaintWait);
+        QTimer::singleShot(0, this, [this] { m_firstPaint.reset(); });
+    }
+    return *m_firstPaint;
 }
 
 void TDataModuleMain::latePullEnded(const std::shared_ptr<TablePull> &pull)
@@ -303,8 +335,8 @@ void TDataModuleMain::latePullEnded(const std::shared_ptr<TablePull> &pull)
         return;
     m_latePulls.erase(late);
     stopWork(pull->work);
-    pullDone(pull->table.toUpper());
     if (pull->error) {
+        pullDone(pull->table.toUpper());
         try {
             std::rethrow_exception(pull->error);
         } catch (const std::exception &e) {
@@ -313,13 +345,8 @@ void TDataModuleMain::latePullEnded(const std::shared_ptr<TablePull> &pull)
         return;
     }
     finishPull(pull->dataSet, true, nullptr);
-    if (pull->outcome.changed) {
-        for (const auto &[reader, changedLater] : pull->readers) {
-            if (reader && changedLater)
-                changedLater();
-        }
-    }
-    reportPull(pull->table, pull->outcome);
+    reportPull(pull->table, pull->outcome, true);
+    pullDone(pull->table.toUpper(), pull->outcome.changed);
 }
 
 void TDataModuleMain::stopLatePulls()
@@ -327,15 +354,26 @@ void TDataModuleMain::stopLatePulls()
     for (const std::shared_ptr<TablePull> &pull : std::exchange(m_latePulls, {})) {
         stopWork(pull->work);
         m_pendingPulls.remove(pull->table.toUpper());
+        m_pullReaders.remove(pull->table.toUpper());
     }
     if (m_pullWait)
         m_pullWait->quit();
 }
 
-void TDataModuleMain::reportPull(const QString &TableName, const PullOutcome &outcome)
+void TDataModuleMain::reportPull(const QString &TableName, const PullOutcome &outcome, bool windowPull)
 {
-    // A pull of its own tells only of unreadable values; one that did not complete leaves the table's
-    // lower bound where it was, and the next synchronisation brings the rest.
+    // A window's pull that failed is told once, after the window is up, until a window's pull completes
+    // again; other pulls of their own leave the table's lower bound where it was, and the next
+    // synchronisation brings the rest.
+    if (windowPull && outcome.complete) {
+        m_pullFailureTold = false;
+    } else if (windowPull && !std::exchange(m_pullFailureTold, true)) {
+        const QString message = QStringLiteral("No se han podido traer de la nube los cambios de la tabla %1: %2\n"
+                                               "Se muestran los datos guardados en este equipo.")
+                                    .arg(TableName.toUpper(), outcome.failure);
+        QMetaObject::invokeMethod(this, [this, message] { ShowMessage(message, mkError); }, Qt::QueuedConnection);
+    }
+    // Unreadable values are told; during the synchronisation they go to its report.
     if (m_synchronising) {
         m_syncReport.addUnreadable(TableName, outcome.unreadable);
     } else if (!outcome.unreadable.isEmpty()) {
@@ -345,8 +383,8 @@ void TDataModuleMain::reportPull(const QString &TableName, const PullOutcome &ou
     }
 }
 
-TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const std::atomic<bool> *stop,
-                                                       const std::function<void()> &asked)
+TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName, const CloudSettings &settings,
+                                                       const std::atomic<bool> *stop, const std::function<void()> &asked)
 {
     // Told once, also when the pull fails before asking.
     bool told = false;
@@ -380,7 +418,7 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
 
             const QDateTime requested = QDateTime::currentDateTimeUtc();
             std::optional<PagedTableReader> reader;
-            reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+            reader.emplace(settings, TableName, filter(since), PageSize, stopped);
             tell();
             std::optional<TableClient::QueryResult> page = reader->next();
             // The store's time at the first answer.
@@ -390,13 +428,13 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
                 // A lower bound later than the store's own time did not come from it: the table comes whole,
                 // in place of its local rows.
                 since = QDateTime();
-                reader.emplace(AzureConnectionInfo, TableName, filter(since), PageSize, stopped);
+                reader.emplace(settings, TableName, filter(since), PageSize, stopped);
                 page = reader->next();
                 replaceRows = true;
             }
             for (; page; page = reader->next()) {
                 if (const QStringList unknown = writer.unknownColumns(page->rows);
-                    !unknown.isEmpty() && learnSchema({{TableName.toUpper(), unknown}}, false, stop))
+                    !unknown.isEmpty() && learnSchema({{TableName.toUpper(), unknown}}, false, settings, stop))
                     writer.prepare(!unfilled.isEmpty());
                 auto lock = FDConnectionLocal->lock();
                 FDConnectionLocal->StartTransaction();
@@ -424,7 +462,7 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             }
         }
         if (TableName.compare(QLatin1String("CAMPOS"), Qt::CaseInsensitive) == 0)
-            learnDefinedColumns(stop);
+            learnDefinedColumns(settings, stop);
         outcome.complete = true;
     } catch (const CloudError &e) {
         outcome.failure = e.message();
@@ -439,7 +477,8 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
     return outcome;
 }
 
-bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, bool again, const std::atomic<bool> *stop)
+bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, bool again, const CloudSettings &settings,
+                                  const std::atomic<bool> *stop)
 {
     const std::lock_guard<std::mutex> oneAtATime(m_schemaMutex);
     QHash<QString, QStringList> unseen;
@@ -453,7 +492,7 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     if (unseen.isEmpty())
         return false;
     const QList<CloudRow> schemas =
-        TableClient(AzureConnectionInfo, [stop] { return stop && stop->load(); })
+        TableClient(settings, [stop] { return stop && stop->load(); })
             .queryEntities(CloudNames::SchemaTable, TableFilter::equal(CloudNames::PartitionKey, sPartitionKey).text(), PageSize)
             .rows;
     // A column the schema does not name (another program's) is not looked up again.
@@ -488,7 +527,7 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     return widened;
 }
 
-void TDataModuleMain::learnDefinedColumns(const std::atomic<bool> *stop)
+void TDataModuleMain::learnDefinedColumns(const CloudSettings &settings, const std::atomic<bool> *stop)
 {
     QHash<QString, QStringList> missing;
     {
@@ -509,7 +548,7 @@ void TDataModuleMain::learnDefinedColumns(const std::atomic<bool> *stop)
     }
     // A definition new to this device: its column is looked up again, even when a row's value had it looked up.
     if (!missing.isEmpty())
-        learnSchema(missing, true, stop);
+        learnSchema(missing, true, settings, stop);
 }
 
 void TDataModuleMain::pullTables(const QList<QPair<QString, TDataSet *>> &tables, const std::atomic<bool> *stop)
@@ -532,7 +571,7 @@ void TDataModuleMain::pullTables(const QList<QPair<QString, TDataSet *>> &tables
 
 void TDataModuleMain::pullForOpening(const QString &TableName, TDataSet *dataSet, const std::atomic<bool> *stop)
 {
-    const PullOutcome outcome = pullTable(TableName, stop);
+    const PullOutcome outcome = pullTable(TableName, AzureConnectionInfo, stop);
     // The dataset was opened with the data: it is read again only when the pull changed the table.
     finishPull(dataSet, outcome.changed, stop, TableName);
     StepTrace::mark(QStringLiteral("pull ") + TableName);
@@ -553,7 +592,7 @@ void TDataModuleMain::finishPull(TDataSet *dataSet, bool refresh, const std::ato
                     dataSet->Refresh();
             }
             if (!openingTable.isEmpty())
-                pullDone(openingTable);
+                pullDone(openingTable, refresh);
         },
         stop);
 }

@@ -113,7 +113,7 @@ void TDataModuleMain::qAutomaticInvoices()
         m_waitingCalls->run([&](const std::atomic<bool> &stop) {
             const auto stopped = [&stop] { return stop.load(); };
             // The entries due are read fresh from the cloud: another device may have posted them.
-            const PullOutcome fresh = pullTable(QStringLiteral("DIARIOPROGRAMADO"), &stop);
+            const PullOutcome fresh = pullTable(QStringLiteral("DIARIOPROGRAMADO"), settings, &stop);
             scheduleChanged = fresh.changed;
             if (!fresh.complete)
                 throw CloudError(QStringLiteral("No se han podido leer de la nube los ingresos y gastos periódicos (%1)")

@@ -230,11 +230,15 @@ void TDataModuleMain::awaitPulls(const QStringList &tables)
     }
 }
 
-void TDataModuleMain::pullDone(const QString &table)
+void TDataModuleMain::pullDone(const QString &table, bool changed)
 {
     m_pendingPulls.remove(table);
     if (m_pullWait)
         m_pullWait->quit();
+    for (const auto &[reader, changedLater] : m_pullReaders.take(table)) {
+        if (changed && reader && changedLater)
+            changedLater();
+    }
 }
 
 void TDataModuleMain::runOnMainThread(const std::function<void()> &work, const std::atomic<bool> *stop)

@@ -6,6 +6,7 @@
 #include "CloudWriteResult.h"
 #include "SyncReport.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -114,10 +115,13 @@ public:
     // Cloud table synchronisation.
     Q_INVOKABLE QString GenRowOrderedDesc();
     // Pulls the changes of cloud table TableName into the cache and reads TableList (its dataset when null)
-    // again. read, when given, reads what shows the table: it runs while the store answers and again when
-    // the pull changed rows, so that it shows the table as it now is. With a reader, on the main thread, a
-    // pull that outlasts the first paint's wait goes on in the background, and one already going on there
-    // is not asked again; once it has changed rows, changedLater runs there, while reader lives.
+    // again. A window's pull (a reader given, on the main thread) never holds the window for the store:
+    // read, when given, reads what shows the table from the cache while the store answers, and again when
+    // the pull changed rows; a pull that outlasts the first paint's wait goes on in the background, and a
+    // pull of the table already going on (the opening's or a window's) is not asked again; once such a
+    // pull has changed rows changedLater runs, while reader lives. A window's requests end within about
+    // 10 s, and its failure is told once, until a window's pull completes again. Without a reader the pull
+    // runs on the calling thread, or the one going on is awaited, and read follows it.
     void QueryEntities(const QString &TableName, TDataSet *TableList = nullptr, const std::function<void()> &read = {},
                        QObject *reader = nullptr, const std::function<void()> &changedLater = {});
     // Whether a pull of TableName is still to end: the opening's, or one gone on in the background (main thread).
@@ -318,10 +322,10 @@ private:
         std::promise<void> asked;
         PullOutcome outcome;   // with error, read once the thread has finished
         std::exception_ptr error;
-        // Once late, on the main thread: the dataset to read again, and the windows to tell of changed rows.
-        QPointer<TDataSet> dataSet;
-        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> readers;
+        QPointer<TDataSet> dataSet;   // once late, on the main thread: the dataset to read again
     };
+    // A window that reads the cache while a pull of its table goes on, and what it runs when the pull changed rows.
+    using PullReader = std::pair<QPointer<QObject>, std::function<void()>>;
     enum class ProgressOwner { Synchronisation, Seeding };
 
     // The end of the synchronisation after its pulls, on its own thread: saves, zips and uploads the
@@ -338,13 +342,15 @@ private:
     bool claimsIds(const QString &sTable) const;
     // Brings the cloud's changes of a table into its local table; the rows applied so far are the progress.
     // asked, when given, is called once the store has been asked and the cache is not held by the pull.
-    PullOutcome pullTable(const QString &TableName, const std::atomic<bool> *stop, const std::function<void()> &asked = {});
+    PullOutcome pullTable(const QString &TableName, const CloudSettings &settings, const std::atomic<bool> *stop,
+                          const std::function<void()> &asked = {});
     // Reads the user's cloud schema when it may name columns of wanted (table, in upper case, and column names)
     // not looked up before (or, with again, whether looked up or not), and gives the local tables the columns
     // it names that they lack, marked unfilled. True when a table gained columns.
-    bool learnSchema(const QHash<QString, QStringList> &wanted, bool again, const std::atomic<bool> *stop);
+    bool learnSchema(const QHash<QString, QStringList> &wanted, bool again, const CloudSettings &settings,
+                     const std::atomic<bool> *stop);
     // Field definitions pulled from another device whose local column is missing: their columns are added.
-    void learnDefinedColumns(const std::atomic<bool> *stop);
+    void learnDefinedColumns(const CloudSettings &settings, const std::atomic<bool> *stop);
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
     // limit, not one per table.
@@ -354,7 +360,12 @@ private:
     void latePullEnded(const std::shared_ptr<TablePull> &pull);
     void stopLatePulls();
     // Unreadable values of a pull of its own are shown; during the synchronisation they go to its report.
-    void reportPull(const QString &TableName, const PullOutcome &outcome);
+    // A window's pull that failed is told (see QueryEntities).
+    void reportPull(const QString &TableName, const PullOutcome &outcome, bool windowPull);
+    // The cloud settings of a window's pull: a store that stopped answering ends it soon.
+    CloudSettings windowPullSettings() const;
+    // When the first paint's wait of this turn of the main thread's event loop ends.
+    QDeadlineTimer firstPaintDeadline();
     // The dataset's Tag back to -1 and, with refresh, its rows read again, on the main thread; there the
     // pull of openingTable by the opening of the data, if given, is done.
     void finishPull(TDataSet *dataSet, bool refresh, const std::atomic<bool> *stop, const QString &openingTable = QString());
@@ -364,7 +375,9 @@ private:
     void awaitWork(const std::function<void()> &work);
     // Handles the main thread's events (user input excepted) until the opening's pulls of tables are done.
     void awaitPulls(const QStringList &tables);
-    void pullDone(const QString &table);
+    // A pull of the table has ended: those awaiting it go on, and the windows reading alongside it hear
+    // whether it changed rows.
+    void pullDone(const QString &table, bool changed = false);
     // adjust, when given, changes each row before it is inserted.
     void copyPartition(const QString &TableName, const QString &sFromPartition, const QString &sToPartition,
                        const std::atomic<bool> *stop, const std::function<void(CloudRow &)> &adjust = {});
@@ -403,7 +416,10 @@ private:
     bool m_snapshotDownloaded = false;            // the cache was restored from the user's cloud snapshot
     QSet<QString> m_pendingPulls;                 // tables the opening or a late pull has still to pull (main thread)
     std::vector<std::shared_ptr<TablePull>> m_latePulls;   // main thread
+    QHash<QString, std::vector<PullReader>> m_pullReaders;  // by pending table (main thread)
     QPointer<QEventLoop> m_pullWait;              // awaitPulls' loop while it waits
+    std::optional<QDeadlineTimer> m_firstPaint;   // of this turn of the event loop (main thread)
+    bool m_pullFailureTold = false;               // since a window's pull last completed (main thread)
     std::mutex m_snapshotFileMutex;               // one "DB.db" written at a time
     std::mutex m_schemaMutex;                     // one learnSchema at a time
     QHash<QString, QSet<QString>> m_columnsLookedUp;   // learnSchema's, by table; cleared at each opening

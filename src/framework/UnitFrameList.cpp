@@ -507,7 +507,7 @@ void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
         return;
     }
     // The record window goes with the list: while it holds a row, the list stays open.
-    if (RecordMode(Tag()) != RecordMode::None || (pFormEdit && pFormEdit->isVisible())) {
+    if (recordOpen()) {
         Action = caNone;
         if (pFormEdit) {
             pFormEdit->raise();
@@ -526,6 +526,11 @@ void TQDBFormList::FormClose(QObject *Sender, TCloseAction &Action)
     } else {
         Action = caFree;
     }
+}
+
+bool TQDBFormList::recordOpen() const
+{
+    return RecordMode(Tag()) != RecordMode::None || (pFormEdit && pFormEdit->isVisible());
 }
 
 void TQDBFormList::TimerFreeTimer(QObject *)
@@ -547,9 +552,23 @@ void TQDBFormList::CompileScript()
     if (sClassName.isEmpty())
         sClassName = QString::fromLatin1(metaObject()->className());
     sClassName.remove(0, 1);
+    DataModuleMain->QueryEntities(QStringLiteral("SCRIPTS"), DataModuleMain->Scripts, [this] { loadScript(); }, this,
+                                  [this] { loadPulledScript(); });
+}
+
+void TQDBFormList::loadScript()
+{
     TFDTable *scripts = DataModuleMain->Scripts;
-    DataModuleMain->QueryEntities(QStringLiteral("SCRIPTS"), scripts);
-    if (!scripts->Active() || !scripts->Locate(QStringLiteral("Nombre"), sClassName + QStringLiteral(".tms")))
+    // As the cache holds them now, whoever wrote them.
+    if (scripts->Active() && scripts->State() == TDataSet::dsBrowse)
+        scripts->Refresh();
+    const bool found = scripts->Active() && scripts->Locate(QStringLiteral("Nombre"), sClassName + QStringLiteral(".tms"));
+    const QString text = found ? scripts->FieldByName(QStringLiteral("Script"))->AsString() : QString();
+    if (found == bool(qScript) && text == m_scriptText)
+        return;
+    m_scriptText = text;
+    qScript.reset();
+    if (!found)
         return;
     qScript = std::make_unique<TQScript>();
     qScript->ClearScript();
@@ -566,7 +585,17 @@ void TQDBFormList::CompileScript()
                 qScript->AddObject(component->objectName(), component);
         }
     }
-    qScript->CompileScript(scripts->FieldByName(QStringLiteral("Script"))->AsString());
+    qScript->CompileScript(text);
+}
+
+void TQDBFormList::loadPulledScript()
+{
+    // A script in the middle of a run, or of a record it follows, is not replaced.
+    if (inTheMiddleOfSomething() || (qScript && qScript->IsRunning())) {
+        QTimer::singleShot(PulledRowsRetryMs, this, [this] { loadPulledScript(); });
+        return;
+    }
+    DataModuleMain->RunReported([this] { loadScript(); });
 }
 
 void TQDBFormList::DataSourceMasterDataChange(QObject *Sender, TField *Field)
@@ -924,11 +953,15 @@ void TQDBFormList::readRows()
     QueryMaster->Open();
 }
 
+bool TQDBFormList::inTheMiddleOfSomething() const
+{
+    return m_writing || QueryMaster->State() != TDataSet::dsBrowse || !PanelContainer->isEnabled()
+           || (pFormEdit && pFormEdit->isVisible()) || QApplication::activeModalWidget();
+}
+
 void TQDBFormList::showPulledRows()
 {
-    const bool busy = m_writing || QueryMaster->State() != TDataSet::dsBrowse || !PanelContainer->isEnabled()
-                      || (pFormEdit && pFormEdit->isVisible()) || QApplication::activeModalWidget();
-    if (busy) {
+    if (inTheMiddleOfSomething()) {
         QTimer::singleShot(PulledRowsRetryMs, this, [this] { showPulledRows(); });
         return;
     }

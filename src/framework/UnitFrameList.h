@@ -150,7 +150,9 @@ public:
     QTimer *TimerDelaySearch;
     QTimer *TimerFree;
 
-    // Loads the list's script row ("SCRIPTS", Nombre = class name without its first letter + ".tms").
+    // Loads the list's script row ("SCRIPTS", Nombre = class name without its first letter + ".tms") from
+    // the cache while the store answers its pull; a pull that changes the script compiles it again once the
+    // list is not in the middle of something.
     Q_INVOKABLE virtual void CompileScript();
     // Applies the record window's outcome; answers whether the cloud accepted the row.
     Q_INVOKABLE virtual bool qApplyUpdates();
@@ -167,6 +169,8 @@ public:
     Q_INVOKABLE QVariant qGetCurrentValue(const QString &sFieldName) const;
     Q_INVOKABLE void SetPrimaryKeys(const QString &sPrimaryKeys);
     Q_INVOKABLE void SetAutoIncFields(TDataSet *DataSet);
+    // A record action is under way or its record window is open: the list does not close.
+    bool recordOpen() const;
 
     // Handlers.
     void FormCreate(QObject *Sender) override;
@@ -243,12 +247,19 @@ private:
     // A pull that went on after the list was shown changed rows: the list shows them, with the search in
     // force if any, once it is not in the middle of an edit or a dialog.
     void showPulledRows();
+    // A write, an edit, a record window or a dialog is under way.
+    bool inTheMiddleOfSomething() const;
+    // Compiles the cached script row when it is not the one compiled; none when the row is gone.
+    void loadScript();
+    // A pull changed the scripts: loadScript once no script runs and the list is not in the middle of something.
+    void loadPulledScript();
 
     // The pending script call: a ScriptCallList's text, or a changed field.
     QString m_pendingCallText;
     QPointer<TField> m_pendingField;
     bool m_pendingCall = false;
     bool m_writing = false;                // a row is on its way to the cloud
+    QString m_scriptText;                  // the text qScript was compiled from
     QHash<QString, QString> m_actionRow;   // the edit buffer's texts as the record action started
 };
 

@@ -127,7 +127,7 @@ public:
         cache()->ExecSQL(QStringLiteral("INSERT INTO DIARIO (PartitionKey, RowKey, Importe) VALUES (?, ?, ?)"),
             {m_user, rowKey, amount});
     }
-    // A list window, once the pull it started has ended and its rows show.
+    // A list window, once it has loaded its script and the pulls it started have ended.
     template <typename T> T *open() const
     {
         return caughtUp(static_cast<T *>(TFormRegistry::Create(QString::fromLatin1(T::staticMetaObject.className()), nullptr)));
@@ -138,8 +138,12 @@ public:
     }
     template <typename T> static T *caughtUp(T *list)
     {
-        if (list && !QTest::qWaitFor([list] { return !DataModuleMain->PullPending(list->sTabla); }, 20000))
-            qWarning("the list's pull did not end");
+        const auto caught = [list] {
+            return !list->TimerAfterCreate->isActive() && !DataModuleMain->PullPending(list->sTabla)
+                   && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS"));
+        };
+        if (list && !QTest::qWaitFor(caught, 20000))
+            qWarning("the list's pulls did not end");
         return list;
     }
 

@@ -79,6 +79,12 @@ void typeInto(QWidget *edit, const QString &text)
     }
 }
 
+// A shown colour as the settings row stores it: red in the lowest byte.
+quint32 storedColour(const QColor &color)
+{
+    return quint32(color.red()) | quint32(color.green()) << 8 | quint32(color.blue()) << 16;
+}
+
 // The column values of a cloud row without its time stamp.
 QMap<QString, QString> values(const CloudRow &row)
 {
@@ -510,6 +516,89 @@ private slots:
         QCOMPARE(settingsRow().value(QStringLiteral("Nombre")), kept);
         QCOMPARE(module()->Configuracion->FieldByName(QStringLiteral("Nombre"))->AsString(), kept);
         QCOMPARE(messages().size(), 1);
+    }
+
+    // With the store slow to answer, the window opens at once on the cached settings and takes what the
+    // other device changed when the pull ends: the user's own changes stay, and a setting both changed is
+    // not saved over the other device's unasked. With the store refusing, the window shows the cache and the
+    // user is told once.
+    void settingsOpenOnTheCache_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typedInto");
+        QTest::addColumn<bool>("bothChanged");
+        QTest::newRow("nothing typed") << "hold" << "SMTPServidor" << "" << false;
+        QTest::newRow("another setting typed") << "hold" << "SMTPServidor" << "DBEditNombre" << false;
+        QTest::newRow("the same setting typed") << "hold" << "Nombre" << "DBEditNombre" << true;
+        QTest::newRow("a colour") << "hold" << "ColorCabeceraA" << "" << false;
+        QTest::newRow("store refuses") << "refuse" << "SMTPServidor" << "" << false;
+    }
+    void settingsOpenOnTheCache()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, column);
+        QFETCH(QString, typedInto);
+        QFETCH(bool, bothChanged);
+        module()->QueryEntities(QStringLiteral("CONFIGURACION"), module()->Configuracion);
+        const QMap<QString, QString> cached = values(settingsRow());
+        const bool colour = column == QLatin1String("ColorCabeceraA");
+        const QString theirs = colour ? QStringLiteral("%1").arg(0x00AA33) : QStringLiteral("Del otro, ") + QTest::currentDataTag();
+        CloudRow other = settingsRow();
+        if (colour)
+            other.setColumn(column, theirs + QStringLiteral(".0"), QStringLiteral("Edm.Double"), true);
+        else
+            other.setColumn(column, theirs);
+        QVERIFY(TableClient(LocalCloudStore::settings()).updateEntity(QStringLiteral("CONFIGURACION"), other));
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        proxy.failAt("GET /devstoreaccount1/CONFIGURACION()", 1, FaultProxy::Fault::Hold);
+        module()->AzureConnectionInfo.tableEndpoint = fault == QLatin1String("hold") ? proxy.url() : Unreachable;
+        const QString mine = QStringLiteral("Mío");
+        const auto shown = [column, colour](TFormConfiguracion *window) {
+            return colour ? QString::number(storedColour(window->cxDBColorComboBoxA->Color()))
+                          : control<QLineEdit>(window, QStringLiteral("DBEdit") + column)->text();
+        };
+
+        QList<ModalSteps::Step> steps{[&](QWidget *modal) {
+                         TFormConfiguracion *window = settingsWindow(modal);
+                         QCOMPARE(shown(window), colour ? QString::number(qint64(cached.value(column).toDouble()))
+                                                        : cached.value(column));
+                         if (fault == QLatin1String("refuse")) {
+                             QTRY_COMPARE(messages().size(), 1);
+                             QVERIFY2(messages().first().startsWith(QStringLiteral("No se han podido traer de la nube")),
+                                      qPrintable(messages().first()));
+                             window->ButtonCancel->click();
+                             return;
+                         }
+                         QVERIFY(proxy.holding());
+                         if (!typedInto.isEmpty())
+                             typeInto(control<QWidget>(window, typedInto), mine);
+                         proxy.release();
+                         QTRY_VERIFY(!module()->PullPending(QStringLiteral("CONFIGURACION")));
+                         QCOMPARE(shown(window), bothChanged ? mine : theirs);
+                         if (!typedInto.isEmpty())
+                             QCOMPARE(control<QLineEdit>(window, typedInto)->text(), mine);
+                         cleanup();
+                         window->ButtonAceptar->click();
+                     }};
+        if (bothChanged) {
+            steps << [&](QWidget *modal) {
+                // Saving would put this setting in place of the other device's: the user is asked.
+                QCOMPARE(messages().size(), 1);
+                QVERIFY2(messages().first().startsWith(QStringLiteral("Otro dispositivo ha cambiado la configuración")),
+                         qPrintable(messages().first()));
+                settingsWindow(modal)->ButtonCancel->click();
+            };
+        }
+        runSettings(steps);
+        cleanup();
+        const CloudRow saved = settingsRow();
+        QCOMPARE(colour ? QString::number(qint64(saved.value(column).toDouble())) : saved.value(column), theirs);
+        if (fault == QLatin1String("refuse"))
+            return;
+        QCOMPARE(messages().size(), bothChanged ? 1 : 0);
+        if (!typedInto.isEmpty() && !bothChanged)
+            QCOMPARE(saved.value(QStringLiteral("Nombre")), mine);
     }
 
     // An added field becomes a cloud schema word, a cloud definition, a local column of the mapped type (in
@@ -1013,34 +1102,58 @@ private slots:
         settings->Cancel();
     }
 
-    // "Borrar datos en caché" drops the cache and its cloud copy and asks for a new sign-in, which builds
-    // them again.
+    // "Borrar datos en caché" with "Aceptar" drops the cache and its cloud copy and asks for a new sign-in,
+    // which builds them again; also when the cloud did not take the settings and the window offered again
+    // is then cancelled.
+    void deleteCacheSignsInAgain_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("settings saved") << false;
+        QTest::newRow("settings not saved") << true;
+    }
     void deleteCacheSignsInAgain()
     {
+        QFETCH(bool, refused);
         const QString snapshot = module()->sPath + QStringLiteral("DB.db");
         QVERIFY(QFileInfo::exists(snapshot));
-        runSettings({[&](QWidget *modal) {
-                         TFormConfiguracion *window = settingsWindow(modal);
-                         window->CheckBoxDeleteCache->setChecked(true);
-                         window->ButtonAceptar->click();
-                     },
-                     [&](QWidget *modal) {
-                         auto *login = qobject_cast<TFormLogin *>(modal);
-                         QVERIFY(login);
-                         QVERIFY(!QFileInfo::exists(snapshot));
-                         QVERIFY(!m_main->TabControlRibbon->isEnabled());
-                         QByteArray blob;
-                         QVERIFY(!BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), m_user->user(), blob));
-                         login->EditUser->setText(m_user->user());
-                         login->EditPass->setText(QStringLiteral("pw"));
-                         login->ButtonLogon->click();
-                     }});
+        const QMap<QString, QString> before = values(settingsRow());
+        QList<ModalSteps::Step> steps{[&](QWidget *modal) {
+            TFormConfiguracion *window = settingsWindow(modal);
+            window->CheckBoxDeleteCache->setChecked(true);
+            if (refused) {
+                typeInto(control<QWidget>(window, QStringLiteral("DBEditNombre")), QStringLiteral("Sin guardar"));
+                module()->AzureConnectionInfo.tableEndpoint = Unreachable;
+            }
+            window->ButtonAceptar->click();
+        }};
+        if (refused) {
+            steps << [&](QWidget *modal) {
+                QCOMPARE(messages().size(), 1);
+                QVERIFY(messages().first().startsWith(QStringLiteral("No se ha podido guardar la configuración")));
+                cleanup();
+                settingsWindow(modal)->ButtonCancel->click();
+            };
+        }
+        steps << [&](QWidget *modal) {
+            auto *login = qobject_cast<TFormLogin *>(modal);
+            QVERIFY(login);
+            QVERIFY(!QFileInfo::exists(snapshot));
+            QVERIFY(!m_main->TabControlRibbon->isEnabled());
+            QByteArray blob;
+            QVERIFY(!BlobClient(LocalCloudStore::settings()).getBlob(QStringLiteral("lastdb"), m_user->user(), blob));
+            login->EditUser->setText(m_user->user());
+            login->EditPass->setText(QStringLiteral("pw"));
+            login->ButtonLogon->click();
+        };
+        runSettings(steps);
         QVERIFY(m_main->TabControlRibbon->isEnabled());
         QVERIFY(m_user->module().waitForSynchronisation());
         QVERIFY(QFileInfo::exists(snapshot));
         QCOMPARE(db()->ExecSQLScalar(QStringLiteral("SELECT Nombre FROM CONFIGURACION")).toString(),
                  settingsRow().value(QStringLiteral("Nombre")));
-        QVERIFY(messages().isEmpty());
+        if (refused)
+            QCOMPARE(values(settingsRow()), before);
+        QCOMPARE(messages().size(), refused ? 1 : 0);
     }
 
     void cleanupTestCase()

@@ -126,6 +126,12 @@ private slots:
         QVERIFY(open.list);
         QCOMPARE(open.form->TabControlContainer->count(), 1);
         QCOMPARE(open.user.module().messages().size(), 1);
+        // The cache stays, and the user is told what to close for it to go.
+        if (!quit)
+            QCOMPARE(open.user.module().messages().first(),
+                     QStringLiteral("Los datos en caché no se han borrado: hay un registro abierto en «%1». Pulse «Aceptar» o "
+                                    "«Cancelar» en su ficha y vuelva a marcar «Borrar datos en caché» en la configuración.")
+                         .arg(open.list->windowTitle()));
         QVERIFY(QFileInfo::exists(cache));
         QVERIFY(open.record()->isVisible());
         QCOMPARE(open.record()->wwEditDescripcion->text(), QStringLiteral("Escrito"));

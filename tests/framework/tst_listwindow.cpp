@@ -11,6 +11,7 @@
 #include "TMessageBox.h"
 #include "TQDBFormListPrueba.h"
 #include "TQDBFormPrueba.h"
+#include "ScriptEngine.h"
 #include "TQScript.h"
 #include "TSpeedButton.h"
 #include "TStringList.h"
@@ -19,6 +20,7 @@
 #include "TwwEdit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QTest>
@@ -35,6 +37,15 @@ bool startAction(TQDBFormList *list, QAction *action)
 {
     action->trigger();
     return QTest::qWaitForWindowActive(recordOf(list));
+}
+
+// Waits until the list has loaded its script and the pulls it started have ended.
+bool pullsEnded(TQDBFormList *list)
+{
+    return QTest::qWaitFor([list] {
+        return !list->TimerAfterCreate->isActive() && !DataModuleMain->PullPending(list->sTabla)
+               && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS"));
+    });
 }
 
 void typeInto(TwwEdit *edit, const QString &text)
@@ -57,6 +68,17 @@ const QString Script = QStringLiteral(
     "function FormCloseQuery(s: String): String; begin qMsg('FormCloseQuery:' + s, 1); Result := s; end;\n"
     "function Eco(s: String): String; begin qMsg('Eco:' + s, 1); Result := s; end;\n"
     "function Bucle(s: String): String; begin while True do ; Result := s; end;\n");
+
+// The account "C9" / "Nueva" that another device wrote to the cloud.
+bool addAccountElsewhere(const SignedInUser &user)
+{
+    CloudRow other;
+    other.setColumn(QStringLiteral("PartitionKey"), user.user());
+    other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
+    other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
+    other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
+    return TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other);
+}
 
 void addScript(SignedInUser &user)
 {
@@ -213,6 +235,7 @@ private slots:
         SignedInUser user(false);
         QVERIFY(user.signedIn());
         std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QVERIFY(pullsEnded(list.get()));
         TQDBFormPrueba *record = recordOf(list.get());
         QVERIFY(startAction(list.get(), list->DataSetInsert1));
         typeInto(record->wwEditDescripcion, QStringLiteral("Caja"));
@@ -393,32 +416,34 @@ private slots:
 
     // A list whose pull the store is slow to answer shows the cache at once; the pull's rows follow when it
     // ends, once no record window is open, also in a second list of the table that does not ask again; a
-    // list closed or a module gone meanwhile leaves nothing behind.
+    // list closed or a module gone meanwhile leaves nothing behind. A list opened while the sign-in's pull
+    // of its table is held does not ask again either.
     void slowPullShowsTheCacheFirst_data()
     {
+        QTest::addColumn<bool>("signingIn");
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("nothing") << "";
-        QTest::newRow("record window open") << "edit";
-        QTest::newRow("second list") << "second";
-        QTest::newRow("list closed") << "close";
-        QTest::newRow("module gone") << "sign out";
+        QTest::newRow("nothing") << false << "";
+        QTest::newRow("record window open") << false << "edit";
+        QTest::newRow("second list") << false << "second";
+        QTest::newRow("list closed") << false << "close";
+        QTest::newRow("module gone") << false << "sign out";
+        QTest::newRow("sign-in's pull") << true << "";
+        QTest::newRow("sign-in's pull, record window open") << true << "edit";
     }
     void slowPullShowsTheCacheFirst()
     {
+        QFETCH(bool, signingIn);
         QFETCH(QString, meanwhile);
         // Made first, so that the module goes while the pull is held.
         FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
         SignedInUser user(true);
         QVERIFY(user.signedIn());
-        CloudRow other;
-        other.setColumn(QStringLiteral("PartitionKey"), user.user());
-        other.setColumn(QStringLiteral("RowKey"), QStringLiteral("r9"));
-        other.setColumn(QStringLiteral("ID_CUENTAS"), QStringLiteral("C9"));
-        other.setColumn(QStringLiteral("Descripcion"), QStringLiteral("Nueva"));
-        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("CUENTAS"), other));
+        QVERIFY(addAccountElsewhere(user));
         proxy.failAt("GET /devstoreaccount1/CUENTAS()", 1, FaultProxy::Fault::Hold);
         TDataModuleMain *module = user.module().module();
         module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        if (signingIn)
+            QVERIFY(module->Login(user.user(), QStringLiteral("pw"), user.user()));
 
         std::unique_ptr<TQDBFormListPrueba> list(user.openList());
         QTRY_VERIFY(proxy.holding());
@@ -501,6 +526,97 @@ private slots:
         QTRY_VERIFY(!module->PullPending(QStringLiteral("CUENTAS")));
         QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), shown);
         QVERIFY(user.module().messages().isEmpty());
+    }
+
+    // A list whose script pull the store is slow to answer compiles the cached script at once; the pulled
+    // script replaces it when the pull ends, once no record window is open.
+    void slowScriptPullCompilesTheCachedScript_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("nothing open") << false;
+        QTest::newRow("record window open") << true;
+    }
+    void slowScriptPullCompilesTheCachedScript()
+    {
+        QFETCH(bool, editing);
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        addScript(user);
+        const QString pulled = Script + QStringLiteral("function Nueva(s: String): String; begin Result := s; end;\n");
+        CloudRow row;
+        row.setColumn(QStringLiteral("PartitionKey"), user.user());
+        row.setColumn(QStringLiteral("RowKey"), QStringLiteral("script"));
+        row.setColumn(QStringLiteral("Nombre"), QStringLiteral("QDBFormListPrueba.tms"));
+        row.setColumn(QStringLiteral("Script"), pulled);
+        QVERIFY(TableClient(LocalCloudStore::settings()).insertEntity(QStringLiteral("SCRIPTS"), row));
+        proxy.failAt("GET /devstoreaccount1/SCRIPTS()", 1, FaultProxy::Fault::Hold);
+        user.module()->AzureConnectionInfo.tableEndpoint = proxy.url();
+
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QTRY_VERIFY(proxy.holding());
+        QTRY_VERIFY(list->qScript);
+        QCOMPARE(list->qScript->FS()->source(), Script);
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"C1|Antes"});
+        if (editing)
+            QVERIFY(startAction(list.get(), list->DataSetEdit1));
+        proxy.release();
+        QTRY_VERIFY(!user.module()->PullPending(QStringLiteral("SCRIPTS")));
+        if (editing) {
+            QTest::qWait(300);
+            QCOMPARE(list->qScript->FS()->source(), Script);
+            QVERIFY(press(list.get(), recordOf(list.get())->ButtonCancelar));
+        }
+        QTRY_COMPARE(list->qScript->FS()->source(), pulled);
+        QCOMPARE(proxy.requests("GET /devstoreaccount1/SCRIPTS()"), 1);
+    }
+
+    // A list whose pulls the store refuses, cuts or does not answer shows the cache, and the user is told
+    // once, not once per pull or per "Refrescar"; once the store answers again, "Refrescar" brings the rows.
+    void failedPullIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("store refuses") << "refuse";
+        QTest::newRow("answer cut") << "cut";
+        QTest::newRow("store does not answer") << "hold";
+    }
+    void failedPullIsToldOnce()
+    {
+        QFETCH(QString, fault);
+        FaultProxy proxy(LocalCloudStore::settings().tableEndpoint);
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        QVERIFY(addAccountElsewhere(user));
+        TDataModuleMain *module = user.module().module();
+        if (fault == QLatin1String("refuse")) {
+            module->AzureConnectionInfo.tableEndpoint = QStringLiteral("http://127.0.0.1:9/devstoreaccount1");
+        } else {
+            for (const QByteArray &pull : {QByteArray("GET /devstoreaccount1/CUENTAS()"), QByteArray("GET /devstoreaccount1/SCRIPTS()")})
+                proxy.failAt(pull, 1, fault == QLatin1String("hold") ? FaultProxy::Fault::Hold : FaultProxy::Fault::Reset);
+            module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        }
+        const QStringList &messages = user.module().messages();
+
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"C1|Antes"});
+        // A request the store does not answer ends within about 10 s.
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 20000);
+        QVERIFY2(messages.first().startsWith(QStringLiteral("No se han podido traer de la nube los cambios de la tabla")),
+                 qPrintable(messages.first()));
+        QVERIFY(pullsEnded(list.get()));
+        if (fault == QLatin1String("refuse")) {
+            list->ActionRefrescar->trigger();
+            QVERIFY(pullsEnded(list.get()));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(SignedInUser::gridAccounts(list.get()), QStringList{"C1|Antes"});
+
+        proxy.release();
+        module->AzureConnectionInfo.tableEndpoint = proxy.url();
+        list->ActionRefrescar->trigger();
+        QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), QStringList({"C1|Antes", "C9|Nueva"}));
+        QCOMPARE(messages.size(), 1);
     }
 
     // The record window's events and the changes of the written row reach the list's script.
