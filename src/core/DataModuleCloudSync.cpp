@@ -408,6 +408,7 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
             const TableFilter own = TableFilter::equal(CloudNames::PartitionKey, sPartitionKey);
             return (after.isValid() ? own.andAlso(SyncStateTable::changedSince(after)) : own).text();
         };
+        const bool definitions = TableName.compare(QLatin1String("CAMPOS"), Qt::CaseInsensitive) == 0;
         // Columns the table gained after its rows came are filled by a whole pull; one that gains columns
         // while it runs goes again, whole.
         for (int round = 0; round < PullRounds; ++round) {
@@ -436,6 +437,10 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
                 if (const QStringList unknown = writer.unknownColumns(page->rows);
                     !unknown.isEmpty() && learnSchema({{TableName.toUpper(), unknown}}, false, settings, stop))
                     writer.prepare(!unfilled.isEmpty());
+                // A field definition is in the cache only once its column is: a window opened meanwhile builds
+                // its control.
+                if (definitions)
+                    learnDefinedColumns(page->rows, settings, stop);
                 auto lock = FDConnectionLocal->lock();
                 FDConnectionLocal->StartTransaction();
                 try {
@@ -461,8 +466,6 @@ TDataModuleMain::PullOutcome TDataModuleMain::pullTable(const QString &TableName
                 break;
             }
         }
-        if (TableName.compare(QLatin1String("CAMPOS"), Qt::CaseInsensitive) == 0)
-            learnDefinedColumns(settings, stop);
         outcome.complete = true;
     } catch (const CloudError &e) {
         outcome.failure = e.message();
@@ -527,18 +530,19 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     return widened;
 }
 
-void TDataModuleMain::learnDefinedColumns(const CloudSettings &settings, const std::atomic<bool> *stop)
+void TDataModuleMain::learnDefinedColumns(const QList<CloudRow> &definitions, const CloudSettings &settings,
+                                          const std::atomic<bool> *stop)
 {
     QHash<QString, QStringList> missing;
     {
         auto lock = FDConnectionLocal->lock();
         const QStringList present = FDConnectionLocal->GetTableNames();
         QHash<QString, QStringList> columns;
-        SqlStatement definitions = FDConnectionLocal->Prepare(QStringLiteral("SELECT Tabla, Campo FROM CAMPOS"));
-        while (definitions.step()) {
-            const QString table = definitions.column(0).toString().toUpper();
-            const QString column = definitions.column(1).toString();
-            if (!present.contains(table, Qt::CaseInsensitive))
+        for (const CloudRow &definition : definitions) {
+            const QString table = definition.value(QStringLiteral("Tabla")).toUpper();
+            const QString column = definition.value(QStringLiteral("Campo"));
+            if (definition.value(QStringLiteral("Deleted")) == QLatin1String("true") || column.isEmpty()
+                || !present.contains(table, Qt::CaseInsensitive))
                 continue;
             if (!columns.contains(table))
                 columns.insert(table, FDConnectionLocal->GetFieldNames(table));

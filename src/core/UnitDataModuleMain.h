@@ -349,8 +349,8 @@ private:
     // it names that they lack, marked unfilled. True when a table gained columns.
     bool learnSchema(const QHash<QString, QStringList> &wanted, bool again, const CloudSettings &settings,
                      const std::atomic<bool> *stop);
-    // Field definitions pulled from another device whose local column is missing: their columns are added.
-    void learnDefinedColumns(const CloudSettings &settings, const std::atomic<bool> *stop);
+    // Field definitions pulled from the cloud whose local column is missing: their columns are added.
+    void learnDefinedColumns(const QList<CloudRow> &definitions, const CloudSettings &settings, const std::atomic<bool> *stop);
     // Pulls the tables of the opening of the data side by side, each on a thread of its own, into its
     // report: none waits for another, so a store that does not answer holds the opening for one request
     // limit, not one per table.

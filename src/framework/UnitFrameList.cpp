@@ -545,6 +545,10 @@ void TQDBFormList::TimerAfterCreateTimer(QObject *)
     if (pFormEdit && pFormEdit->parentWidget() != this)
         pFormEdit->setParent(this, pFormEdit->windowFlags());
     DataModuleMain->RunReported([this] { CompileScript(); });
+    // Field definitions added on other devices reach the lists and record windows opened afterwards.
+    DataModuleMain->RunReported([this] {
+        DataModuleMain->QueryEntities(QStringLiteral("CAMPOS"), DataModuleMain->Campos, [] {}, this, [] {});
+    });
 }
 
 void TQDBFormList::CompileScript()

@@ -140,7 +140,8 @@ public:
     {
         const auto caught = [list] {
             return !list->TimerAfterCreate->isActive() && !DataModuleMain->PullPending(list->sTabla)
-                   && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS"));
+                   && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS"))
+                   && !DataModuleMain->PullPending(QStringLiteral("CAMPOS"));
         };
         if (list && !QTest::qWaitFor(caught, 20000))
             qWarning("the list's pulls did not end");

@@ -44,7 +44,7 @@ bool pullsEnded(TQDBFormList *list)
 {
     return QTest::qWaitFor([list] {
         return !list->TimerAfterCreate->isActive() && !DataModuleMain->PullPending(list->sTabla)
-               && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS"));
+               && !DataModuleMain->PullPending(QStringLiteral("SCRIPTS")) && !DataModuleMain->PullPending(QStringLiteral("CAMPOS"));
     });
 }
 
@@ -617,6 +617,54 @@ private slots:
         list->ActionRefrescar->trigger();
         QTRY_COMPARE(SignedInUser::gridAccounts(list.get()), QStringList({"C1|Antes", "C9|Nueva"}));
         QCOMPARE(messages.size(), 1);
+    }
+
+    // A field another device added to the table ("Teléfono"), with a value or none yet, reaches the lists
+    // and record windows opened after a list's pulls: a grid column, a control, and the value.
+    void fieldAddedElsewhereShowsInWindowsOpenedAfterwards_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no value yet") << "";
+        QTest::newRow("a value") << "600 111 222";
+    }
+    void fieldAddedElsewhereShowsInWindowsOpenedAfterwards()
+    {
+        QFETCH(QString, value);
+        const QString phone = QStringLiteral("Teléfono");
+        SignedInUser user(true);
+        QVERIFY(user.signedIn());
+        TableClient client(LocalCloudStore::settings());
+        CloudRow schema = client.readEntity(QStringLiteral("schema"), user.user(), QStringLiteral("CUENTAS")).value();
+        schema.setColumn(phone, QStringLiteral("string"));
+        schema.deleteColumn(QStringLiteral("Timestamp"));
+        QVERIFY(client.updateEntity(QStringLiteral("schema"), schema));
+        CloudRow definition;
+        definition.setColumn(QStringLiteral("PartitionKey"), user.user());
+        definition.setColumn(QStringLiteral("RowKey"), QStringLiteral("def-telefono"));
+        definition.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
+        definition.setColumn(QStringLiteral("Campo"), phone);
+        definition.setColumn(QStringLiteral("Tipo"), QStringLiteral("Texto"));
+        definition.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Teléfono de contacto"));
+        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), definition));
+        if (!value.isEmpty()) {
+            CloudRow account = client.readEntity(QStringLiteral("CUENTAS"), user.user(), QStringLiteral("r1")).value();
+            account.setColumn(phone, value);
+            account.deleteColumn(QStringLiteral("Timestamp"));
+            QVERIFY(client.updateEntity(QStringLiteral("CUENTAS"), account));
+        }
+
+        std::unique_ptr<TQDBFormListPrueba> first(user.openList());
+        QVERIFY(pullsEnded(first.get()));
+        first.reset();
+        std::unique_ptr<TQDBFormListPrueba> list(user.openList());
+        QVERIFY(pullsEnded(list.get()));
+        TwwColumn *column = list->wwDataGrid->ColumnByFieldName(phone);
+        QVERIFY(column);
+        QCOMPARE(column->Title(), QStringLiteral("Teléfono de contacto"));
+        QVERIFY(TForm::FindComponent(list->pFormEdit.data(), QStringLiteral("CUENTAS") + phone));
+        QVERIFY(list->QueryMaster->Locate(QStringLiteral("ID_CUENTAS"), QStringLiteral("C1")));
+        QCOMPARE(list->QueryMaster->FieldByName(phone)->AsString(), value);
+        QCOMPARE(user.module().messages(), QStringList());
     }
 
     // The record window's events and the changes of the written row reach the list's script.
