@@ -527,15 +527,7 @@ private slots:
         QCOMPARE(m_a->count(QStringLiteral("SELECT COUNT(*) FROM CUENTAS WHERE Descripcion = 'Banco'")), 1);
 
         // The other device adds the field and, when the row has no value yet, fills it.
-        QVERIFY((*m_b)->AlterSchema(QStringLiteral("CUENTAS"), phone, QStringLiteral("string"), QStringLiteral("INSERT")));
-        CloudRow definition;
-        definition.setColumn(QStringLiteral("PartitionKey"), m_user);
-        definition.setColumn(QStringLiteral("RowKey"), QStringLiteral("def-telefono"));
-        definition.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
-        definition.setColumn(QStringLiteral("Campo"), phone);
-        definition.setColumn(QStringLiteral("Tipo"), QStringLiteral("Texto"));
-        definition.setColumn(QStringLiteral("Etiqueta"), phone);
-        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), definition));
+        QVERIFY(CloudTestEnvironment::addTextFieldElsewhere(m_user, QStringLiteral("CUENTAS"), phone, phone));
         if (!valueBefore) {
             CloudRow filled = cloudRow(QStringLiteral("CUENTAS"), m_user, QStringLiteral("r1"));
             filled.setColumn(phone, QStringLiteral("600 111 222"));

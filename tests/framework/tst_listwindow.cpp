@@ -1,3 +1,4 @@
+#include "CloudTestEnvironment.h"
 #include "DataModuleWidgets.h"
 #include "FaultProxy.h"
 #include "IniFile.h"
@@ -633,19 +634,9 @@ private slots:
         const QString phone = QStringLiteral("Teléfono");
         SignedInUser user(true);
         QVERIFY(user.signedIn());
+        QVERIFY(CloudTestEnvironment::addTextFieldElsewhere(user.user(), QStringLiteral("CUENTAS"), phone,
+                                                           QStringLiteral("Teléfono de contacto")));
         TableClient client(LocalCloudStore::settings());
-        CloudRow schema = client.readEntity(QStringLiteral("schema"), user.user(), QStringLiteral("CUENTAS")).value();
-        schema.setColumn(phone, QStringLiteral("string"));
-        schema.deleteColumn(QStringLiteral("Timestamp"));
-        QVERIFY(client.updateEntity(QStringLiteral("schema"), schema));
-        CloudRow definition;
-        definition.setColumn(QStringLiteral("PartitionKey"), user.user());
-        definition.setColumn(QStringLiteral("RowKey"), QStringLiteral("def-telefono"));
-        definition.setColumn(QStringLiteral("Tabla"), QStringLiteral("CUENTAS"));
-        definition.setColumn(QStringLiteral("Campo"), phone);
-        definition.setColumn(QStringLiteral("Tipo"), QStringLiteral("Texto"));
-        definition.setColumn(QStringLiteral("Etiqueta"), QStringLiteral("Teléfono de contacto"));
-        QVERIFY(client.insertEntity(QStringLiteral("CAMPOS"), definition));
         if (!value.isEmpty()) {
             CloudRow account = client.readEntity(QStringLiteral("CUENTAS"), user.user(), QStringLiteral("r1")).value();
             account.setColumn(phone, value);

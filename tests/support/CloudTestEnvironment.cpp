@@ -22,3 +22,22 @@ void CloudTestEnvironment::addUser(const QString &user, const QString &pass)
     TableClient client(LocalCloudStore::settings());
     client.insertEntity(QStringLiteral("SYSTEMUSERS"), row);
 }
+
+bool CloudTestEnvironment::addTextFieldElsewhere(const QString &user, const QString &table, const QString &field,
+                                                 const QString &label)
+{
+    TableClient client(LocalCloudStore::settings());
+    std::optional<CloudRow> schema = client.readEntity(QStringLiteral("schema"), user, table);
+    if (!schema)
+        return false;
+    schema->setColumn(field, QStringLiteral("string"));
+    schema->deleteColumn(QStringLiteral("Timestamp"));
+    CloudRow definition;
+    definition.setColumn(QStringLiteral("PartitionKey"), user);
+    definition.setColumn(QStringLiteral("RowKey"), QStringLiteral("def-") + table + QLatin1Char('-') + field);
+    definition.setColumn(QStringLiteral("Tabla"), table);
+    definition.setColumn(QStringLiteral("Campo"), field);
+    definition.setColumn(QStringLiteral("Tipo"), QStringLiteral("Texto"));
+    definition.setColumn(QStringLiteral("Etiqueta"), label);
+    return client.updateEntity(QStringLiteral("schema"), *schema) && client.insertEntity(QStringLiteral("CAMPOS"), definition);
+}
