@@ -57,7 +57,7 @@ bool TDataModuleMain::Login(const QString &sUser, const QString &sPass, const QS
         std::exception_ptr schemaFailure;
         std::thread schemaRead([&] {
             try {
-                schemas = readSchemaRows(sUser);
+                schemas = readSchemaRows(sUser, AzureConnectionInfo);
             } catch (...) {
                 schemaFailure = std::current_exception();
             }

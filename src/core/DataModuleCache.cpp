@@ -269,11 +269,7 @@ void TDataModuleMain::GetFieldDefs(const QString &TableName, TFDTable *pDS)
 {
     const bool isNew = !FDConnectionLocal->GetTableNames().contains(TableName);
 
-    const CloudRow *schema = nullptr;
-    for (const CloudRow &row : ListSchemas) {
-        if (row.value(CloudNames::RowKey).toUpper() == TableName.toUpper())
-            schema = &row;
-    }
+    const CloudRow *schema = LocalTableSchema::rowOf(ListSchemas, TableName);
     CloudRow templateRow;
     if (!schema) {
         TableClient client(AzureConnectionInfo);

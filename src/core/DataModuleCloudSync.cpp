@@ -494,10 +494,7 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     }
     if (unseen.isEmpty())
         return false;
-    const QList<CloudRow> schemas =
-        TableClient(settings, [stop] { return stop && stop->load(); })
-            .queryEntities(CloudNames::SchemaTable, TableFilter::equal(CloudNames::PartitionKey, sPartitionKey).text(), PageSize)
-            .rows;
+    const QList<CloudRow> schemas = readSchemaRows(sPartitionKey, settings, stop);
     // A column the schema does not name (another program's) is not looked up again.
     for (auto table = unseen.cbegin(); table != unseen.cend(); ++table) {
         for (const QString &column : table.value())
@@ -507,11 +504,7 @@ bool TDataModuleMain::learnSchema(const QHash<QString, QStringList> &wanted, boo
     const QStringList present = FDConnectionLocal->GetTableNames();
     bool widened = false;
     for (const auto &table : tableDataSets()) {
-        const CloudRow *schema = nullptr;
-        for (const CloudRow &row : schemas) {
-            if (row.value(CloudNames::RowKey).toUpper() == table.first)
-                schema = &row;
-        }
+        const CloudRow *schema = LocalTableSchema::rowOf(schemas, table.first);
         if (!schema || !present.contains(table.first))
             continue;
         const QStringList added = LocalTableSchema::extend(FDConnectionLocal, table.first, *schema);
@@ -734,9 +727,10 @@ QList<CloudRow> TDataModuleMain::ReadCloudRows(const QString &sTable, const QStr
     return rows;
 }
 
-QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition)
+QList<CloudRow> TDataModuleMain::readSchemaRows(const QString &partition, const CloudSettings &settings,
+                                                const std::atomic<bool> *stop)
 {
-    TableClient client(AzureConnectionInfo);
+    TableClient client(settings, [stop] { return stop && stop->load(); });
     return client.queryEntities(CloudNames::SchemaTable, TableFilter::equal(CloudNames::PartitionKey, partition).text(),
                                 PageSize).rows;
 }

@@ -1,8 +1,19 @@
 #include "LocalTableSchema.h"
 
+#include "CloudNames.h"
 #include "FieldDefinitionCheck.h"
 #include "SchemaColumnType.h"
 #include "TFDConnection.h"
+
+const CloudRow *LocalTableSchema::rowOf(const QList<CloudRow> &schemas, const QString &table)
+{
+    const CloudRow *found = nullptr;
+    for (const CloudRow &row : schemas) {
+        if (row.value(CloudNames::RowKey).toUpper() == table.toUpper())
+            found = &row;
+    }
+    return found;
+}
 
 QList<CloudColumn> LocalTableSchema::columnsOf(const CloudRow &schema)
 {

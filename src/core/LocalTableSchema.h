@@ -11,6 +11,8 @@ class TFDConnection;
 // the row whose name can be a field's (the row's own keys give the table's), typed by its schema word.
 class LocalTableSchema {
 public:
+    // The schema row of table among a user's schema rows (the last of several); null when none.
+    static const CloudRow *rowOf(const QList<CloudRow> &schemas, const QString &table);
     static void create(TFDConnection *connection, const QString &table, const CloudRow &schema);
     // Adds the columns the table lacks (names compared without regard to case); answers their names.
     static QStringList extend(TFDConnection *connection, const QString &table, const CloudRow &schema);

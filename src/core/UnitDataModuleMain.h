@@ -394,7 +394,8 @@ private:
     // ListSystemSettings once the read that creation started has ended; null when it failed (and nothing
     // else was put there meanwhile).
     QList<CloudRow> *systemSettings();
-    QList<CloudRow> readSchemaRows(const QString &partition);
+    QList<CloudRow> readSchemaRows(const QString &partition, const CloudSettings &settings,
+                                   const std::atomic<bool> *stop = nullptr);
     // Waits, with the event loop running but no user input, until the seeding of the user's partition
     // started here has ended.
     void waitForSeeding(const QString &user);

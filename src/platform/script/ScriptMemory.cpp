@@ -70,19 +70,20 @@ void ScriptMemory::charge(qint64 bytes)
 
 void ScriptMemory::pulse(qint64 bytes)
 {
-    m_sincePulse += bytes;
-    if (m_sincePulse < kPulseBytes || !m_pulse)
-        return;
-    m_sincePulse = 0;
-    m_pulse();
+    pulseAfter(m_sincePulse, bytes, kPulseBytes);
 }
 
 void ScriptMemory::work(qint64 units)
 {
-    m_workSincePulse += units;
-    if (m_workSincePulse < kPulseUnits || !m_pulse)
+    pulseAfter(m_workSincePulse, units, kPulseUnits);
+}
+
+void ScriptMemory::pulseAfter(qint64 &since, qint64 amount, qint64 every)
+{
+    since += amount;
+    if (since < every || !m_pulse)
         return;
-    m_workSincePulse = 0;
+    since = 0;
     m_pulse();
 }
 

@@ -102,6 +102,8 @@ private:
     // Makes room for bytes more, letting go of texts nothing holds first; raises when there is none.
     void reserve(qint64 bytes);
     void pulse(qint64 bytes);
+    // Adds amount to since; past every, the pulse comes and since starts again.
+    void pulseAfter(qint64 &since, qint64 amount, qint64 every);
 
     std::atomic<qint64> m_containers{0};
     qint64 m_texts = 0;
